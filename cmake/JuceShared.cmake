@@ -1,0 +1,46 @@
+# JUCE's modules, compiled once into one static library that the app, the tests and the tools share.
+# Debian builds JUCE against the system's codecs and libraries, so they are linked explicitly here.
+
+pkg_check_modules(HUB_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    libcurl vorbis vorbisenc vorbisfile ogg flac libpng libjpeg zlib)
+
+add_library(juce_shared STATIC)
+
+target_link_libraries(juce_shared
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+    PUBLIC
+        juce::juce_recommended_config_flags
+        PkgConfig::HUB_JUCE_SYSTEM_LIBS
+        Threads::Threads
+        ${CMAKE_DL_LIBS})
+
+target_compile_definitions(juce_shared
+    PUBLIC
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_DARK_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        JUCE_USE_MP3AUDIOFORMAT=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    INTERFACE
+        $<TARGET_PROPERTY:juce_shared,COMPILE_DEFINITIONS>)
+
+target_include_directories(juce_shared
+    INTERFACE
+        $<TARGET_PROPERTY:juce_shared,INCLUDE_DIRECTORIES>)
+
+set_target_properties(juce_shared PROPERTIES POSITION_INDEPENDENT_CODE TRUE)

@@ -1,0 +1,3 @@
+#include "app/HubLiteApplication.h"
+
+START_JUCE_APPLICATION (HubLiteApplication)

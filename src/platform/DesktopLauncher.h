@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace hub::platform
+{
+/** Hands files, folders and addresses to the desktop: the default browser, the file manager, the program
+    associated with a file. Every operation returns true when the request was handed over.
+
+    Implementations never pass an address or a file name through a shell command line: both may come from
+    the network. Call from the message thread.
+*/
+class DesktopLauncher
+{
+public:
+    virtual ~DesktopLauncher() = default;
+
+    /** Opens an http or https address in the default browser; other schemes are refused. */
+    virtual bool openUrl (const juce::String& address) = 0;
+
+    /** Opens a file with the program associated with it (an installer, a log file). */
+    virtual bool openFile (const juce::File& file) = 0;
+
+    /** Opens a folder in the file manager. */
+    virtual bool openFolder (const juce::File& folder) = 0;
+
+    /** Shows a file in the file manager; falls back to opening its parent folder. */
+    virtual bool revealFile (const juce::File& file) = 0;
+
+    /** Starts a program with its arguments, without a shell (uninstallers). */
+    virtual bool startProgram (const juce::File& program, const juce::StringArray& arguments) = 0;
+};
+} // namespace hub::platform

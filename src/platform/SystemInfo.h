@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace hub::platform
+{
+/** When the current process was created, in milliseconds since the Unix epoch; nothing when unknown. */
+std::optional<juce::int64> processCreationTimeMillis();
+
+/** Details of the desktop the hub adapts to. Call from the message thread. */
+class SystemSettings
+{
+public:
+    virtual ~SystemSettings() = default;
+
+    /** True when the user asked the desktop for reduced motion (animations off). */
+    virtual bool prefersReducedMotion() = 0;
+
+    /** The main display's refresh rate in Hz; 60 when unknown. */
+    virtual double displayRefreshRateHz() = 0;
+};
+} // namespace hub::platform

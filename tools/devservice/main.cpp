@@ -1,0 +1,6 @@
+#include "DevService.h"
+
+int main()
+{
+    return 0;
+}
