@@ -44,3 +44,6 @@ target_include_directories(juce_shared
         $<TARGET_PROPERTY:juce_shared,INCLUDE_DIRECTORIES>)
 
 set_target_properties(juce_shared PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+
+# Debian's libcurl deprecates a query JUCE 7.0.5 still uses; the warning is JUCE's, not ours.
+target_compile_options(juce_shared PRIVATE -Wno-deprecated-declarations)

@@ -38,7 +38,7 @@ struct Sample
 std::optional<pid_t> spawn (const std::string& binary)
 {
     pid_t pid = 0;
-    char* argv[] = { const_cast<char*> (binary.c_str()), nullptr };
+    char* argv[] = {const_cast<char*> (binary.c_str()), nullptr};
 
     if (posix_spawn (&pid, binary.c_str(), nullptr, nullptr, argv, environ) != 0)
         return std::nullopt;
@@ -64,7 +64,7 @@ bool waitForMap (Display* display, Clock::time_point deadline)
         fd_set readable;
         FD_ZERO (&readable);
         FD_SET (fd, &readable);
-        timeval timeout { 0, 2000 };
+        timeval timeout{0, 2000};
         select (fd + 1, &readable, nullptr, nullptr, &timeout);
     }
 
@@ -107,7 +107,7 @@ std::optional<Sample> measure (Display* display, const std::string& binary)
     if (! mapped)
         return std::nullopt;
 
-    return Sample { mapMs, resident };
+    return Sample{mapMs, resident};
 }
 
 double median (std::vector<double> values)
@@ -140,7 +140,7 @@ int main (int argc, char** argv)
 
     for (int round = 0; round < rounds; ++round)
     {
-        for (const auto* binary : { &reference, &hub })
+        for (const auto* binary : {&reference, &hub})
         {
             const auto sample = measure (display, *binary);
 

@@ -19,14 +19,14 @@ DeepLink parseDeepLink (const juce::String& text)
     const auto trimmed = text.trim();
     const int colon = trimmed.indexOfChar (':');
 
-    if (colon <= 0 || !trimmed.substring (0, colon).equalsIgnoreCase ("ombrixhub"))
+    if (colon <= 0 || ! trimmed.substring (0, colon).equalsIgnoreCase ("ombrixhub"))
         return link;
 
     const auto rest = trimmed.substring (colon + 1).trimCharactersAtStart ("/");
     const auto route =
         rest.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("/", false, false);
 
-    if (!route.equalsIgnoreCase ("auth"))
+    if (! route.equalsIgnoreCase ("auth"))
         return link;
 
     link.isAuth = true;

@@ -24,7 +24,7 @@ juce::Image loadIcon (int size)
 {
     const auto source = juce::ImageFileFormat::loadFrom (HubBinaryData::ombrixhubicon_png,
                                                          (size_t) HubBinaryData::ombrixhubicon_pngSize);
-    if (!source.isValid())
+    if (! source.isValid())
         return {};
 
     return source.rescaled (size, size, juce::Graphics::highResamplingQuality);
@@ -96,7 +96,7 @@ void HubLiteWindow::bindWindowIcon()
     const auto large = loadIcon (largeIconSize);
     const auto small = loadIcon (smallIconSize);
 
-    if (!large.isValid() && !small.isValid())
+    if (! large.isValid() && ! small.isValid())
     {
         juce::Logger::writeToLog (
             "[Icon] resource IDI_OMBRIX_HUB not in this binary - window keeps the class icon");

@@ -31,7 +31,7 @@ void deliverOnMessageThread (const juce::String& commandLine)
                 const std::lock_guard<std::mutex> guard (state().lock);
                 receiver = state().receiver;
 
-                if (!receiver)
+                if (! receiver)
                 {
                     state().waiting.add (commandLine);
                     return;
@@ -53,7 +53,7 @@ bool InstanceHandOver::claimOrForward (const juce::String& commandLine)
         return true;
     }
 
-    if (!hub::platform::SingleInstance::sendToRunningInstance (applicationId, commandLine))
+    if (! hub::platform::SingleInstance::sendToRunningInstance (applicationId, commandLine))
         std::cerr << "Ombrix Hub is already running but did not answer; this launch ends." << std::endl;
 
     return false;

@@ -7,7 +7,7 @@ JUCE_CREATE_APPLICATION_DEFINE (HubLiteApplication)
 // instead of opening a second window.
 int main (int argc, char* argv[])
 {
-    if (!InstanceHandOver::claimOrForward (InstanceHandOver::commandLineFrom (argc, argv)))
+    if (! InstanceHandOver::claimOrForward (InstanceHandOver::commandLineFrom (argc, argv)))
         return 0;
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

@@ -21,7 +21,7 @@ juce::String launchArgumentForLog (const juce::String& argument)
 
 WindowSize initialWindowSize (std::optional<WindowSize> userArea)
 {
-    if (!userArea)
+    if (! userArea)
         return {preferredWindowWidth, preferredWindowHeight};
 
     return {juce::jmin (preferredWindowWidth, juce::jmax (minimumWindowWidth, userArea->width - 60)),

@@ -50,12 +50,12 @@ juce::String configValue (const juce::String& key)
 {
     const auto file = configFile();
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return {};
 
     const auto parsed = hub::parseJsonGuarded (file.loadFileAsString());
 
-    if (!parsed.isObject())
+    if (! hub::isJsonObject (parsed))
         return {};
 
     return parsed.getProperty (juce::Identifier (key), {}).toString().trim();

@@ -18,7 +18,7 @@ juce::uint64 leadingNumber (const juce::String& segment)
 
     for (auto c : segment)
     {
-        if (!juce::CharacterFunctions::isDigit (c))
+        if (! juce::CharacterFunctions::isDigit (c))
             break;
 
         if (value >= limit)

@@ -20,7 +20,7 @@ juce::var readPrefs()
 {
     const auto file = HubConfig::prefsFile();
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return {};
 
     return hub::parseJsonGuarded (file.loadFileAsString());
@@ -29,7 +29,7 @@ juce::var readPrefs()
 juce::var readPref (const juce::String& key)
 {
     const auto prefs = readPrefs();
-    return prefs.isObject() ? prefs.getProperty (juce::Identifier (key), {}) : juce::var();
+    return hub::isJsonObject (prefs) ? prefs.getProperty (juce::Identifier (key), {}) : juce::var();
 }
 
 bool writePref (const juce::String& key, const juce::var& value)
@@ -37,14 +37,14 @@ bool writePref (const juce::String& key, const juce::var& value)
     auto prefs = readPrefs();
 
     // Whatever was there before (an array, a half-written file) is replaced by a fresh object.
-    if (!prefs.isObject())
+    if (! hub::isJsonObject (prefs))
         prefs = juce::var (new juce::DynamicObject());
 
     prefs.getDynamicObject()->setProperty (juce::Identifier (key), value);
 
     const auto folder = HubConfig::supportFolder();
 
-    if (!folder.isDirectory() && !folder.createDirectory())
+    if (! folder.isDirectory() && ! folder.createDirectory())
         return false;
 
     const auto text = withCrLfLineEnds (juce::JSON::toString (prefs, false, 15));

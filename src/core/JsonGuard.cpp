@@ -2,45 +2,246 @@
 
 namespace hub
 {
-bool jsonNestingWithin (const juce::String& text, int limit)
+namespace
 {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+bool isHexDigit (char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+// A strict recursive-descent check over the UTF-8 bytes. Recursion is bounded by the nesting limit, so
+// hostile input cannot exhaust the stack here.
+class JsonChecker final
+{
+public:
+    JsonChecker (const char* text, size_t size, int limit)
+        : pos (text)
+        , end (text + size)
+        , nestingLimit (limit)
     {
-        const auto c = *p;
-
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-
-            continue;
-        }
-
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit)
-                return false;
-        }
-        else if (c == ']' || c == '}')
-            --depth;
     }
 
-    return true;
+    bool document()
+    {
+        skipSpace();
+
+        if (! value (0))
+            return false;
+
+        skipSpace();
+        return pos == end;
+    }
+
+private:
+    bool value (int depth)
+    {
+        if (pos == end)
+            return false;
+
+        switch (*pos)
+        {
+            case '{':
+                return object (depth + 1);
+            case '[':
+                return array (depth + 1);
+            case '"':
+                return string();
+            case 't':
+                return literal ("true");
+            case 'f':
+                return literal ("false");
+            case 'n':
+                return literal ("null");
+            default:
+                return number();
+        }
+    }
+
+    bool object (int depth)
+    {
+        if (depth > nestingLimit)
+            return false;
+
+        ++pos;
+        skipSpace();
+
+        if (consume ('}'))
+            return true;
+
+        for (;;)
+        {
+            skipSpace();
+
+            if (pos == end || *pos != '"' || ! string())
+                return false;
+
+            skipSpace();
+
+            if (! consume (':'))
+                return false;
+
+            skipSpace();
+
+            if (! value (depth))
+                return false;
+
+            skipSpace();
+
+            if (consume ('}'))
+                return true;
+
+            if (! consume (','))
+                return false;
+        }
+    }
+
+    bool array (int depth)
+    {
+        if (depth > nestingLimit)
+            return false;
+
+        ++pos;
+        skipSpace();
+
+        if (consume (']'))
+            return true;
+
+        for (;;)
+        {
+            skipSpace();
+
+            if (! value (depth))
+                return false;
+
+            skipSpace();
+
+            if (consume (']'))
+                return true;
+
+            if (! consume (','))
+                return false;
+        }
+    }
+
+    bool string()
+    {
+        ++pos; // opening quote
+
+        while (pos != end)
+        {
+            const auto c = (unsigned char) *pos++;
+
+            if (c == '"')
+                return true;
+
+            if (c < 0x20)
+                return false;
+
+            if (c == '\\' && ! escape())
+                return false;
+        }
+
+        return false;
+    }
+
+    bool escape()
+    {
+        if (pos == end)
+            return false;
+
+        const char c = *pos++;
+
+        if (c == 'u')
+        {
+            for (int i = 0; i < 4; ++i)
+                if (pos == end || ! isHexDigit (*pos++))
+                    return false;
+
+            return true;
+        }
+
+        return juce::String ("\"\\/bfnrt").containsChar ((juce::juce_wchar) (unsigned char) c);
+    }
+
+    bool number()
+    {
+        consume ('-');
+
+        if (consume ('0'))
+        {
+            // no further leading digits allowed
+        }
+        else if (! digits())
+            return false;
+
+        if (consume ('.') && ! digits())
+            return false;
+
+        if (pos != end && (*pos == 'e' || *pos == 'E'))
+        {
+            ++pos;
+
+            if (! consume ('+'))
+                consume ('-');
+
+            if (! digits())
+                return false;
+        }
+
+        return true;
+    }
+
+    bool digits()
+    {
+        const auto start = pos;
+
+        while (pos != end && *pos >= '0' && *pos <= '9')
+            ++pos;
+
+        return pos != start;
+    }
+
+    bool literal (const char* word)
+    {
+        for (; *word != 0; ++word, ++pos)
+            if (pos == end || *pos != *word)
+                return false;
+
+        return true;
+    }
+
+    bool consume (char c)
+    {
+        if (pos != end && *pos == c)
+        {
+            ++pos;
+            return true;
+        }
+
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (pos != end && (*pos == ' ' || *pos == '\t' || *pos == '\n' || *pos == '\r'))
+            ++pos;
+    }
+
+    const char* pos;
+    const char* const end;
+    const int nestingLimit;
+};
+} // namespace
+
+bool isWellFormedJson (const juce::String& text, int nestingLimit)
+{
+    const auto utf8 = text.toRawUTF8();
+    return JsonChecker (utf8, text.getNumBytesAsUTF8(), nestingLimit).document();
 }
 
 juce::var parseJsonGuarded (const juce::String& text)
 {
-    if (!jsonNestingWithin (text, maxJsonNesting))
+    if (! isWellFormedJson (text))
         return {};
 
     return juce::JSON::parse (text);

@@ -10,12 +10,19 @@ constexpr int maxJsonNesting = 256;
 /** Parses JSON that came from outside the process (the network, files on disk).
 
     juce::JSON::parse recurses once per nesting level without a limit, so a body of a few hundred thousand
-    opening brackets would overflow the stack. This parse first scans the text and refuses documents nested
-    deeper than maxJsonNesting; a refused or malformed document gives a void var, as juce::JSON::parse does
-    for text that is not JSON. Any thread.
+    opening brackets would overflow the stack; it also accepts some text that is not JSON. This parse first
+    checks that the text is one well-formed JSON value (RFC 8259) nested no deeper than maxJsonNesting, and
+    gives a void var otherwise, as juce::JSON::parse does for text that is not JSON. Any thread.
 */
 juce::var parseJsonGuarded (const juce::String& text);
 
-/** True when the text's brackets, outside strings, never nest deeper than the limit. */
-bool jsonNestingWithin (const juce::String& text, int limit = maxJsonNesting);
+/** True when the text is exactly one well-formed JSON value, with white space around it allowed, whose
+    arrays and objects nest no deeper than the limit. Never recurses deeper than the limit. */
+bool isWellFormedJson (const juce::String& text, int nestingLimit = maxJsonNesting);
+
+/** True when the value is a JSON object. (juce::var::isObject() is also true for arrays.) */
+inline bool isJsonObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
 } // namespace hub

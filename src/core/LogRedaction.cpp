@@ -30,7 +30,7 @@ juce::String redactUrlQueries (const juce::String& text)
         out << text.substring (pos, start);
 
         int end = start;
-        while (end < length && !endsUrl (text[end]))
+        while (end < length && ! endsUrl (text[end]))
             ++end;
 
         const auto url = text.substring (start, end);
@@ -79,7 +79,7 @@ juce::String redactBearerTokens (juce::String text)
             return text;
 
         int end = match + bearer.length();
-        while (end < text.length() && !juce::CharacterFunctions::isWhitespace (text[end]))
+        while (end < text.length() && ! juce::CharacterFunctions::isWhitespace (text[end]))
             ++end;
 
         text = text.substring (0, match) + bearer + redactedValue + text.substring (end);

@@ -85,7 +85,7 @@ TEST (HubPrefs, ShelfRotationWrapsAndStoresTheNextValue)
         SCOPED_TRACE (c.stored.toString());
         IsolatedSupportFolder isolated;
 
-        if (!c.stored.isVoid())
+        if (! c.stored.isVoid())
             HubPrefs::writePref ("shelf_rotation", c.stored);
 
         EXPECT_EQ (HubPrefs::takeShelfRotation(), c.usedNow);

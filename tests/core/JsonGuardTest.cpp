@@ -20,17 +20,70 @@ TEST (JsonGuard, BracketsInsideStringsDoNotCount)
     const auto deepLookingString = "{\"s\": \"" + juce::String::repeatedString ("[{", 5000) + "\\\"]\"}";
     const auto parsed = hub::parseJsonGuarded (deepLookingString);
 
-    ASSERT_TRUE (parsed.isObject());
+    ASSERT_TRUE (hub::isJsonObject (parsed));
     EXPECT_TRUE (parsed["s"].toString().endsWith ("\"]"));
 }
 
-TEST (JsonGuard, MalformedDocumentsGiveVoid)
+TEST (JsonGuard, OnlyWellFormedDocumentsParse)
 {
-    for (auto* text : {"", "{", "{\"a\":", "[1,2", "{\"a\":\"\\q\"}", "nul", "{\"a\" 1}", "<html>502</html>"})
+    const char* malformed[] = {
+        "",
+        "   ",
+        "{",
+        "{\"a\":",
+        "[1,2",
+        "{\"a\":\"\\q\"}",
+        "nul",
+        "{\"a\" 1}",
+        "<html>502</html>",
+        "[1,]",
+        "{\"a\":1,}",
+        "{'a':1}",
+        "[01]",
+        "[1.]",
+        "[.5]",
+        "[1e]",
+        "[\"\\u12\"]",
+        "[\"tab\there\"]",
+        "{\"a\":1} trailing",
+        "[true false]",
+        "{a:1}",
+        "[NaN]",
+        "[+1]",
+    };
+
+    for (auto* text : malformed)
     {
         SCOPED_TRACE (text);
+        EXPECT_FALSE (hub::isWellFormedJson (text));
         EXPECT_TRUE (hub::parseJsonGuarded (text).isVoid());
     }
 
+    const char* wellFormed[] = {
+        "{}",
+        "[]",
+        " {\"ok\":true,\"n\":7} ",
+        "[-0.5e+10, 1E-3, 0]",
+        "\"\\u00e9\\n\"",
+        "null",
+        "12345678901234567890123",
+        "1e999999",
+        "{\"nested\":{\"list\":[{\"x\":[null,false]}]}}",
+        "[\"caf\xc3\xa9\"]",
+    };
+
+    for (auto* text : wellFormed)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (hub::isWellFormedJson (juce::String::fromUTF8 (text)));
+    }
+
     EXPECT_EQ ((int) hub::parseJsonGuarded (R"({"ok":true,"n":7})")["n"], 7);
+}
+
+TEST (JsonGuard, ArraysAreNotObjects)
+{
+    EXPECT_FALSE (hub::isJsonObject (hub::parseJsonGuarded ("[1]")));
+    EXPECT_TRUE (hub::isJsonObject (hub::parseJsonGuarded ("{}")));
+    EXPECT_FALSE (hub::isJsonObject ({}));
 }

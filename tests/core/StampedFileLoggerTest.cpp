@@ -41,14 +41,17 @@ TEST (StampedFileLogger, LargeFileIsCutToItsNewestHalfMegabyteAtALineStart)
     TemporaryFolder folder;
     const auto file = folder.path().getChildFile ("hub-lite.log");
 
-    juce::String big;
-    for (int i = 0; big.length() < 2 * 1024 * 1024; ++i)
-        big << "[+" << i << "ms] [Catalog] line number " << i << " of an old run\r\n";
+    juce::MemoryOutputStream old;
+    for (int i = 0; old.getDataSize() < 2 * 1024 * 1024; ++i)
+        old << "[+" << i << "ms] [Catalog] line number " << i << " of an old run\r\n";
+    const auto big = old.toString();
     ASSERT_TRUE (file.replaceWithText (big));
 
     StampedFileLogger logger (file);
     const auto text = file.loadFileAsString();
-    const auto kept = text.upToFirstOccurrenceOf (juce::String::repeatedString ("*", 58), false, false);
+    // The banner begins with an empty line; what comes before it is what the trim kept.
+    const auto kept =
+        text.upToFirstOccurrenceOf ("\r\n" + juce::String::repeatedString ("*", 58), false, false);
 
     EXPECT_LE (kept.getNumBytesAsUTF8(), (size_t) StampedFileLogger::maxInitialFileSize);
     EXPECT_GT (kept.getNumBytesAsUTF8(), (size_t) StampedFileLogger::maxInitialFileSize - 200);

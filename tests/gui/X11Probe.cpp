@@ -31,6 +31,15 @@ bool isViewable (Display* display, Window window)
 X11Probe::X11Probe()
     : display (XOpenDisplay (nullptr))
 {
+    // JUCE only looks these atoms up (it does not create them), expecting a window manager to have made
+    // them. The virtual X server has no window manager, so make them here before the hub starts; they then
+    // live as long as this connection keeps the server from resetting.
+    if (display != nullptr)
+    {
+        XInternAtom (display, "WM_PROTOCOLS", False);
+        XInternAtom (display, "WM_DELETE_WINDOW", False);
+        XSync (display, False);
+    }
 }
 
 X11Probe::~X11Probe()
@@ -53,7 +62,7 @@ std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& t
 
     std::optional<unsigned long> found;
 
-    for (unsigned int i = 0; i < count && !found; ++i)
+    for (unsigned int i = 0; i < count && ! found; ++i)
         if (isViewable (display, children[i]) && windowName (display, children[i]) == title)
             found = children[i];
 

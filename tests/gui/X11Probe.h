@@ -4,12 +4,15 @@
 
 #include <optional>
 
+struct _XDisplay;
+
 namespace hub::test
 {
 /** Looks at the X server the GUI tests run under, as a window manager would. */
 class X11Probe final
 {
 public:
+    /** Connects to the X server of $DISPLAY; create it before starting the program under test. */
     X11Probe();
     ~X11Probe();
 
@@ -22,7 +25,7 @@ public:
     bool requestClose (unsigned long window);
 
 private:
-    struct _XDisplay* display = nullptr;
+    ::_XDisplay* display = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (X11Probe)
 };

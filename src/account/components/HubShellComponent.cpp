@@ -10,7 +10,7 @@ HubShellComponent::HubShellComponent()
 
 bool HubShellComponent::handleDeepLink (const juce::String& text)
 {
-    if (!parseDeepLink (text).isAuth)
+    if (! parseDeepLink (text).isAuth)
         return false;
 
     // No sign-in flow can be waiting for a link until the sign-in screen is in place.
