@@ -305,6 +305,13 @@ void DevService::Impl::registerCatalogRoutes()
              {"release_notes", "Faster catalog start-up.\nSample previews resume where they stopped."}}));
     };
 
+    getRoutes["/account/subscribe"] = [] (const httplib::Request&)
+    {
+        return htmlReply (200, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>All-Access</title></head><body>"
+                               "<h1>Ombrix All-Access</h1><p>Every plugin and every pack, one plan. (Local stand-in page.)</p>"
+                               "</body></html>");
+    };
+
     getRoutes["/api/hub-feed.json"] = [this] (const httplib::Request&)
     {
         const auto site = juce::String ("https://www.ombrix.test/blog/");
