@@ -72,6 +72,7 @@ void DevService::Impl::registerCatalogRoutes()
                 .set ("installerSizeBytes", sizeOf (installerPath ("drosk")))
                 .set ("purchaseURL", store + "drosk")
                 .set ("imageURL", file (cardImagePath ("drosk")))
+                .set ("owned", false)
                 .set ("allAccessIncluded", true)
                 .set ("accent", "#d0574f")
                 .set ("tagline", "Eight voices of hand-built drums.")
@@ -98,6 +99,7 @@ void DevService::Impl::registerCatalogRoutes()
                           .set ("image_url", "")
                           .set ("thumbnail_url", file (cardImagePath ("koppa")))
                           .set ("all_access_included", true)
+                          .set ("owned", juce::var())
                           .set ("accent", "#2fa58c")
                           .set ("tagline", "Every bank, one sampler.")
                           .set ("store_chips", juce::StringArray{"SAMPLER", "BANKS"})
@@ -194,6 +196,7 @@ void DevService::Impl::registerCatalogRoutes()
                 .set ("purchaseURL", store + packId)
                 .set ("imageURL", file (cardImagePath (packId)))
                 .set ("sceneURL", file (scenePath (packId)))
+                .set ("owned", false)
                 .set ("storeChips", juce::StringArray{"SAMPLES", "WAV"});
 
             if (packId == "odd-corners")
@@ -307,9 +310,11 @@ void DevService::Impl::registerCatalogRoutes()
 
     getRoutes["/account/subscribe"] = [] (const httplib::Request&)
     {
-        return htmlReply (200, "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>All-Access</title></head><body>"
-                               "<h1>Ombrix All-Access</h1><p>Every plugin and every pack, one plan. (Local stand-in page.)</p>"
-                               "</body></html>");
+        return htmlReply (
+            200,
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>All-Access</title></head><body>"
+            "<h1>Ombrix All-Access</h1><p>Every plugin and every pack, one plan. (Local stand-in page.)</p>"
+            "</body></html>");
     };
 
     getRoutes["/api/hub-feed.json"] = [this] (const httplib::Request&)

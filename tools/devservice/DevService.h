@@ -69,6 +69,25 @@ struct HubVersionRow final
     Accounts, codes, tokens and the download ledger live in memory; generated files live in the data folder.
 
     All member functions are thread-safe; requests are answered on the server's own worker threads.
+
+    Sign-in answers (JSON envelope {"ok":false,"reason":...} on refusals):
+    - POST /api/sendHubLoginCode {email}: 200 {"ok":true,"data":{"email","expires_in"}}; 400 "invalid_email";
+      429 "too_many_requests" after maxCodeSendsPerWindow sends. A new code replaces the previous one.
+    - POST /api/verifyHubLoginCode {email, code, accept_terms_version, ...}: 200
+   {"ok":true,"data":{"token","email"}}; 400 "invalid_code" (no code sent, or wrong: counts a try); 429
+   "code_locked" once maxWrongCodeTries wrong tries were made, even for the right code; 410 "code_expired";
+   403 "consent_required" when consent is enforced and accept_terms_version is missing or not the current
+   stamp (the code stays valid). A successful verification spends the code.
+    - GET /api/legalVersions: {"ok":true,"data":{"terms_privacy_version","terms":{"url"},"privacy":{"url"}}}.
+    - GET /api/googleStart: without parameters 200 {"ok":true,...}, or 503 "google_not_configured" when
+   switched off; with `challenge` (43..128 base64url characters) and `state` an HTML page whose links lead to
+      "ombrixhub://auth?code=...&state=..." and "ombrixhub://auth?error=denied&state=..."; an optional
+      `login_hint` chooses the address signed in (else Options::googleEmail).
+    - POST /api/googleFinish {code, verifier, accept_terms_version, ...}: 200
+   {"ok":true,"data":{"token","email"}}; 400 "invalid_code" (unknown or already used), "code_expired",
+   "invalid_verifier" (base64url of the verifier's SHA-256 is not the challenge); 403 "consent_required". Any
+   attempt spends the code. Tokens are HS256 three-part tokens whose payload carries `sub`, `email`, `iat` and
+   `exp`; Bearer endpoints answer 401 "unauthorized" for a missing, forged or expired token.
 */
 class DevService final
 {
@@ -213,7 +232,16 @@ public:
     juce::String lastRequestHeaders (const juce::String& path) const;
 
     //==============================================================================
-    /** Enables the loopback control endpoint "/control/..." (for the executable; off in-process). */
+    /** Enables the loopback control endpoint (for the executable; off in-process). Every call needs the
+        header "X-Devservice-Control: 1" and comes from 127.0.0.1; bodies are JSON:
+        - POST /control/fault {path, kind, count, status, reason, bytes, bytesPerSecond, delayMs, depth}, kind
+       one of "status_json", "status_html", "drop_after_bytes", "ignore_range", "wrong_content_length",
+       "slow_body", "delay_headers", "not_json", "deep_json", "changed_file"; POST /control/clearFaults
+        - POST /control/clock {advanceSeconds}; POST /control/google {available}; POST /control/consent
+       {enforced, stamp}
+        - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=
+        - POST /control/token {email, expiresAt}; POST /control/account {email, owned, allAccess, status}
+        - POST /control/hubVersion {latest, build, floor, sha256, installerUrl} */
     void enableControlEndpoint (bool enabled);
 
     struct Impl;
