@@ -5,9 +5,10 @@
 
 namespace
 {
+using devservice_tests::jsonObject;
 const juce::String demo{"demo@ombrix.test"};
 
-class Account : public ServiceFixture
+class DevServiceAccount : public devservice_tests::ServiceFixture
 {
 protected:
     httplib::Result getWith (const std::string& path, const juce::String& token)
@@ -28,7 +29,7 @@ protected:
     }
 };
 
-TEST_F (Account, BearerEndpointsRefuseMissingForgedAndExpiredTokens)
+TEST_F (DevServiceAccount, BearerEndpointsRefuseMissingForgedAndExpiredTokens)
 {
     const auto good = service->signToken (demo);
     const auto expired = service->signToken (demo, service->now());
@@ -60,7 +61,7 @@ TEST_F (Account, BearerEndpointsRefuseMissingForgedAndExpiredTokens)
     EXPECT_EQ (bankManifest (expired)->status, 401);
 }
 
-TEST_F (Account, OwnershipSubscriptionAndBanks)
+TEST_F (DevServiceAccount, OwnershipSubscriptionAndBanks)
 {
     const auto token = service->signToken (demo);
     const auto owned =
@@ -97,7 +98,7 @@ TEST_F (Account, OwnershipSubscriptionAndBanks)
         << "all-access covers koppa";
 }
 
-TEST_F (Account, HubVersionRowIsConfigurable)
+TEST_F (DevServiceAccount, HubVersionRowIsConfigurable)
 {
     devservice::HubVersionRow row;
     row.latest = "0.14.0";
@@ -122,11 +123,11 @@ TEST_F (Account, HubVersionRowIsConfigurable)
 }
 
 //==============================================================================
-class Samples : public Account
+class DevServiceSamples : public DevServiceAccount
 {
 };
 
-TEST_F (Samples, PagingVisitsEveryRowOnceAndEnds)
+TEST_F (DevServiceSamples, PagingVisitsEveryRowOnceAndEnds)
 {
     const auto packs = parse (client->Get ("/api/packDirectory"))["data"]["packs"];
     ASSERT_EQ (packs.size(), 4);
@@ -167,7 +168,7 @@ TEST_F (Samples, PagingVisitsEveryRowOnceAndEnds)
     EXPECT_EQ (client->Get ("/api/packSamples?product=no-such-pack")->status, 404);
 }
 
-TEST_F (Samples, DownloadEndpointRedirectsOnlyWhereThePackIsOnTheAccount)
+TEST_F (DevServiceSamples, DownloadEndpointRedirectsOnlyWhereThePackIsOnTheAccount)
 {
     const auto token = service->signToken (demo);
 
@@ -265,7 +266,7 @@ juce::String decodeName (const std::string& bytes)
     return latin1;
 }
 
-TEST_F (Samples, PackArchivesHoldEveryListedFileAndTheirQuirks)
+TEST_F (DevServiceSamples, PackArchivesHoldEveryListedFileAndTheirQuirks)
 {
     const auto index = devservice::loadIndex (service->dataFolder());
     std::set<std::string> quirks;

@@ -5,6 +5,7 @@
 namespace
 {
 using devservice::Fault;
+using devservice_tests::jsonObject;
 
 /** What one request saw: the status and headers (when they came) and every body byte that arrived. */
 struct Seen
@@ -21,7 +22,7 @@ struct Seen
     }
 };
 
-class Faults : public ServiceFixture
+class DevServiceFaults : public devservice_tests::ServiceFixture
 {
 protected:
     const std::string archive = "/files/" + devservice::packArchivePath ("drum-forge").toStdString();
@@ -56,7 +57,7 @@ protected:
     }
 };
 
-TEST_F (Faults, EachFaultChangesTheAnswerAsNamed)
+TEST_F (DevServiceFaults, EachFaultChangesTheAnswerAsNamed)
 {
     const auto size = archiveSize();
 
@@ -186,7 +187,7 @@ TEST_F (Faults, EachFaultChangesTheAnswerAsNamed)
     }
 }
 
-TEST_F (Faults, CountsPrefixesAndOrder)
+TEST_F (DevServiceFaults, CountsPrefixesAndOrder)
 {
     service->injectFault ("/api/", Fault::statusWithJson (500, "first"), 2);
     service->injectFault ("/api/legal", Fault::statusWithJson (500, "newest"), 1);
@@ -207,7 +208,7 @@ TEST_F (Faults, CountsPrefixesAndOrder)
 }
 
 //==============================================================================
-class ControlEndpoint : public ServiceFixture
+class DevServiceControl : public devservice_tests::ServiceFixture
 {
 protected:
     httplib::Result control (const std::string& path, const juce::var& body)
@@ -217,7 +218,7 @@ protected:
     }
 };
 
-TEST_F (ControlEndpoint, ArmsEveryFaultKindByName)
+TEST_F (DevServiceControl, ArmsEveryFaultKindByName)
 {
     service->enableControlEndpoint (true);
 
@@ -256,7 +257,7 @@ TEST_F (ControlEndpoint, ArmsEveryFaultKindByName)
                400);
 }
 
-TEST_F (ControlEndpoint, IsClosedUnlessEnabledAndAskedWithTheHeader)
+TEST_F (DevServiceControl, IsClosedUnlessEnabledAndAskedWithTheHeader)
 {
     const auto body =
         juce::JSON::toString (jsonObject ({{"path", "/api/"}, {"kind", "not_json"}}), true).toStdString();

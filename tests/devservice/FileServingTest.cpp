@@ -4,7 +4,8 @@
 
 namespace
 {
-class FileServing : public ServiceFixture
+using devservice_tests::jsonObject;
+class DevServiceFiles : public devservice_tests::ServiceFixture
 {
 protected:
     const juce::String path = devservice::packArchivePath ("drum-forge");
@@ -22,7 +23,7 @@ protected:
     }
 };
 
-TEST_F (FileServing, SingleRangesAnswer206Or416AtTheEdges)
+TEST_F (DevServiceFiles, SingleRangesAnswer206Or416AtTheEdges)
 {
     const auto file = onDisk();
     const auto size = (juce::int64) file.getSize();
@@ -76,7 +77,7 @@ TEST_F (FileServing, SingleRangesAnswer206Or416AtTheEdges)
     EXPECT_EQ (whole->get_header_value ("Accept-Ranges"), "bytes");
 }
 
-TEST_F (FileServing, ConditionalRequestsAnswer304OnlyForTheSameVersion)
+TEST_F (DevServiceFiles, ConditionalRequestsAnswer304OnlyForTheSameVersion)
 {
     const auto first = get();
     ASSERT_TRUE (first);
@@ -111,7 +112,7 @@ TEST_F (FileServing, ConditionalRequestsAnswer304OnlyForTheSameVersion)
     EXPECT_NE (changed->get_header_value ("ETag"), etag);
 }
 
-TEST_F (FileServing, PathsOutsideTheDataFolderAreRefused)
+TEST_F (DevServiceFiles, PathsOutsideTheDataFolderAreRefused)
 {
     for (const auto* bad :
          {"/files/../index.json", "/files/%2e%2e/index.json", "/files/", "/files/packs/none.zip"})
@@ -123,7 +124,7 @@ TEST_F (FileServing, PathsOutsideTheDataFolderAreRefused)
     }
 }
 
-TEST_F (FileServing, JuceUrlReadsARangeOfAZip64PackArchive)
+TEST_F (DevServiceFiles, JuceUrlReadsARangeOfAZip64PackArchive)
 {
     const auto archive = service->dataFolder().getChildFile ("files").getChildFile (
         devservice::packArchivePath ("night-textures"));

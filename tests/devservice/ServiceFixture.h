@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+namespace devservice_tests
+{
 /** Starts a local service in-process on an ephemeral port for each test, and talks to it with a plain
     HTTP client so the service's own answers are checked, not the hub's reading of them. */
 class ServiceFixture : public ::testing::Test
@@ -56,3 +58,4 @@ inline juce::var jsonObject (std::initializer_list<std::pair<const char*, juce::
 
     return juce::var (o);
 }
+} // namespace devservice_tests

@@ -4,10 +4,11 @@
 
 namespace
 {
+using devservice_tests::jsonObject;
 const juce::String stamp{"2026-03-01"};
 const juce::String email{"listener@example.com"};
 
-class SignIn : public ServiceFixture
+class DevServiceSignIn : public devservice_tests::ServiceFixture
 {
 protected:
     juce::String sendCode()
@@ -33,7 +34,7 @@ protected:
     }
 };
 
-TEST_F (SignIn, AddressesAreCheckedLikeTheHubDoes)
+TEST_F (DevServiceSignIn, AddressesAreCheckedLikeTheHubDoes)
 {
     const std::pair<const char*, int> cases[] = {{"a@b.c", 200}, {"@b.c", 400},    {"a@.c", 400},
                                                  {"a@bc", 400},  {"a b@c.d", 400}, {"", 400}};
@@ -52,7 +53,7 @@ TEST_F (SignIn, AddressesAreCheckedLikeTheHubDoes)
     }
 }
 
-TEST_F (SignIn, GoodCodeGivesATokenForTheAddress)
+TEST_F (DevServiceSignIn, GoodCodeGivesATokenForTheAddress)
 {
     const auto code = sendCode();
     ASSERT_EQ (code.length(), 6);
@@ -67,7 +68,7 @@ TEST_F (SignIn, GoodCodeGivesATokenForTheAddress)
     EXPECT_EQ (reasonOf (verify (code)), "invalid_code") << "a code is spent by a successful sign-in";
 }
 
-TEST_F (SignIn, ConsentIsRequiredUntilTheCurrentStampIsSent)
+TEST_F (DevServiceSignIn, ConsentIsRequiredUntilTheCurrentStampIsSent)
 {
     const auto code = sendCode();
 
@@ -86,7 +87,7 @@ TEST_F (SignIn, ConsentIsRequiredUntilTheCurrentStampIsSent)
     EXPECT_EQ (verify (sendCode(), juce::var())->status, 200);
 }
 
-TEST_F (SignIn, CodeExpiresWithTheServiceClock)
+TEST_F (DevServiceSignIn, CodeExpiresWithTheServiceClock)
 {
     const auto code = sendCode();
     service->advanceClock (601);
@@ -97,7 +98,7 @@ TEST_F (SignIn, CodeExpiresWithTheServiceClock)
     EXPECT_EQ (verify (sendCode())->status, 200) << "a new code works again";
 }
 
-TEST_F (SignIn, FiveWrongTriesLockTheCodeEvenForTheRightOne)
+TEST_F (DevServiceSignIn, FiveWrongTriesLockTheCodeEvenForTheRightOne)
 {
     const auto code = sendCode();
 
@@ -108,7 +109,7 @@ TEST_F (SignIn, FiveWrongTriesLockTheCodeEvenForTheRightOne)
     EXPECT_EQ (verify (sendCode())->status, 200) << "a new code unlocks";
 }
 
-TEST_F (SignIn, RepeatedSendsAreRefusedWithinTheWindow)
+TEST_F (DevServiceSignIn, RepeatedSendsAreRefusedWithinTheWindow)
 {
     for (int i = 0; i < 5; ++i)
         sendCode();
@@ -122,7 +123,7 @@ TEST_F (SignIn, RepeatedSendsAreRefusedWithinTheWindow)
     EXPECT_EQ (postJson ("/api/sendHubLoginCode", jsonObject ({{"email", email}}))->status, 200);
 }
 
-TEST_F (SignIn, LegalVersionsPublishTheStampAndPages)
+TEST_F (DevServiceSignIn, LegalVersionsPublishTheStampAndPages)
 {
     const auto data = parse (client->Get ("/api/legalVersions"))["data"];
     EXPECT_EQ (data["terms_privacy_version"].toString(), stamp);
@@ -131,7 +132,7 @@ TEST_F (SignIn, LegalVersionsPublishTheStampAndPages)
 }
 
 //==============================================================================
-class GoogleSignIn : public ServiceFixture
+class DevServiceGoogle : public devservice_tests::ServiceFixture
 {
 protected:
     juce::String verifier{"dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"};
@@ -167,14 +168,14 @@ protected:
     }
 };
 
-TEST_F (GoogleSignIn, ProbeAnswers503OnlyWhenSwitchedOff)
+TEST_F (DevServiceGoogle, ProbeAnswers503OnlyWhenSwitchedOff)
 {
     EXPECT_EQ (client->Get ("/api/googleStart")->status, 200);
     service->setGoogleAvailable (false);
     EXPECT_EQ (client->Get ("/api/googleStart")->status, 503);
 }
 
-TEST_F (GoogleSignIn, MatchingVerifierGivesATokenOnce)
+TEST_F (DevServiceGoogle, MatchingVerifierGivesATokenOnce)
 {
     const auto code = startFlow();
     const auto answer = finish (code, verifier);
@@ -186,7 +187,7 @@ TEST_F (GoogleSignIn, MatchingVerifierGivesATokenOnce)
     EXPECT_EQ (reasonOf (finish (code, verifier)), "invalid_code") << "codes are single-use";
 }
 
-TEST_F (GoogleSignIn, WrongVerifierIsRefusedAndSpendsTheCode)
+TEST_F (DevServiceGoogle, WrongVerifierIsRefusedAndSpendsTheCode)
 {
     const auto code = startFlow();
     const auto otherVerifier = verifier.replaceCharacter ('d', 'e');
@@ -197,7 +198,7 @@ TEST_F (GoogleSignIn, WrongVerifierIsRefusedAndSpendsTheCode)
     EXPECT_EQ (reasonOf (finish (code, verifier)), "invalid_code");
 }
 
-TEST_F (GoogleSignIn, KnownRfcExampleChallengeMatches)
+TEST_F (DevServiceGoogle, KnownRfcExampleChallengeMatches)
 {
     // The worked example of RFC 7636, appendix B.
     EXPECT_EQ (challengeOf (verifier), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
