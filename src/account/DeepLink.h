@@ -2,24 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
-namespace hub
-{
-/** One launch argument read as a link of the hub's "ombrixhub" scheme. */
+/** One "ombrixhub:" link as the browser hands it back after Google sign-in, for example
+    ombrixhub://auth?code=...&state=... or ombrixhub://auth?error=...&state=...
+*/
 struct DeepLink
 {
-    bool isAuth = false; ///< an ombrixhub link whose route is "auth"
-    juce::String code;   ///< URL-decoded "code" parameter; empty if absent
-    juce::String state;  ///< URL-decoded "state" parameter
-    juce::String error;  ///< URL-decoded "error" parameter
+    bool isAuth = false; ///< an ombrixhub link whose first path word is "auth"
+    juce::String code;   ///< the "code" parameter, URL-decoded; empty when absent
+    juce::String state;  ///< the "state" parameter, URL-decoded
+    juce::String error;  ///< the "error" parameter, URL-decoded
 };
 
-/** Reads "ombrixhub:[//]auth[/...][?name=value&...]": the scheme and the route are compared ignoring case,
-    parameter names exactly; unknown names are ignored and a later duplicate wins. Any other text gives
-    isAuth false. Pure; any thread.
-*/
+/** Parses a launch argument. Scheme and route compare without regard to case; any number of slashes may
+    follow the colon; parameter names compare exactly, unknown ones are ignored and a later duplicate wins.
+    Anything else gives a link with isAuth false. Pure; any thread. */
 DeepLink parseDeepLink (const juce::String& text);
-
-/** The argument a launch or a second launch hands over: the command line trimmed, with one pair of
-    enclosing double quotes removed. Pure. */
-juce::String launchArgument (const juce::String& commandLine);
-} // namespace hub

@@ -1,0 +1,112 @@
+#include "app/HubLiteWindow.h"
+
+#include "HubBinaryData.h"
+#include "account/components/HubShellComponent.h"
+#include "core/AppRules.h"
+#include "ui/HubLookAndFeel.h"
+
+namespace
+{
+// The embedded window icon plays the part of the Windows icon resource 101 (IDI_OMBRIX_HUB).
+constexpr const char* iconResourceId = "101";
+constexpr int largeIconSize = 32;
+constexpr int smallIconSize = 16;
+
+std::optional<AppRules::WindowSize> mainDisplayUserArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return AppRules::WindowSize{display->userArea.getWidth(), display->userArea.getHeight()};
+
+    return std::nullopt;
+}
+
+juce::Image loadIcon (int size)
+{
+    const auto source = juce::ImageFileFormat::loadFrom (HubBinaryData::ombrixhubicon_png,
+                                                         (size_t) HubBinaryData::ombrixhubicon_pngSize);
+    if (!source.isValid())
+        return {};
+
+    return source.rescaled (size, size, juce::Graphics::highResamplingQuality);
+}
+
+juce::String sizeText (int size, bool loaded)
+{
+    return juce::String (size) + "px" + (loaded ? "" : "(FAILED)");
+}
+} // namespace
+
+HubLiteWindow::HubLiteWindow()
+    : juce::DocumentWindow (title, juce::Colour (HubLookAndFeel::backgroundArgb), allButtons, true)
+{
+    setUsingNativeTitleBar (true);
+
+    auto shell = std::make_unique<HubShellComponent>();
+    const auto size = AppRules::initialWindowSize (mainDisplayUserArea());
+    shell->setSize (size.width, size.height);
+    setContentOwned (shell.release(), true);
+
+    setResizable (true, false);
+    setResizeLimits (AppRules::minimumWindowWidth, AppRules::minimumWindowHeight, 8192, 8192);
+    centreWithSize (getWidth(), getHeight());
+    setVisible (true);
+
+    bindWindowIcon();
+}
+
+void HubLiteWindow::setCloseHandler (std::function<void()> handler)
+{
+    closeHandler = std::move (handler);
+}
+
+void HubLiteWindow::closeButtonPressed()
+{
+    if (closeHandler)
+    {
+        closeHandler();
+        return;
+    }
+
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void HubLiteWindow::bringToFront()
+{
+    setVisible (true);
+    setMinimised (false);
+    toFront (true);
+}
+
+HubShellComponent* HubLiteWindow::getShell() const
+{
+    return dynamic_cast<HubShellComponent*> (getContentComponent());
+}
+
+void HubLiteWindow::bindWindowIcon()
+{
+    auto* peer = getPeer();
+
+    if (peer == nullptr)
+    {
+        juce::Logger::writeToLog ("[Icon] window handle not ready - icon NOT bound");
+        return;
+    }
+
+    const auto large = loadIcon (largeIconSize);
+    const auto small = loadIcon (smallIconSize);
+
+    if (!large.isValid() && !small.isValid())
+    {
+        juce::Logger::writeToLog (
+            "[Icon] resource IDI_OMBRIX_HUB not in this binary - window keeps the class icon");
+        return;
+    }
+
+    // X11 windows carry one icon property; the desktop scales it for the title bar and the task list.
+    peer->setIcon (large.isValid() ? large : small);
+
+    juce::Logger::writeToLog ("[Icon] window icon bound from resource " + juce::String (iconResourceId) +
+                              " big=" + sizeText (largeIconSize, large.isValid()) +
+                              " small=" + sizeText (smallIconSize, small.isValid()));
+}

@@ -13,9 +13,9 @@ namespace HubConfig
 /** The built-in deployment values, used when neither hub-config.json nor the environment sets a value. */
 namespace Fallback
 {
-    inline constexpr const char* apiOrigin = "https://api.ombrix.com";
-    inline constexpr const char* blogFeedUrl = "https://www.ombrix.com/api/hub-feed.json";
-    inline constexpr const char* subscribeUrl = "https://www.ombrix.com/account";
+inline constexpr const char* apiOrigin = "https://api.ombrix.com";
+inline constexpr const char* blogFeedUrl = "https://www.ombrix.com/api/hub-feed.json";
+inline constexpr const char* subscribeUrl = "https://www.ombrix.com/account";
 } // namespace Fallback
 
 inline constexpr const char* apiBaseUrlKey = "API_BASE_URL";
@@ -27,10 +27,10 @@ inline constexpr const char* subscribeUrlKey = "OMBRIX_SUBSCRIBE_URL";
 /** The per-user support folder (application data + "Ombrix"); not created by this call. */
 juce::File supportFolder();
 
-juce::File configFile();   ///< hub-config.json in the support folder
-juce::File prefsFile();    ///< hub-prefs.json
-juce::File logFile();      ///< hub-lite.log
-juce::File sessionFile();  ///< hub-session.dat
+juce::File configFile();  ///< hub-config.json in the support folder
+juce::File prefsFile();   ///< hub-prefs.json
+juce::File logFile();     ///< hub-lite.log
+juce::File sessionFile(); ///< hub-session.dat
 
 /** The trimmed string value of a key of hub-config.json; empty when the file, the key or a value is missing
     or the file is not a JSON object. */

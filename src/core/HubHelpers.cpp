@@ -4,31 +4,31 @@ namespace hub
 {
 namespace
 {
-    juce::StringArray versionSegments (const juce::String& version)
+juce::StringArray versionSegments (const juce::String& version)
+{
+    auto cleaned = version.trim().toLowerCase().removeCharacters ("v");
+    return juce::StringArray::fromTokens (cleaned, ".", {});
+}
+
+// The leading decimal digits of a segment, saturating instead of overflowing on absurdly long numbers.
+juce::uint64 leadingNumber (const juce::String& segment)
+{
+    constexpr auto limit = std::numeric_limits<juce::uint64>::max() / 10 - 10;
+    juce::uint64 value = 0;
+
+    for (auto c : segment)
     {
-        auto cleaned = version.trim().toLowerCase().removeCharacters ("v");
-        return juce::StringArray::fromTokens (cleaned, ".", {});
+        if (!juce::CharacterFunctions::isDigit (c))
+            break;
+
+        if (value >= limit)
+            return std::numeric_limits<juce::uint64>::max();
+
+        value = value * 10 + (juce::uint64) (c - '0');
     }
 
-    // The leading decimal digits of a segment, saturating instead of overflowing on absurdly long numbers.
-    juce::uint64 leadingNumber (const juce::String& segment)
-    {
-        constexpr auto limit = std::numeric_limits<juce::uint64>::max() / 10 - 10;
-        juce::uint64 value = 0;
-
-        for (auto c : segment)
-        {
-            if (! juce::CharacterFunctions::isDigit (c))
-                break;
-
-            if (value >= limit)
-                return std::numeric_limits<juce::uint64>::max();
-
-            value = value * 10 + (juce::uint64) (c - '0');
-        }
-
-        return value;
-    }
+    return value;
+}
 } // namespace
 
 int compareVersions (const juce::String& a, const juce::String& b)

@@ -17,7 +17,8 @@ public:
     void logMessage (const juce::String& message) override;
 
     /** "[+<elapsed>ms] " + message: the line as written, without its line end. */
-    static juce::String stampLine (const juce::String& message, juce::int64 nowMillis, juce::int64 startMillis);
+    static juce::String stampLine (const juce::String& message, juce::int64 nowMillis,
+                                   juce::int64 startMillis);
 
     /** Milliseconds since the Unix epoch at which this process was created (the current time when unknown),
         fixed on first use. */

@@ -1,0 +1,169 @@
+#include "app/HubLiteApplication.h"
+
+#include "account/components/HubShellComponent.h"
+#include "app/HubLiteWindow.h"
+#include "app/InstanceHandOver.h"
+#include "core/AppRules.h"
+#include "core/HubConfig.h"
+#include "core/LogRedaction.h"
+#include "core/StampedFileLogger.h"
+#include "ui/HubLookAndFeel.h"
+
+namespace
+{
+constexpr const char* buildTag = " (W-HUB-BUILD1) - ";
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+juce::String configLine (const juce::String& name, const juce::String& value, const juce::String& key)
+{
+    return hub::redactForLog ("[Config] " + name + "=" + value + " (" + HubConfig::settingSource (key) + ")");
+}
+} // namespace
+
+HubLiteApplication::HubLiteApplication() = default;
+
+HubLiteApplication::~HubLiteApplication()
+{
+    tearDown();
+}
+
+const juce::String HubLiteApplication::getApplicationName()
+{
+    return applicationName;
+}
+
+const juce::String HubLiteApplication::getApplicationVersion()
+{
+    return applicationVersion;
+}
+
+// One hub per user. On Linux the hand-over itself happens before JUCE starts (see InstanceHandOver).
+bool HubLiteApplication::moreThanOneInstanceAllowed()
+{
+    return false;
+}
+
+void HubLiteApplication::initialise (const juce::String& commandLine)
+{
+    logger = std::make_unique<StampedFileLogger> (HubConfig::logFile());
+    juce::Logger::setCurrentLogger (logger.get());
+
+    log ("[Boot] Ombrix Hub lite " + getApplicationVersion() + buildTag +
+         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+    logConfiguration();
+
+    lookAndFeel = std::make_unique<HubLookAndFeel>();
+    juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
+
+    mainWindow = std::make_unique<HubLiteWindow>();
+    log ("[Boot] window up");
+
+    // The notification-area icon is not part of this build yet, so the close button keeps quitting.
+    log ("[Tray] no icon - X keeps its old meaning (quit)");
+
+    juce::WeakReference<HubLiteApplication> weakThis (this);
+    InstanceHandOver::setReceiver (
+        [weakThis] (const juce::String& line)
+        {
+            if (auto* app = weakThis.get())
+                app->anotherInstanceStarted (line);
+        });
+
+    const auto argument = AppRules::trimLaunchArgument (commandLine);
+
+    if (argument.isNotEmpty())
+    {
+        log ("[Instance] launched with an argument -> " + hub::redactQuery (argument));
+
+        // Handled once the window and the shell are fully up.
+        juce::MessageManager::callAsync (
+            [weakThis, argument]
+            {
+                if (auto* app = weakThis.get())
+                    app->deliverLaunchArgument (argument);
+            });
+    }
+}
+
+void HubLiteApplication::logConfiguration()
+{
+    log (configLine ("apiBaseURL", HubConfig::apiBaseUrl(), HubConfig::apiBaseUrlKey));
+    log (configLine ("productsManifestURL", HubConfig::productsManifestUrl(),
+                     HubConfig::productsManifestUrlKey));
+    log (configLine ("googleStartURL", HubConfig::googleStartUrl(), HubConfig::googleStartUrlKey));
+
+    const auto configFile = HubConfig::configFile();
+    log ("[Config] configFile=" + configFile.getFullPathName() +
+         (configFile.existsAsFile() ? " (present)" : " (absent)"));
+    log ("[Config] supportRoot=" + HubConfig::supportFolder().getFullPathName());
+    log ("[Config] sessionStore=" + HubConfig::sessionFile().getFullPathName());
+}
+
+void HubLiteApplication::shutdown()
+{
+    tearDown();
+}
+
+// Reverse order of start-up; the logger goes last so that everything before it can still log.
+void HubLiteApplication::tearDown()
+{
+    InstanceHandOver::setReceiver (nullptr);
+    mainWindow = nullptr;
+
+    if (lookAndFeel != nullptr)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        lookAndFeel = nullptr;
+    }
+
+    if (logger != nullptr)
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        logger = nullptr;
+    }
+}
+
+void HubLiteApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    const auto argument = AppRules::trimLaunchArgument (commandLine);
+    log ("[Instance] second instance -> " + AppRules::launchArgumentForLog (argument));
+
+    if (argument.isEmpty())
+        reopenWindow ("relaunch");
+    else
+        deliverLaunchArgument (argument);
+}
+
+void HubLiteApplication::deliverLaunchArgument (const juce::String& argument)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    if (auto* shell = mainWindow->getShell(); shell != nullptr && shell->handleDeepLink (argument))
+        mainWindow->bringToFront();
+}
+
+void HubLiteApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+void HubLiteApplication::memoryWarningReceived() {}
+
+bool HubLiteApplication::backButtonPressed()
+{
+    return false;
+}
+
+void HubLiteApplication::reopenWindow (const juce::String& reason)
+{
+    if (mainWindow == nullptr)
+        return;
+
+    log ("[Tray] open (" + reason + ") -> window back");
+    mainWindow->bringToFront();
+}

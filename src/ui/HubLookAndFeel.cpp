@@ -1,0 +1,6 @@
+#include "ui/HubLookAndFeel.h"
+
+HubLookAndFeel::HubLookAndFeel()
+{
+    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (backgroundArgb));
+}
