@@ -1,1 +1,440 @@
-#include "DevService.h"
+#include "DevServiceImpl.h"
+
+#include "DevCrypto.h"
+#include "DevData.h"
+#include "DevHttp.h"
+
+namespace devservice
+{
+//==============================================================================
+Fault Fault::statusWithJson (int status, const juce::String& reason)
+{
+    Fault f;
+    f.kind = Kind::statusJson;
+    f.status = status;
+    f.reason = reason;
+    return f;
+}
+
+Fault Fault::statusWithHtml (int status)
+{
+    Fault f;
+    f.kind = Kind::statusHtml;
+    f.status = status;
+    return f;
+}
+
+Fault Fault::dropAfter (juce::int64 bodyBytes)
+{
+    Fault f;
+    f.kind = Kind::dropAfterBytes;
+    f.bytes = bodyBytes;
+    return f;
+}
+
+Fault Fault::rangeIgnored()
+{
+    Fault f;
+    f.kind = Kind::ignoreRange;
+    return f;
+}
+
+Fault Fault::wrongLength (juce::int64 declaredMinusReal)
+{
+    Fault f;
+    f.kind = Kind::wrongContentLength;
+    f.bytes = declaredMinusReal;
+    return f;
+}
+
+Fault Fault::slow (juce::int64 bytesPerSecond)
+{
+    Fault f;
+    f.kind = Kind::slowBody;
+    f.bytesPerSecond = juce::jmax ((juce::int64) 1, bytesPerSecond);
+    return f;
+}
+
+Fault Fault::delayBeforeHeaders (int milliseconds)
+{
+    Fault f;
+    f.kind = Kind::delayHeaders;
+    f.delayMs = milliseconds;
+    return f;
+}
+
+Fault Fault::nonJsonBody()
+{
+    Fault f;
+    f.kind = Kind::notJson;
+    return f;
+}
+
+Fault Fault::deeplyNestedJson (int depth)
+{
+    Fault f;
+    f.kind = Kind::deepJson;
+    f.depth = depth;
+    return f;
+}
+
+Fault Fault::fileChanged()
+{
+    Fault f;
+    f.kind = Kind::changedFile;
+    return f;
+}
+
+//==============================================================================
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+
+    for (const auto& [name, value] : properties)
+        o->setProperty (name, value);
+
+    return juce::var (o);
+}
+
+Reply jsonReply (const juce::var& payload, int status)
+{
+    Reply r;
+    r.status = status;
+    r.body = juce::JSON::toString (payload, true).toStdString();
+    return r;
+}
+
+Reply okReply (const juce::var& data, int status)
+{
+    return jsonReply (object ({{"ok", true}, {"data", data}}), status);
+}
+
+Reply refusal (int status, const juce::String& reason)
+{
+    return jsonReply (object ({{"ok", false}, {"reason", reason}}), status);
+}
+
+Reply htmlReply (int status, const juce::String& html)
+{
+    Reply r;
+    r.status = status;
+    r.contentType = "text/html; charset=utf-8";
+    r.body = html.toStdString();
+    return r;
+}
+
+//==============================================================================
+static juce::File defaultDataFolder()
+{
+    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ombrix-devservice-data");
+}
+
+DevService::Impl::Impl (Options o)
+    : options (std::move (o))
+    , data (options.dataFolder == juce::File() ? defaultDataFolder() : options.dataFolder)
+    , hubVersion (options.hubVersion)
+{
+    const auto start = options.clockStart > 0 ? options.clockStart : juce::Time::currentTimeMillis() / 1000;
+    clockOffset = start - juce::Time::currentTimeMillis() / 1000;
+
+    accounts["demo@ombrix.test"] = Account{{"koppa", "drum-forge", "velvet-keys-pack"}, false, "none"};
+    accounts["subscriber@ombrix.test"] = Account{{}, true, "active"};
+}
+
+juce::int64 DevService::Impl::now() const
+{
+    return juce::Time::currentTimeMillis() / 1000 + clockOffset.load();
+}
+
+Account DevService::Impl::accountFor (const juce::String& email) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto found = accounts.find (email.trim().toLowerCase());
+    return found != accounts.end() ? found->second : Account{};
+}
+
+juce::String DevService::Impl::bearerEmail (const httplib::Request& request) const
+{
+    const juce::String header (request.get_header_value ("Authorization"));
+
+    if (!header.startsWithIgnoreCase ("Bearer "))
+        return {};
+
+    return verifyHs256Token (options.tokenSecret, header.substring (7).trim(), now()).toLowerCase();
+}
+
+juce::String DevService::Impl::fileUrl (const juce::String& relativePath) const
+{
+    return "http://127.0.0.1:" + juce::String (boundPort.load()) + "/files/" + relativePath;
+}
+
+bool DevService::Impl::pause (int ms)
+{
+    std::unique_lock<std::mutex> guard (stopMutex);
+    return !stopSignal.wait_for (guard, std::chrono::milliseconds (ms), [this] { return stopping.load(); });
+}
+
+std::optional<Fault> DevService::Impl::takeFault (const juce::String& path)
+{
+    std::lock_guard<std::mutex> guard (lock);
+
+    for (auto i = faults.size(); i-- > 0;)
+    {
+        if (!path.startsWith (faults[i].prefix))
+            continue;
+
+        auto fault = faults[i].fault;
+
+        if (faults[i].remaining > 0 && --faults[i].remaining == 0)
+            faults.erase (faults.begin() + (std::ptrdiff_t) i);
+
+        return fault;
+    }
+
+    return std::nullopt;
+}
+
+void DevService::Impl::registerRoutes()
+{
+    registerSignInRoutes();
+    registerCatalogRoutes();
+    registerSampleRoutes();
+    registerControlRoutes();
+}
+
+void DevService::Impl::handle (const httplib::Request& request, httplib::Response& response, bool isPost)
+{
+    const juce::String path (request.path);
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        ++requestCounts[path];
+
+        juce::String headers;
+
+        for (const auto& [name, value] : request.headers)
+            headers << juce::String (name) << ": " << juce::String (value) << "\n";
+
+        requestHeaders[path] = headers;
+    }
+
+    // The control endpoint is never subject to faults, so a test can always disarm them.
+    const auto fault = path.startsWith ("/control/") ? std::nullopt : takeFault (path);
+
+    auto& routes = isPost ? postRoutes : getRoutes;
+    Reply reply;
+
+    if (auto route = routes.find (request.path); route != routes.end())
+        reply = route->second (request);
+    else if (!isPost && path.startsWith ("/files/"))
+        reply = serveDataFile (data, path.substring (7));
+    else
+        reply = refusal (404, "not_found");
+
+    send (request, response, std::move (reply), fault);
+}
+
+//==============================================================================
+DevService::DevService (Options options)
+    : impl (std::make_unique<Impl> (std::move (options)))
+{
+}
+
+DevService::~DevService()
+{
+    stop();
+}
+
+bool DevService::start()
+{
+    if (impl->serverThread.joinable())
+        return true;
+
+    if (!ensureGeneratedData (impl->data, impl->options.generateLargeFile))
+    {
+        DBG ("devservice: the data folder " << impl->data.getFullPathName() << " could not be written");
+        return false;
+    }
+
+    impl->stopping = false;
+    impl->registerRoutes();
+
+    auto& server = impl->server;
+    // Slow and dropped bodies each hold a worker, and JUCE's libcurl keeps connections alive; a roomy pool
+    // keeps parallel downloads in one test from queueing behind each other.
+    server.new_task_queue = [] { return new httplib::ThreadPool (32); };
+    server.set_keep_alive_timeout (2);
+    server.set_payload_max_length (1 << 20);
+    server.Get (".*",
+                [this] (const httplib::Request& q, httplib::Response& r) { impl->handle (q, r, false); });
+    server.Post (".*",
+                 [this] (const httplib::Request& q, httplib::Response& r) { impl->handle (q, r, true); });
+
+    const auto port = impl->options.port > 0
+                          ? (server.bind_to_port ("127.0.0.1", impl->options.port) ? impl->options.port : -1)
+                          : server.bind_to_any_port ("127.0.0.1");
+
+    if (port <= 0)
+    {
+        DBG ("devservice: could not bind 127.0.0.1:" << impl->options.port);
+        return false;
+    }
+
+    impl->boundPort = port;
+    impl->serverThread = std::thread ([this] { impl->server.listen_after_bind(); });
+
+    for (int i = 0; i < 500 && !server.is_running(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+
+    return server.is_running();
+}
+
+void DevService::stop()
+{
+    if (!impl->serverThread.joinable())
+        return;
+
+    {
+        std::lock_guard<std::mutex> guard (impl->stopMutex);
+        impl->stopping = true;
+    }
+
+    impl->stopSignal.notify_all();
+    impl->server.stop();
+    impl->serverThread.join();
+}
+
+int DevService::port() const
+{
+    return impl->boundPort;
+}
+
+juce::String DevService::baseUrl() const
+{
+    return "http://127.0.0.1:" + juce::String (impl->boundPort.load());
+}
+
+juce::String DevService::googleStartUrl() const
+{
+    return baseUrl() + "/api/googleStart";
+}
+
+juce::File DevService::dataFolder() const
+{
+    return impl->data;
+}
+
+juce::String DevService::lastLoginCode (const juce::String& email) const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    const auto found = impl->lastCodes.find (email.trim().toLowerCase());
+    return found != impl->lastCodes.end() ? found->second : juce::String();
+}
+
+juce::String DevService::googleCodeForState (const juce::String& state) const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    const auto found = impl->googleCodesByState.find (state);
+    return found != impl->googleCodesByState.end() ? found->second : juce::String();
+}
+
+void DevService::setGoogleAvailable (bool available)
+{
+    impl->googleAvailable = available;
+}
+
+void DevService::setConsentEnforced (bool enforced)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->options.consentEnforced = enforced;
+}
+
+void DevService::setLegalStamp (const juce::String& stamp)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->options.legalStamp = stamp;
+}
+
+juce::int64 DevService::now() const
+{
+    return impl->now();
+}
+
+void DevService::advanceClock (juce::int64 seconds)
+{
+    impl->clockOffset += seconds;
+}
+
+juce::String DevService::signToken (const juce::String& email, juce::int64 expiresAtUnixSeconds) const
+{
+    return signHs256Token (impl->options.tokenSecret, email.trim().toLowerCase(), impl->now(),
+                           expiresAtUnixSeconds);
+}
+
+juce::String DevService::signToken (const juce::String& email) const
+{
+    return signToken (email, impl->now() + impl->options.tokenLifetimeSeconds);
+}
+
+juce::String DevService::emailOfValidToken (const juce::String& token) const
+{
+    return verifyHs256Token (impl->options.tokenSecret, token, impl->now());
+}
+
+void DevService::grantProduct (const juce::String& email, const juce::String& productId)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->accounts[email.trim().toLowerCase()].owned.addIfNotAlreadyThere (productId);
+}
+
+void DevService::setOwnedProducts (const juce::String& email, const juce::StringArray& productIds)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->accounts[email.trim().toLowerCase()].owned = productIds;
+}
+
+void DevService::setSubscription (const juce::String& email, bool allAccess, const juce::String& status)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    auto& account = impl->accounts[email.trim().toLowerCase()];
+    account.allAccess = allAccess;
+    account.subscriptionStatus = status;
+}
+
+void DevService::setHubVersion (const HubVersionRow& row)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->hubVersion = row;
+}
+
+void DevService::injectFault (const juce::String& pathPrefix, const Fault& fault, int count)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->faults.push_back ({pathPrefix, fault, count});
+}
+
+void DevService::clearFaults()
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->faults.clear();
+}
+
+int DevService::requestCount (const juce::String& path) const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    const auto found = impl->requestCounts.find (path);
+    return found != impl->requestCounts.end() ? found->second : 0;
+}
+
+juce::String DevService::lastRequestHeaders (const juce::String& path) const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    const auto found = impl->requestHeaders.find (path);
+    return found != impl->requestHeaders.end() ? found->second : juce::String();
+}
+
+void DevService::enableControlEndpoint (bool enabled)
+{
+    impl->controlEnabled = enabled;
+}
+} // namespace devservice

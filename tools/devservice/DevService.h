@@ -2,12 +2,210 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 namespace devservice
 {
-/** The local stand-in of the maker's web service (placeholder until the service lands). */
+//==============================================================================
+/** One way of making a request misbehave, armed with DevService::injectFault.
+
+    Build one with the static makers below. A fault that shapes the body (dropAfterBytes, wrongContentLength,
+    slowBody, ignoreRange, changedFile) acts on whatever the path answers, JSON or file; the others replace or
+    delay the whole answer.
+*/
+struct Fault final
+{
+    enum class Kind
+    {
+        statusJson,         ///< answer `status` with the envelope {"ok":false,"reason":reason}
+        statusHtml,         ///< answer `status` with a small HTML error page (what a proxy sends)
+        dropAfterBytes,     ///< send the real headers, then close the connection after `bytes` body bytes
+        ignoreRange,        ///< answer a Range request with 200 and the whole body
+        wrongContentLength, ///< declare Content-Length as the real length + `bytes` (may be negative)
+        slowBody,           ///< send the body at `bytesPerSecond`
+        delayHeaders,       ///< wait `delayMs` before answering at all
+        notJson,            ///< answer 200 with a body that is not JSON
+        deepJson,           ///< answer 200 with JSON nested `depth` levels deep
+        changedFile         ///< serve different bytes of the same length, with a new ETag and Last-Modified
+    };
+
+    Kind kind = Kind::statusJson;
+    int status = 500;
+    juce::String reason{"server_error"};
+    juce::int64 bytes = 0;
+    juce::int64 bytesPerSecond = 0;
+    int delayMs = 0;
+    int depth = 0;
+
+    static Fault statusWithJson (int status, const juce::String& reason);
+    static Fault statusWithHtml (int status);
+    static Fault dropAfter (juce::int64 bodyBytes);
+    static Fault rangeIgnored();
+    static Fault wrongLength (juce::int64 declaredMinusReal);
+    static Fault slow (juce::int64 bytesPerSecond);
+    static Fault delayBeforeHeaders (int milliseconds);
+    static Fault nonJsonBody();
+    static Fault deeplyNestedJson (int depth = 100000);
+    static Fault fileChanged();
+};
+
+//==============================================================================
+/** The row that "/api/getVersion?product=hub" answers with. */
+struct HubVersionRow final
+{
+    juce::String latest{"0.13.9.14"};
+    juce::String build{"1409"};
+    juce::String floor{"0.12.0"};
+    juce::String sha256;       ///< empty: the digest of the generated hub installer
+    juce::String installerUrl; ///< empty: the service's own address of the generated hub installer
+};
+
+//==============================================================================
+/** A local HTTP stand-in of the maker's web service, bound to 127.0.0.1 only.
+
+    Tests start one in-process on an ephemeral port and steer it through this class; the executable
+    ombrix-devservice wraps one and exposes the same controls on the loopback control endpoint.
+    Accounts, codes, tokens and the download ledger live in memory; generated files live in the data folder.
+
+    All member functions are thread-safe; requests are answered on the server's own worker threads.
+*/
 class DevService final
 {
 public:
-    DevService() = default;
+    struct Options final
+    {
+        /** Where generated files live; created and filled on start() when missing. Empty: a folder under
+            the system's temporary directory that is shared by every run of the same build. */
+        juce::File dataFolder;
+
+        /** 0 picks a free ephemeral port. */
+        int port = 0;
+
+        /** When true, sign-in needs `accept_terms_version` equal to legalStamp, else "consent_required". */
+        bool consentEnforced = true;
+
+        juce::String legalStamp{"2026-03-01"};
+
+        /** Lifetime of an e-mailed login code and of a Google code, in seconds of the service clock. */
+        juce::int64 codeLifetimeSeconds = 600;
+
+        /** Lifetime of a token issued at sign-in, in seconds of the service clock. */
+        juce::int64 tokenLifetimeSeconds = 30 * 24 * 3600;
+
+        /** Wrong tries after which a login code is locked ("code_locked"). */
+        int maxWrongCodeTries = 5;
+
+        /** Codes one address may request within codeSendWindowSeconds before "too_many_requests". */
+        int maxCodeSendsPerWindow = 5;
+        juce::int64 codeSendWindowSeconds = 600;
+
+        /** The secret that signs tokens (HS256). */
+        juce::String tokenSecret{"ombrix-devservice-secret"};
+
+        /** The address a finished Google sign-in signs in as. */
+        juce::String googleEmail{"google.user@example.com"};
+
+        HubVersionRow hubVersion;
+
+        /** Also generate the large file for throughput benchmarks (slow; off for tests). */
+        bool generateLargeFile = false;
+
+        /** Start time of the service clock in Unix seconds; 0 means the real time at construction. */
+        juce::int64 clockStart = 0;
+
+        /** Called on a server thread whenever a login code is "mailed". */
+        std::function<void (const juce::String& email, const juce::String& code)> onLoginCodeMailed;
+    };
+
+    explicit DevService (Options options);
+    ~DevService();
+
+    //==============================================================================
+    /** Generates missing data, binds 127.0.0.1 and starts answering. Returns false (and logs why) when the
+        port cannot be bound or the data folder cannot be written. Blocks until the server is listening. */
+    bool start();
+
+    /** Stops answering and joins the server thread. Safe to call twice. */
+    void stop();
+
+    /** The bound port; 0 before start(). */
+    int port() const;
+
+    /** "http://127.0.0.1:<port>", without a trailing slash. */
+    juce::String baseUrl() const;
+
+    /** The address of the Google start page: baseUrl() + "/api/googleStart". */
+    juce::String googleStartUrl() const;
+
+    /** The data folder in use (resolved from Options). */
+    juce::File dataFolder() const;
+
+    //==============================================================================
+    /** The newest login code "mailed" to the address (trimmed, case-insensitive); empty when none. */
+    juce::String lastLoginCode (const juce::String& email) const;
+
+    /** The Google code issued for a flow's `state` by the Google start page; empty when none. */
+    juce::String googleCodeForState (const juce::String& state) const;
+
+    /** false: the Google start address answers 503 (the hub then hides its Google button). */
+    void setGoogleAvailable (bool available);
+
+    /** Changes whether sign-in insists on the current legal stamp. */
+    void setConsentEnforced (bool enforced);
+
+    /** Changes the current legal stamp (what "/api/legalVersions" publishes and sign-in insists on). */
+    void setLegalStamp (const juce::String& stamp);
+
+    //==============================================================================
+    /** The service clock in Unix seconds (real time plus every advanceClock). */
+    juce::int64 now() const;
+
+    /** Moves the service clock forward (or back, when negative): code and token expiry follow it. */
+    void advanceClock (juce::int64 seconds);
+
+    /** Mints a token for the address that expires at `expiresAtUnixSeconds`, signed like sign-in tokens. */
+    juce::String signToken (const juce::String& email, juce::int64 expiresAtUnixSeconds) const;
+
+    /** Mints a token for the address that expires tokenLifetimeSeconds from now(). */
+    juce::String signToken (const juce::String& email) const;
+
+    /** The e-mail of a token whose signature is good and whose `exp` lies after now(); empty otherwise. */
+    juce::String emailOfValidToken (const juce::String& token) const;
+
+    //==============================================================================
+    /** Accounts. An address not configured here owns the free products only and has no subscription;
+        the demo account "demo@ombrix.test" owns a few products. Addresses are compared lower-cased. */
+    void grantProduct (const juce::String& email, const juce::String& productId);
+    void setOwnedProducts (const juce::String& email, const juce::StringArray& productIds);
+    void setSubscription (const juce::String& email, bool allAccess, const juce::String& status);
+
+    /** Replaces the row "/api/getVersion?product=hub" answers with. */
+    void setHubVersion (const HubVersionRow& row);
+
+    //==============================================================================
+    /** Makes requests whose path begins with `pathPrefix` misbehave. `count` > 0 arms the fault for that
+        many requests; count <= 0 keeps it until clearFaults(). The newest matching fault wins. */
+    void injectFault (const juce::String& pathPrefix, const Fault& fault, int count = 1);
+
+    /** Disarms every fault. */
+    void clearFaults();
+
+    /** How many requests have reached the path (exact path, query excluded) since start(). */
+    int requestCount (const juce::String& path) const;
+
+    /** The headers of the newest request to the path, one "name: value" per line; empty when none. */
+    juce::String lastRequestHeaders (const juce::String& path) const;
+
+    //==============================================================================
+    /** Enables the loopback control endpoint "/control/..." (for the executable; off in-process). */
+    void enableControlEndpoint (bool enabled);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DevService)
 };
 } // namespace devservice

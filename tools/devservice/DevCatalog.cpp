@@ -1,0 +1,6 @@
+#include "DevServiceImpl.h"
+
+namespace devservice
+{
+void DevService::Impl::registerCatalogRoutes() {}
+} // namespace devservice

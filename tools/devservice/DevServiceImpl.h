@@ -1,0 +1,127 @@
+#pragma once
+
+#include "DevService.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace devservice
+{
+/** One answer before faults and ranges are applied: a status and either a text body or a file. */
+struct Reply final
+{
+    int status = 200;
+    std::string contentType{"application/json"};
+    std::string body;
+    juce::File file; ///< when set, the body is this file, served with ranges and conditional requests
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+/** {"ok":true,"data":data} with the given status. */
+Reply okReply (const juce::var& data, int status = 200);
+
+/** {"ok":false,"reason":reason} with the given status. */
+Reply refusal (int status, const juce::String& reason);
+
+/** A bare JSON payload, without the envelope. */
+Reply jsonReply (const juce::var& payload, int status = 200);
+
+Reply htmlReply (int status, const juce::String& html);
+
+/** A JSON object built from name/value pairs, in order. */
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties);
+
+struct SentCode final
+{
+    juce::String code;
+    juce::int64 issuedAt = 0;
+    int wrongTries = 0;
+};
+
+struct GoogleGrant final
+{
+    juce::String code, challenge, state, email;
+    juce::int64 issuedAt = 0;
+};
+
+struct Account final
+{
+    juce::StringArray owned;
+    bool allAccess = false;
+    juce::String subscriptionStatus{"none"};
+};
+
+struct ArmedFault final
+{
+    juce::String prefix;
+    Fault fault;
+    int remaining = 1; ///< <= 0: until cleared
+};
+
+using Handler = std::function<Reply (const httplib::Request&)>;
+
+/** The service's state and its route handlers; the handlers live in one file per area. */
+struct DevService::Impl final
+{
+    explicit Impl (Options o);
+
+    //==============================================================================
+    void registerRoutes();
+    void registerSignInRoutes();
+    void registerCatalogRoutes();
+    void registerSampleRoutes();
+    void registerControlRoutes();
+
+    void handle (const httplib::Request& request, httplib::Response& response, bool isPost);
+    std::optional<Fault> takeFault (const juce::String& path);
+    void send (const httplib::Request& request, httplib::Response& response, Reply reply,
+               const std::optional<Fault>& fault);
+
+    /** Waits up to `ms`, returning early when the service stops; false when it stopped. */
+    bool pause (int ms);
+
+    /** The e-mail of the request's valid Bearer token; empty when missing, forged or expired. */
+    juce::String bearerEmail (const httplib::Request& request) const;
+
+    /** The address under which a file of the data folder is served. */
+    juce::String fileUrl (const juce::String& relativePath) const;
+
+    juce::int64 now() const;
+    Account accountFor (const juce::String& email) const;
+
+    //==============================================================================
+    Options options;
+    juce::File data;
+    httplib::Server server;
+    std::thread serverThread;
+    std::atomic<int> boundPort{0};
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> controlEnabled{false};
+    std::atomic<bool> googleAvailable{true};
+    std::atomic<juce::int64> clockOffset{0};
+
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+
+    mutable std::mutex lock; // guards everything below
+    std::map<juce::String, SentCode> codes;
+    std::map<juce::String, std::vector<juce::int64>> sendTimes;
+    std::map<juce::String, juce::String> lastCodes;
+    std::map<juce::String, GoogleGrant> googleGrants; // by code
+    std::map<juce::String, juce::String> googleCodesByState;
+    std::map<juce::String, Account> accounts;
+    std::vector<ArmedFault> faults;
+    std::map<juce::String, int> requestCounts;
+    std::map<juce::String, juce::String> requestHeaders;
+    HubVersionRow hubVersion;
+
+    std::map<std::string, Handler> getRoutes, postRoutes;
+};
+} // namespace devservice
