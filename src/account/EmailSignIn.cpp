@@ -128,8 +128,11 @@ AuthOutcome sendLoginCode (const juce::String& email)
     auto body = std::make_unique<juce::DynamicObject>();
     body->setProperty ("email", address);
 
-    const auto reply = authPost ("/api/sendHubLoginCode", juce::var (body.release()));
+    return readSendReply (authPost ("/api/sendHubLoginCode", juce::var (body.release())), address);
+}
 
+AuthOutcome readSendReply (const AuthReply& reply, const juce::String& address)
+{
     if (!reply.responded)
         return failure (SignInText::networkError);
 
@@ -168,8 +171,11 @@ AuthOutcome verifyLoginCode (const juce::String& email, const juce::String& code
 
     body->setProperty ("newsletter_opt_in", consentAccepted && newsletter);
 
-    const auto reply = authPost ("/api/verifyHubLoginCode", juce::var (body.release()));
+    return readVerifyReply (authPost ("/api/verifyHubLoginCode", juce::var (body.release())), address);
+}
 
+AuthOutcome readVerifyReply (const AuthReply& reply, const juce::String& address)
+{
     if (!reply.responded)
         return failure (SignInText::networkError);
 

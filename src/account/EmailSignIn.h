@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "service/ApiResult.h"
 
 namespace hub
 {
@@ -63,4 +63,10 @@ AuthOutcome sendLoginCode (const juce::String& email);
 AuthOutcome verifyLoginCode (const juce::String& email, const juce::String& code,
                              const juce::String& clientVersion, bool consentAccepted,
                              const juce::String& termsStamp, bool newsletter);
+
+/** The outcome of a sendHubLoginCode answer for the address that was sent. Pure. */
+AuthOutcome readSendReply (const AuthReply& reply, const juce::String& address);
+
+/** The outcome of a verifyHubLoginCode answer; address is the e-mail that was sent. Pure. */
+AuthOutcome readVerifyReply (const AuthReply& reply, const juce::String& address);
 } // namespace hub

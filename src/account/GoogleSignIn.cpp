@@ -132,8 +132,11 @@ AuthOutcome googleFinish (const juce::String& code, const juce::String& verifier
     body->setProperty ("newsletter_opt_in", consentAccepted && newsletter);
     body->setProperty ("verifier", verifier);
 
-    const auto reply = authPost ("/api/googleFinish", juce::var (body.release()));
+    return readGoogleFinishReply (authPost ("/api/googleFinish", juce::var (body.release())));
+}
 
+AuthOutcome readGoogleFinishReply (const AuthReply& reply)
+{
     if (!reply.responded)
         return failure (SignInText::networkError);
 

@@ -63,6 +63,9 @@ AuthOutcome googleFinish (const juce::String& code, const juce::String& verifier
                           const juce::String& clientVersion, bool consentAccepted,
                           const juce::String& termsStamp, bool newsletter);
 
+/** The outcome of a googleFinish answer. Pure. */
+AuthOutcome readGoogleFinishReply (const AuthReply& reply);
+
 /** How the flow ends for an error word from the returning link. */
 struct GoogleFailure
 {

@@ -3,6 +3,7 @@
 #include "core/HubConfig.h"
 #include "core/JsonGuard.h"
 #include "core/LogRedaction.h"
+#include "service/HttpTransport.h"
 
 namespace hub
 {
@@ -16,79 +17,18 @@ void logRedacted (const juce::String& line)
     juce::Logger::writeToLog (redactForLog (line));
 }
 
-juce::String joinHeaders (const juce::StringArray& headers)
-{
-    return headers.joinIntoString ("\r\n");
-}
-
-struct RawAnswer
-{
-    bool responded = false;
-    int status = 0;
-    juce::String body;
-};
-
-RawAnswer fetch (const juce::URL& url, const juce::URL::InputStreamOptions& options)
-{
-    int status = 0;
-    auto stream = url.createInputStream (juce::URL::InputStreamOptions (options).withStatusCode (&status));
-
-    if (stream == nullptr)
-        return {};
-
-    RawAnswer answer;
-    answer.responded = true;
-    answer.body = stream->readEntireStreamAsString();
-    answer.status = status;
-    return answer;
-}
-
 bool isSuccessStatus (int status)
 {
     return status >= 200 && status <= 299;
 }
 } // namespace
 
-ApiResult apiCall (const juce::String& url, const juce::String& method, const juce::var& body,
-                   const juce::String& bearerToken)
+ApiResult readApiAnswer (int status, const juce::String& body)
 {
-    const auto hasBody = !body.isVoid();
-    // Unparsed, so that a query stays in the address as given instead of moving into a POST body.
-    auto address = juce::URL::createWithoutParsing (url);
-
-    juce::StringArray headers{"Accept: application/json"};
-
-    if (hasBody)
-    {
-        address = address.withPOSTData (juce::JSON::toString (body, true));
-        headers.add ("Content-Type: application/json");
-    }
-
-    if (bearerToken.isNotEmpty())
-        headers.add ("Authorization: Bearer " + bearerToken);
-
-    const auto options = juce::URL::InputStreamOptions (hasBody ? juce::URL::ParameterHandling::inPostData
-                                                                : juce::URL::ParameterHandling::inAddress)
-                             .withExtraHeaders (joinHeaders (headers))
-                             .withConnectionTimeoutMs (serviceTimeoutMs)
-                             .withNumRedirectsToFollow (maxRedirects)
-                             .withHttpRequestCmd (hasBody ? method : juce::String ("GET"));
-
-    const auto request = "[API] " + method + " " + url;
-    logRedacted (request);
-
-    const auto answer = fetch (address, options);
-
-    if (!answer.responded)
-    {
-        logRedacted (request + " -> transport failure (no stream)");
-        return {};
-    }
-
     ApiResult result;
-    result.status = answer.status;
-    result.json = parseJsonGuarded (answer.body);
-    result.ok = isSuccessStatus (answer.status);
+    result.status = status;
+    result.json = parseJsonGuarded (body);
+    result.ok = isSuccessStatus (status);
 
     if (auto* object = result.json.getDynamicObject())
     {
@@ -98,6 +38,38 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
         if (object->hasProperty ("ok"))
             result.ok = result.ok && static_cast<bool> (object->getProperty ("ok"));
     }
+
+    return result;
+}
+
+ApiResult apiCall (const juce::String& url, const juce::String& method, const juce::var& body,
+                   const juce::String& bearerToken)
+{
+    auto http = HttpRequest (url)
+                    .withHeader ("Accept: application/json")
+                    .withConnectionTimeoutMs (serviceTimeoutMs)
+                    .withRedirectsToFollow (maxRedirects);
+
+    if (!body.isVoid())
+        http = http.withMethod (method)
+                   .withBody (juce::JSON::toString (body, true))
+                   .withHeader ("Content-Type: application/json");
+
+    if (bearerToken.isNotEmpty())
+        http = http.withHeader ("Authorization: Bearer " + bearerToken);
+
+    const auto request = "[API] " + method + " " + url;
+    logRedacted (request);
+
+    const auto answer = performHttp (http);
+
+    if (!answer.responded)
+    {
+        logRedacted (request + " -> transport failure (no stream)");
+        return {};
+    }
+
+    const auto result = readApiAnswer (answer.status, answer.body);
 
     auto line = request + " -> " + juce::String (result.status);
 
@@ -111,17 +83,17 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
 
 AuthReply authPost (const juce::String& path, const juce::var& body)
 {
-    const auto address = juce::URL::createWithoutParsing (HubConfig::apiBaseUrl() + path)
-                             .withPOSTData (juce::JSON::toString (body, true));
-    const auto options =
-        juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-            .withExtraHeaders (joinHeaders ({"Content-Type: application/json", "Accept: application/json"}))
-            .withConnectionTimeoutMs (serviceTimeoutMs);
+    const auto http = HttpRequest (HubConfig::apiBaseUrl() + path)
+                          .withMethod ("POST")
+                          .withBody (juce::JSON::toString (body, true))
+                          .withHeader ("Content-Type: application/json")
+                          .withHeader ("Accept: application/json")
+                          .withConnectionTimeoutMs (serviceTimeoutMs);
 
     // Only the path is logged: the body of a sign-in request carries the e-mail, the code or the verifier.
     logRedacted ("[Auth] POST " + path);
 
-    const auto answer = fetch (address, options);
+    const auto answer = performHttp (http);
 
     if (!answer.responded)
     {
@@ -140,12 +112,10 @@ AuthReply authPost (const juce::String& path, const juce::var& body)
 
 ProbeReply probeGet (const juce::String& url, int redirectsToFollow)
 {
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withExtraHeaders ("Accept: application/json")
-                             .withConnectionTimeoutMs (probeTimeoutMs)
-                             .withNumRedirectsToFollow (redirectsToFollow);
-
-    const auto answer = fetch (juce::URL::createWithoutParsing (url), options);
+    const auto answer = performHttp (HttpRequest (url)
+                                         .withHeader ("Accept: application/json")
+                                         .withConnectionTimeoutMs (probeTimeoutMs)
+                                         .withRedirectsToFollow (redirectsToFollow));
     return {answer.responded, answer.status, answer.body};
 }
 } // namespace hub

@@ -21,6 +21,11 @@ constexpr int probeTimeoutMs = 8000;
 ApiResult apiCall (const juce::String& url, const juce::String& method, const juce::var& body,
                    const juce::String& bearerToken);
 
+/** Reads an answer that arrived for apiCall: status, parsed body, reason and the success rule. A body that
+    is not a JSON object (or nests too deeply to be read) leaves ok decided by the status alone. Pure.
+*/
+ApiResult readApiAnswer (int status, const juce::String& body);
+
 /** POSTs one JSON body to apiBaseUrl() + path without authorisation (the sign-in requests).
 
     Logs only the path and the status, never the body. The caller interprets ok, data and reason.
