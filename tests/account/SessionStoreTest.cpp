@@ -1,5 +1,6 @@
 #include "account/SessionStore.h"
 #include "platform/Platform.h"
+#include "support/LocalService.h"
 
 #include <gtest/gtest.h>
 
@@ -9,49 +10,7 @@ namespace hub
 {
 namespace
 {
-// Protection keyed like a user's: a blob made under one key does not open under another.
-class KeyedProtection final : public platform::DataProtection
-{
-public:
-    explicit KeyedProtection (juce::uint8 keyToUse)
-        : key (keyToUse)
-    {
-    }
-
-    std::optional<juce::MemoryBlock> protect (const juce::MemoryBlock& plain) override
-    {
-        juce::MemoryBlock blob;
-        blob.append ("KP", 2);
-        blob.append (&key, 1);
-
-        for (size_t i = 0; i < plain.getSize(); ++i)
-        {
-            const auto byte = (juce::uint8) (plain[i] ^ (char) (key + i));
-            blob.append (&byte, 1);
-        }
-
-        return blob;
-    }
-
-    std::optional<juce::MemoryBlock> unprotect (const juce::MemoryBlock& blob) override
-    {
-        if (blob.getSize() < 3 || blob[0] != 'K' || blob[1] != 'P' || (juce::uint8) blob[2] != key)
-            return std::nullopt;
-
-        juce::MemoryBlock plain;
-
-        for (size_t i = 3; i < blob.getSize(); ++i)
-        {
-            const auto byte = (juce::uint8) (blob[i] ^ (char) (key + (i - 3)));
-            plain.append (&byte, 1);
-        }
-
-        return plain;
-    }
-
-private:
-    juce::uint8 key;
-};
+using test::KeyedProtection;
 
 platform::Services withProtection (juce::uint8 key)
 {
