@@ -12,4 +12,10 @@ juce::File musicFolder();
 
 /** The per-user folder that holds the hub's private keys (mode 0700 when created). */
 juce::File privateKeyFolder();
+
+/** The folder one XDG user-dirs entry names (key like "XDG_DOWNLOAD_DIR") in the text of a user-dirs.dirs
+    file, with "$HOME" resolved against home; an invalid File when the entry is missing, not of the form
+    "$HOME/..." or "/...", or malformed. Pure; any thread. */
+juce::File folderFromUserDirs (const juce::String& userDirsText, const juce::String& key,
+                               const juce::File& home);
 } // namespace hub::platform

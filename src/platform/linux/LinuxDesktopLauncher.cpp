@@ -1,0 +1,159 @@
+#include "platform/linux/LinuxDesktopLauncher.h"
+
+#include <cerrno>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace hub::platform
+{
+namespace
+{
+bool hasWhitespaceOrControl (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c <= 0x20 || c == 0x7f || (c >= 0x80 && c <= 0x9f) || c == 0x2028 || c == 0x2029)
+            return true;
+    }
+
+    return false;
+}
+} // namespace
+
+LinuxDesktopLauncher::LinuxDesktopLauncher (juce::StringArray openerToUse)
+    : opener (std::move (openerToUse))
+{
+    jassert (!opener.isEmpty());
+}
+
+bool LinuxDesktopLauncher::isOpenableAddress (const juce::String& address)
+{
+    if (address.isEmpty() || hasWhitespaceOrControl (address))
+        return false;
+
+    for (const auto* scheme : {"http://", "https://"})
+        if (address.startsWithIgnoreCase (scheme))
+            return address.substring (juce::String (scheme).length())
+                .upToFirstOccurrenceOf ("/", false, false)
+                .trimCharactersAtStart ("/")
+                .isNotEmpty();
+
+    return false;
+}
+
+bool LinuxDesktopLauncher::openUrl (const juce::String& address)
+{
+    return isOpenableAddress (address) && open (address);
+}
+
+bool LinuxDesktopLauncher::openFile (const juce::File& file)
+{
+    return file.existsAsFile() && open (file.getFullPathName());
+}
+
+bool LinuxDesktopLauncher::openFolder (const juce::File& folder)
+{
+    return folder.isDirectory() && open (folder.getFullPathName());
+}
+
+bool LinuxDesktopLauncher::revealFile (const juce::File& file)
+{
+    if (!file.exists())
+        return false;
+
+    return openFolder (file.isDirectory() ? file : file.getParentDirectory());
+}
+
+bool LinuxDesktopLauncher::startProgram (const juce::File& program, const juce::StringArray& arguments)
+{
+    if (!program.existsAsFile())
+        return false;
+
+    juce::StringArray argv{program.getFullPathName()};
+    argv.addArray (arguments);
+    return spawnDetached (argv);
+}
+
+bool LinuxDesktopLauncher::open (const juce::String& target)
+{
+    auto argv = opener;
+    argv.add (target);
+    return spawnDetached (argv);
+}
+
+bool LinuxDesktopLauncher::spawnDetached (const juce::StringArray& argv)
+{
+    if (argv.isEmpty() || argv[0].isEmpty())
+        return false;
+
+    // The strings stay alive in `args` while posix_spawnp copies them into the child.
+    std::vector<std::string> args;
+
+    for (const auto& arg : argv)
+    {
+        // A NUL inside an argument would silently cut it; such an argument is refused.
+        args.emplace_back (arg.toStdString());
+
+        if (args.back().find ('\0') != std::string::npos)
+            return false;
+    }
+
+    std::vector<char*> pointers;
+
+    for (auto& arg : args)
+        pointers.push_back (arg.data());
+
+    pointers.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+
+    if (posix_spawn_file_actions_init (&actions) != 0)
+        return false;
+
+    // The child gets no descriptor of ours (sockets, lock files, the log) beyond stdout and stderr.
+    const bool actionsOk = posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                           posix_spawn_file_actions_addclosefrom_np (&actions, 3) == 0;
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    // A new process group: a terminal's Ctrl+C aimed at the hub does not reach the browser it opened.
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup (&attributes, 0);
+    sigset_t noSignals;
+    sigemptyset (&noSignals);
+    posix_spawnattr_setsigmask (&attributes, &noSignals);
+
+    pid_t child = -1;
+    const int result =
+        actionsOk ? posix_spawnp (&child, pointers[0], &actions, &attributes, pointers.data(), environ)
+                  : EINVAL;
+
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (result != 0)
+        return false;
+
+    // Reaped off the calling thread so the message thread never waits on a browser start.
+    std::thread (
+        [child]
+        {
+            int status = 0;
+            while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        })
+        .detach();
+
+    return true;
+}
+} // namespace hub::platform

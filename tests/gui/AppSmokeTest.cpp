@@ -1,0 +1,121 @@
+// Starts the real hub under the test command's X server, as a user would, with a private support folder.
+
+#include "X11Probe.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace hub::test;
+
+namespace
+{
+constexpr int startTimeoutMs = 30000;
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return condition();
+}
+
+class RunningHub : public ::testing::Test
+{
+protected:
+    RunningHub()
+        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
+        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        , apiBase ("API_BASE_URL", "http://127.0.0.1:9/?key=hidden")
+    {
+        home.path().getChildFile ("run").createDirectory();
+        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+    }
+
+    juce::File logFile() const { return home.path().getChildFile ("config/Ombrix/hub-lite.log"); }
+
+    juce::String log() const { return logFile().loadFileAsString(); }
+
+    bool logContains (const juce::String& text) const { return log().contains (text); }
+
+    bool start (juce::ChildProcess& process, const juce::StringArray& extraArguments = {})
+    {
+        juce::StringArray arguments{HUB_APP_BINARY};
+        arguments.addArray (extraArguments);
+        return process.start (arguments, 0);
+    }
+
+    TemporaryFolder home;
+    ScopedEnvironmentVariable configHome, runtimeDir, apiBase;
+    X11Probe x11;
+};
+} // namespace
+
+TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
+{
+    ASSERT_TRUE (x11.connected()) << "the GUI tests need an X server (scripts/test runs them under Xvfb)";
+
+    juce::ChildProcess hub;
+    ASSERT_TRUE (start (hub));
+
+    std::optional<unsigned long> window;
+    ASSERT_TRUE (waitFor ([&] { return (window = x11.findViewableWindow ("OMBRIX HUB")).has_value(); },
+                          startTimeoutMs))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Boot] window up"); }, startTimeoutMs));
+
+    const auto startLog = log();
+    EXPECT_TRUE (startLog.contains ("OMBRIX HUB lite (W-HUB-PAR2 EK)"));
+    EXPECT_TRUE (startLog.contains ("ms] [Boot] Ombrix Hub lite 0.13.9.14 (W-HUB-BUILD1) - /"));
+    EXPECT_TRUE (startLog.contains ("ms] [Config] apiBaseURL=http://127.0.0.1:9/?<redacted> (env)"));
+    EXPECT_TRUE (startLog.contains ("ms] [Config] googleStartURL=https://"));
+    EXPECT_TRUE (startLog.contains ("/api/googleStart (fallback)"));
+    EXPECT_TRUE (startLog.contains ("hub-config.json (absent)"));
+    EXPECT_TRUE (startLog.contains ("[Config] sessionStore=" + home.path().getFullPathName()));
+    EXPECT_TRUE (startLog.contains ("[Icon] window icon bound from resource 101 big=32px small=16px"));
+    EXPECT_FALSE (startLog.contains ("key=hidden"));
+
+    // A second launch with a sign-in link hands it over and ends; the running hub logs it without its query.
+    juce::ChildProcess second;
+    ASSERT_TRUE (start (second, {"ombrixhub://auth?code=secret-code&state=secret-state"}));
+    ASSERT_TRUE (second.waitForProcessToFinish (startTimeoutMs));
+    EXPECT_EQ (second.getExitCode(), 0u);
+    EXPECT_TRUE (waitFor ([&] { return logContains ("[Google] deep link dropped: no flow in the air"); },
+                          startTimeoutMs));
+    EXPECT_TRUE (logContains ("[Instance] second instance -> ombrixhub://auth?<redacted>"));
+    EXPECT_FALSE (logContains ("secret-code"));
+    EXPECT_FALSE (logContains ("secret-state"));
+
+    // A plain relaunch brings the window back.
+    juce::ChildProcess third;
+    ASSERT_TRUE (start (third));
+    ASSERT_TRUE (third.waitForProcessToFinish (startTimeoutMs));
+    EXPECT_TRUE (
+        waitFor ([&] { return logContains ("[Tray] open (relaunch) -> window back"); }, startTimeoutMs));
+    EXPECT_TRUE (logContains ("[Instance] second instance -> (no argument)"));
+
+    // Without a notification-area icon the close button quits.
+    EXPECT_TRUE (logContains ("[Tray] no icon - X keeps its old meaning (quit)"));
+    ASSERT_TRUE (x11.requestClose (*window));
+    ASSERT_TRUE (hub.waitForProcessToFinish (startTimeoutMs)) << log();
+    EXPECT_EQ (hub.getExitCode(), 0u);
+
+    // The instance is free again once the first hub has gone.
+    juce::ChildProcess next;
+    ASSERT_TRUE (start (next, {"--no-intro"}));
+    ASSERT_TRUE (waitFor ([&] { return x11.findViewableWindow ("OMBRIX HUB").has_value(); }, startTimeoutMs));
+    EXPECT_TRUE (waitFor ([&] { return logContains ("[Instance] launched with an argument -> --no-intro"); },
+                          startTimeoutMs));
+    ASSERT_TRUE (x11.requestClose (*x11.findViewableWindow ("OMBRIX HUB")));
+    ASSERT_TRUE (next.waitForProcessToFinish (startTimeoutMs));
+    EXPECT_EQ (next.getExitCode(), 0u);
+}

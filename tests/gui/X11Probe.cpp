@@ -1,0 +1,83 @@
+#include "X11Probe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace hub::test
+{
+namespace
+{
+juce::String windowName (Display* display, Window window)
+{
+    XTextProperty property{};
+
+    if (XGetWMName (display, window, &property) == 0 || property.value == nullptr)
+        return {};
+
+    juce::String name (juce::CharPointer_UTF8 (reinterpret_cast<const char*> (property.value)),
+                       (size_t) property.nitems);
+    XFree (property.value);
+    return name;
+}
+
+bool isViewable (Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes (display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+}
+} // namespace
+
+X11Probe::X11Probe()
+    : display (XOpenDisplay (nullptr))
+{
+}
+
+X11Probe::~X11Probe()
+{
+    if (display != nullptr)
+        XCloseDisplay (display);
+}
+
+std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& title)
+{
+    if (display == nullptr)
+        return std::nullopt;
+
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return std::nullopt;
+
+    std::optional<unsigned long> found;
+
+    for (unsigned int i = 0; i < count && !found; ++i)
+        if (isViewable (display, children[i]) && windowName (display, children[i]) == title)
+            found = children[i];
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+bool X11Probe::requestClose (unsigned long window)
+{
+    if (display == nullptr)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom (display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) XInternAtom (display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const auto sent = XSendEvent (display, window, False, NoEventMask, &event) != 0;
+    XFlush (display);
+    return sent;
+}
+} // namespace hub::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+namespace hub::test
+{
+/** Looks at the X server the GUI tests run under, as a window manager would. */
+class X11Probe final
+{
+public:
+    X11Probe();
+    ~X11Probe();
+
+    bool connected() const { return display != nullptr; }
+
+    /** The first viewable top-level window whose name is exactly the given title. */
+    std::optional<unsigned long> findViewableWindow (const juce::String& title);
+
+    /** Asks a window to close, as the title bar's close button does (WM_DELETE_WINDOW). */
+    bool requestClose (unsigned long window);
+
+private:
+    struct _XDisplay* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (X11Probe)
+};
+} // namespace hub::test

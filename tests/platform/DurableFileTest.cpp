@@ -1,0 +1,215 @@
+#include "platform/DurableFile.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace hub::platform;
+
+namespace
+{
+juce::String contentOf (const juce::File& file)
+{
+    return file.loadFileAsString();
+}
+
+int modeOf (const juce::File& file)
+{
+    struct stat info
+    {
+    };
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? static_cast<int> (info.st_mode & 07777)
+                                                                   : -1;
+}
+
+/** Every file in the folder except the target: temporary files that should not be there. */
+juce::StringArray strayFiles (const juce::File& folder, const juce::File& target)
+{
+    juce::StringArray names;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (f != target)
+            names.add (f.getFileName());
+
+    return names;
+}
+
+/** Runs body in a child process and returns its exit code (-1 when it died by a signal). */
+template <typename Body>
+int inChildProcess (Body body)
+{
+    const pid_t child = ::fork();
+
+    if (child == 0)
+        ::_exit (body());
+
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+struct ScopedUmask
+{
+    explicit ScopedUmask (mode_t mask)
+        : previous (::umask (mask))
+    {
+    }
+    ~ScopedUmask() { ::umask (previous); }
+    mode_t previous;
+};
+} // namespace
+
+TEST (DurableFile, ReplacesAndCreatesTargets)
+{
+    hub::test::TempFolder temp;
+    const auto target = temp / "prefs.json";
+
+    EXPECT_TRUE (replaceFileDurably (target, juce::String ("first")));
+    EXPECT_EQ (contentOf (target), "first");
+
+    EXPECT_TRUE (
+        replaceFileDurably (target, juce::String (juce::CharPointer_UTF8 ("second \xc2\xb7 caf\xc3\xa9"))));
+    EXPECT_EQ (target.getSize(), 15);
+    EXPECT_EQ (contentOf (target), juce::String (juce::CharPointer_UTF8 ("second \xc2\xb7 caf\xc3\xa9")));
+
+    EXPECT_TRUE (replaceFileDurably (target, nullptr, 0));
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (target.getSize(), 0);
+
+    EXPECT_TRUE (strayFiles (temp.get(), target).isEmpty());
+}
+
+TEST (DurableFile, SecretFilesAreOwnerOnlyWhateverTheUmask)
+{
+    hub::test::TempFolder temp;
+    const ScopedUmask openUmask (0);
+
+    const auto secret = temp / "hub-session.dat";
+    ASSERT_TRUE (secret.replaceWithText ("old, world readable"));
+    ::chmod (secret.getFullPathName().toRawUTF8(), 0666);
+
+    ASSERT_TRUE (replaceFileDurably (secret, juce::String ("token"), FileAccess::secret));
+    EXPECT_EQ (modeOf (secret), 0600);
+
+    const auto normal = temp / "hub-prefs.json";
+    ASSERT_TRUE (replaceFileDurably (normal, juce::String ("{}"), FileAccess::normal));
+    EXPECT_EQ (modeOf (normal), 0644);
+}
+
+TEST (DurableFile, FailuresReturnFalseAndLeaveTheTargetAlone)
+{
+    hub::test::TempFolder temp;
+
+    // The folder does not exist.
+    EXPECT_FALSE (replaceFileDurably ((temp / "missing").getChildFile ("file.txt"), juce::String ("x")));
+    EXPECT_FALSE ((temp / "missing").exists());
+
+    // The folder is a file.
+    const auto notAFolder = temp / "plain";
+    ASSERT_TRUE (notAFolder.replaceWithText ("plain"));
+    EXPECT_FALSE (replaceFileDurably (notAFolder.getChildFile ("file.txt"), juce::String ("x")));
+    EXPECT_EQ (contentOf (notAFolder), "plain");
+
+    // The target is a folder: the rename fails after the data was written.
+    const auto folderTarget = temp / "folder";
+    ASSERT_TRUE (folderTarget.createDirectory());
+    ASSERT_TRUE (folderTarget.getChildFile ("keep").replaceWithText ("keep"));
+    EXPECT_FALSE (replaceFileDurably (folderTarget, juce::String ("x")));
+    EXPECT_TRUE (folderTarget.isDirectory());
+    EXPECT_EQ (contentOf (folderTarget.getChildFile ("keep")), "keep");
+
+    EXPECT_EQ (strayFiles (temp.get(), {}).size(), 2)
+        << strayFiles (temp.get(), {}).joinIntoString (", ").toStdString();
+}
+
+TEST (DurableFile, AWriteThatFailsMidwayLeavesTheOldContentAndNoTemporaryFile)
+{
+    hub::test::TempFolder temp;
+    const auto target = temp / "catalog-cache.json";
+    ASSERT_TRUE (replaceFileDurably (target, juce::String ("old content")));
+
+    // In a child limited to 4 KiB files, writing 1 MiB fails with EFBIG part way through.
+    const auto code = inChildProcess (
+        [&target]
+        {
+            ::signal (SIGXFSZ, SIG_IGN);
+            rlimit limit{4096, 4096};
+            ::setrlimit (RLIMIT_FSIZE, &limit);
+            const std::string big (1 << 20, 'n');
+            return replaceFileDurably (target, big.data(), big.size()) ? 1 : 0;
+        });
+
+    EXPECT_EQ (code, 0);
+    EXPECT_EQ (contentOf (target), "old content");
+    EXPECT_TRUE (strayFiles (temp.get(), target).isEmpty())
+        << strayFiles (temp.get(), target).joinIntoString (", ");
+}
+
+TEST (DurableFile, AReadOnlyFolderFailsWithoutChange)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into read-only folders";
+
+    hub::test::TempFolder temp;
+    const auto target = temp / "file.txt";
+    ASSERT_TRUE (replaceFileDurably (target, juce::String ("old")));
+    ::chmod (temp.get().getFullPathName().toRawUTF8(), 0500);
+
+    EXPECT_FALSE (replaceFileDurably (target, juce::String ("new")));
+    ::chmod (temp.get().getFullPathName().toRawUTF8(), 0700);
+    EXPECT_EQ (contentOf (target), "old");
+    EXPECT_TRUE (strayFiles (temp.get(), target).isEmpty());
+}
+
+TEST (DurableFile, KillingAWriterAtRandomMomentsLeavesOldOrNewContent)
+{
+    hub::test::TempFolder temp;
+    const auto target = temp / "state.bin";
+
+    // Two large contents of different lengths and bytes: any mix or truncation is recognisable.
+    const std::string first (3 * 1024 * 1024, 'A');
+    const std::string second (2 * 1024 * 1024 + 123, 'B');
+    ASSERT_TRUE (replaceFileDurably (target, first.data(), first.size()));
+
+    std::mt19937 random (std::random_device{}());
+    std::uniform_int_distribution<int> delayMicros (0, 40000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (4);
+    int rounds = 0;
+
+    while (rounds < 25 && std::chrono::steady_clock::now() < deadline)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            for (int i = 0;; ++i)
+            {
+                const auto& content = (i % 2 == 0) ? second : first;
+                replaceFileDurably (target, content.data(), content.size());
+            }
+        }
+
+        ::usleep (static_cast<useconds_t> (delayMicros (random)));
+        ::kill (child, SIGKILL);
+        int status = 0;
+        ::waitpid (child, &status, 0);
+        ++rounds;
+
+        juce::MemoryBlock now;
+        ASSERT_TRUE (target.loadFileAsData (now));
+        const std::string text (static_cast<const char*> (now.getData()), now.getSize());
+        ASSERT_TRUE (text == first || text == second)
+            << "round " << rounds << ": " << text.size() << " bytes";
+    }
+
+    EXPECT_GE (rounds, 5);
+}
