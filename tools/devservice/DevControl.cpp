@@ -1,6 +1,191 @@
+#include "DevCrypto.h"
+#include "DevJson.h"
 #include "DevServiceImpl.h"
 
 namespace devservice
 {
-void DevService::Impl::registerControlRoutes() {}
+namespace
+{
+const std::pair<const char*, Fault::Kind> faultKinds[] = {
+    {"status_json", Fault::Kind::statusJson},
+    {"status_html", Fault::Kind::statusHtml},
+    {"drop_after_bytes", Fault::Kind::dropAfterBytes},
+    {"ignore_range", Fault::Kind::ignoreRange},
+    {"wrong_content_length", Fault::Kind::wrongContentLength},
+    {"slow_body", Fault::Kind::slowBody},
+    {"delay_headers", Fault::Kind::delayHeaders},
+    {"not_json", Fault::Kind::notJson},
+    {"deep_json", Fault::Kind::deepJson},
+    {"changed_file", Fault::Kind::changedFile},
+};
+
+std::optional<Fault> faultFromJson (const juce::var& body)
+{
+    const auto kind = body["kind"].toString();
+
+    for (const auto& [name, value] : faultKinds)
+    {
+        if (kind != name)
+            continue;
+
+        Fault fault;
+        fault.kind = value;
+        fault.status = body.getProperty ("status", 500);
+        fault.reason = body.getProperty ("reason", "server_error").toString();
+        fault.bytes = (juce::int64) body.getProperty ("bytes", 0);
+        fault.bytesPerSecond =
+            juce::jmax ((juce::int64) 1, (juce::int64) body.getProperty ("bytesPerSecond", 1024));
+        fault.delayMs = body.getProperty ("delayMs", 0);
+        fault.depth = body.getProperty ("depth", 100000);
+        return fault;
+    }
+
+    return std::nullopt;
+}
+} // namespace
+
+void DevService::Impl::registerControlRoutes()
+{
+    // Only for the executable, only from this machine, and only with a header a web page cannot send
+    // without a preflight this server never grants.
+    const auto control =
+        [this] (std::function<Reply (const juce::var& body, const httplib::Request&)> handler)
+    {
+        return [this, handler] (const httplib::Request& request)
+        {
+            if (!controlEnabled || request.remote_addr != "127.0.0.1" ||
+                request.get_header_value ("X-Devservice-Control") != "1")
+                return refusal (404, "not_found");
+
+            const auto body =
+                parseClientJson (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+            return handler (body, request);
+        };
+    };
+
+    postRoutes["/control/fault"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            const auto fault = faultFromJson (body);
+            const auto path = body["path"].toString();
+
+            if (!fault.has_value() || !path.startsWithChar ('/'))
+                return refusal (400, "invalid_fault");
+
+            std::lock_guard<std::mutex> guard (lock);
+            faults.push_back ({path, *fault, (int) body.getProperty ("count", 1)});
+            return okReply (object ({{"armed", (int) faults.size()}}));
+        });
+
+    postRoutes["/control/clearFaults"] = control (
+        [this] (const juce::var&, const httplib::Request&)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            faults.clear();
+            return okReply (object ({}));
+        });
+
+    postRoutes["/control/clock"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            clockOffset += (juce::int64) body.getProperty ("advanceSeconds", 0);
+            return okReply (object ({{"now", now()}}));
+        });
+
+    getRoutes["/control/loginCode"] = control (
+        [this] (const juce::var&, const httplib::Request& request)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            const auto found =
+                lastCodes.find (juce::String (request.get_param_value ("email")).trim().toLowerCase());
+            return found == lastCodes.end() ? refusal (404, "no_code")
+                                            : okReply (object ({{"code", found->second}}));
+        });
+
+    getRoutes["/control/googleCode"] = control (
+        [this] (const juce::var&, const httplib::Request& request)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            const auto found = googleCodesByState.find (juce::String (request.get_param_value ("state")));
+            return found == googleCodesByState.end() ? refusal (404, "no_code")
+                                                     : okReply (object ({{"code", found->second}}));
+        });
+
+    postRoutes["/control/google"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            googleAvailable = (bool) body.getProperty ("available", true);
+            return okReply (object ({{"available", googleAvailable.load()}}));
+        });
+
+    postRoutes["/control/consent"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            options.consentEnforced = (bool) body.getProperty ("enforced", options.consentEnforced);
+
+            if (body["stamp"].isString())
+                options.legalStamp = body["stamp"].toString();
+
+            return okReply (object ({{"enforced", options.consentEnforced}, {"stamp", options.legalStamp}}));
+        });
+
+    postRoutes["/control/token"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            const auto email = body["email"].toString().trim().toLowerCase();
+            const auto expiresAt = body.hasProperty ("expiresAt") ? (juce::int64) body["expiresAt"]
+                                                                  : now() + options.tokenLifetimeSeconds;
+
+            if (email.isEmpty())
+                return refusal (400, "invalid_email");
+
+            return okReply (object ({{"token", signHs256Token (options.tokenSecret, email, now(), expiresAt)},
+                                     {"email", email}}));
+        });
+
+    postRoutes["/control/account"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            const auto email = body["email"].toString().trim().toLowerCase();
+
+            if (email.isEmpty())
+                return refusal (400, "invalid_email");
+
+            std::lock_guard<std::mutex> guard (lock);
+            auto& account = accounts[email];
+
+            if (const auto* owned = body["owned"].getArray())
+            {
+                account.owned.clear();
+
+                for (const auto& id : *owned)
+                    account.owned.add (id.toString().toLowerCase());
+            }
+
+            account.allAccess = (bool) body.getProperty ("allAccess", account.allAccess);
+            account.subscriptionStatus = body.getProperty ("status", account.subscriptionStatus).toString();
+            return okReply (object ({{"email", email}}));
+        });
+
+    postRoutes["/control/hubVersion"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            hubVersion.latest = body.getProperty ("latest", hubVersion.latest).toString();
+            hubVersion.build = body.getProperty ("build", hubVersion.build).toString();
+            hubVersion.floor = body.getProperty ("floor", hubVersion.floor).toString();
+            hubVersion.sha256 = body.getProperty ("sha256", hubVersion.sha256).toString();
+            hubVersion.installerUrl = body.getProperty ("installerUrl", hubVersion.installerUrl).toString();
+            return okReply (object ({{"latest", hubVersion.latest}}));
+        });
+
+    getRoutes["/control/requests"] = control (
+        [this] (const juce::var&, const httplib::Request& request)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            const auto found = requestCounts.find (juce::String (request.get_param_value ("path")));
+            return okReply (object ({{"count", found != requestCounts.end() ? found->second : 0}}));
+        });
+}
 } // namespace devservice

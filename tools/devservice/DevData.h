@@ -4,8 +4,55 @@
 
 namespace devservice
 {
-/** Generates the service's files under `dataFolder` ("files/..." plus a manifest of digests), once: files
-    that are present and valid are kept. The content is deterministic (fixed seeds). The large benchmark
-    file is generated only when asked. Returns false when the folder cannot be written. Any thread. */
+/** One product whose files the service generates: its id, kind and the colour of its pictures. */
+struct ProductSeed final
+{
+    const char* id;
+    bool plugin;
+    juce::uint32 colour;
+};
+
+/** Every product of the catalog, in catalog order. */
+const std::vector<ProductSeed>& productSeeds();
+
+/** Relative paths (under the data folder's "files") of the generated files, by convention. */
+juce::String installerPath (const juce::String& productId);
+juce::String cardImagePath (const juce::String& productId);
+juce::String scenePath (const juce::String& productId);
+juce::String packArchivePath (const juce::String& packId);
+juce::String hubInstallerPath();
+juce::String modelPath();
+juce::String newsCoverPath (int post);
+
+/** Where the large throughput file lives (relative, under "files"), and its size. */
+extern const char* const largeFilePath;
+constexpr juce::int64 largeFileSize = (juce::int64) 256 * 1024 * 1024;
+
+/** Generates the service's files under `dataFolder` ("files/..." plus "index.json", which lists every file
+    with its size and SHA-256 digest, and the packs with their rows and peaks), once: when the index is
+    present, of this generator's version, and every listed file has its listed size, nothing is written.
+    The content is deterministic (fixed seeds). Processes that share the folder take turns through a lock.
+    The large benchmark file is generated only when asked. Returns false when the folder cannot be
+    written. Any thread. */
 bool ensureGeneratedData (const juce::File& dataFolder, bool withLargeFile);
+
+/** The index written by ensureGeneratedData; void when missing or unreadable. */
+juce::var loadIndex (const juce::File& dataFolder);
+
+/** Builds a ZIP archive. Members are stored or deflated; an encrypted member carries the encryption flag
+    and scrambled bytes; `zip64` writes zip64 sizes, offsets and end records for every member. */
+struct ZipMember final
+{
+    std::string nameBytes; ///< written as is (may be non-UTF-8)
+    juce::MemoryBlock data;
+    bool deflate = true;
+    bool encrypted = false;
+    bool utf8Flag = false;
+};
+
+juce::MemoryBlock buildZip (const std::vector<ZipMember>& members, bool zip64,
+                            const juce::String& comment = {});
+
+/** The standard CRC-32 (polynomial 0xEDB88320). */
+juce::uint32 crc32 (const void* data, size_t size);
 } // namespace devservice

@@ -37,7 +37,7 @@ RangeAnswer answerRange (const juce::String& rangeHeader, juce::int64 size)
     const auto first = from.getLargeIntValue();
     auto last = to.isEmpty() ? size - 1 : to.getLargeIntValue();
 
-    if (last < first)
+    if (!to.isEmpty() && last < first)
         return {};
 
     if (first >= size)
@@ -162,8 +162,10 @@ bool etagMatches (const juce::String& ifNoneMatch, const juce::String& etag)
     {
         candidate = candidate.trim();
 
-        if (candidate == "*" || candidate == etag ||
-            candidate.fromFirstOccurrenceOf ("W/", false, false) == etag)
+        if (candidate.startsWith ("W/"))
+            candidate = candidate.substring (2);
+
+        if (candidate == "*" || candidate.unquoted() == etag)
             return true;
     }
 

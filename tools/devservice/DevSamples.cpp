@@ -1,6 +1,141 @@
+#include "DevData.h"
 #include "DevServiceImpl.h"
 
 namespace devservice
 {
-void DevService::Impl::registerSampleRoutes() {}
+namespace
+{
+/** Rows the service lists per page of "/api/packSamples". */
+constexpr int rowsPerPage = 4;
+
+juce::var findPack (const juce::var& index, const juce::String& id)
+{
+    if (const auto* packs = index["packs"].getArray())
+        for (const auto& pack : *packs)
+            if (pack["id"].toString().equalsIgnoreCase (id.trim()))
+                return pack;
+
+    return {};
+}
+} // namespace
+
+void DevService::Impl::registerSampleRoutes()
+{
+    // A row as the store publishes it: generated file paths become addresses, internal keys are dropped.
+    const auto publishRow = [this] (const juce::var& row)
+    {
+        juce::DynamicObject::Ptr o = row.getDynamicObject()->clone();
+
+        if (o->hasProperty ("previewPath"))
+            o->setProperty ("previewURL", fileUrl (o->getProperty ("previewPath").toString()));
+
+        if (o->hasProperty ("peaksPath"))
+            o->setProperty ("peaksURL", fileUrl (o->getProperty ("peaksPath").toString()));
+
+        o->removeProperty ("previewPath");
+        o->removeProperty ("peaksPath");
+        return juce::var (o.get());
+    };
+
+    getRoutes["/api/packDirectory"] = [this, publishRow] (const httplib::Request&)
+    {
+        juce::Array<juce::var> packs;
+
+        if (const auto* all = index["packs"].getArray())
+        {
+            for (const auto& pack : *all)
+            {
+                const auto id = pack["id"].toString();
+                auto* o = new juce::DynamicObject();
+
+                for (const auto* key : {"id", "name", "categories", "format", "licence", "license",
+                                        "releasedAt", "sampleCount", "longestSeconds"})
+                    o->setProperty (key, pack[key]);
+
+                o->setProperty ("coverURL", fileUrl ("packs/" + id + "-cover.jpg"));
+                o->setProperty ("bannerURL", fileUrl ("packs/" + id + "-banner.png"));
+                o->setProperty ("downloadEndpoint", "/api/downloadPack?product=" + id);
+
+                if (const auto embedded = (int) pack["embeddedRows"]; embedded > 0)
+                {
+                    juce::Array<juce::var> rows;
+
+                    for (int i = 0; i < embedded && i < pack["rows"].size(); ++i)
+                        rows.add (publishRow (pack["rows"][i]));
+
+                    o->setProperty ("samples", rows);
+                }
+
+                packs.add (juce::var (o));
+            }
+        }
+
+        return okReply (object ({{"packs", packs}}));
+    };
+
+    getRoutes["/api/packSamples"] = [this, publishRow] (const httplib::Request& request)
+    {
+        const auto pack = findPack (index, request.get_param_value ("product"));
+
+        if (!pack.isObject())
+            return refusal (404, "unknown_pack");
+
+        const auto page = juce::jmax (1, juce::String (request.get_param_value ("page")).getIntValue());
+        const auto total = pack["rows"].size();
+        juce::Array<juce::var> rows;
+
+        for (int i = (page - 1) * rowsPerPage; i < juce::jmin (total, page * rowsPerPage); ++i)
+            rows.add (publishRow (pack["rows"][i]));
+
+        const auto next = page * rowsPerPage < total ? juce::var (page + 1) : juce::var();
+        return okReply (
+            object ({{"product", pack["id"]}, {"page", page}, {"samples", rows}, {"next", next}}));
+    };
+
+    getRoutes["/api/getPackDownloads"] = withAccount (
+        [this] (const httplib::Request&, const juce::String& email)
+        {
+            juce::Array<juce::var> downloads;
+            std::lock_guard<std::mutex> guard (lock);
+
+            if (const auto found = ledgers.find (email); found != ledgers.end())
+                for (const auto& line : found->second)
+                    downloads.add (object ({{"product", line.product},
+                                            {"sampleId", line.sampleId},
+                                            {"firstDownloadedAt", line.firstDownloadedAt},
+                                            {"lastDownloadedAt", line.lastDownloadedAt},
+                                            {"downloadCount", line.downloadCount}}));
+
+            return okReply (object ({{"downloads", downloads}}));
+        });
+
+    // The short-lived address of a pack's archive. Listening needs a signed-in account; downloading
+    // needs the pack on the account.
+    getRoutes["/api/downloadPack"] = withAccount (
+        [this] (const httplib::Request& request, const juce::String& email)
+        {
+            const auto pack = findPack (index, request.get_param_value ("product"));
+            const juce::String intent (request.get_param_value ("intent"));
+
+            if (!pack.isObject())
+                return refusal (404, "unknown_pack");
+
+            if (intent != "preview" && intent != "download")
+                return refusal (400, "invalid_intent");
+
+            const auto id = pack["id"].toString();
+
+            if (intent == "download" && !entitled (email, id))
+                return refusal (403, "not_owned");
+
+            if (intent == "download")
+                recordDownload (email, id, request.get_param_value ("sample"));
+
+            const auto address = fileUrl (pack["archivePath"].toString());
+            auto reply =
+                okReply (object ({{"url", address}, {"expiresIn", intent == "preview" ? 300 : 3600}}), 302);
+            reply.headers.push_back ({"Location", address.toStdString()});
+            return reply;
+        });
+}
 } // namespace devservice

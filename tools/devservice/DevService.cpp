@@ -138,6 +138,9 @@ DevService::Impl::Impl (Options o)
     clockOffset = start - juce::Time::currentTimeMillis() / 1000;
 
     accounts["demo@ombrix.test"] = Account{{"koppa", "drum-forge", "velvet-keys-pack"}, false, "none"};
+    ledgers["demo@ombrix.test"] = {
+        {"drum-forge", "", "2026-01-05T18:22:10Z", "2026-02-11T09:03:44Z", 2},
+        {"night-textures", "night-textures-03", "2026-02-01T20:10:00Z", "2026-02-01T20:10:00Z", 1}};
     accounts["subscriber@ombrix.test"] = Account{{}, true, "active"};
 }
 
@@ -151,6 +154,54 @@ Account DevService::Impl::accountFor (const juce::String& email) const
     std::lock_guard<std::mutex> guard (lock);
     const auto found = accounts.find (email.trim().toLowerCase());
     return found != accounts.end() ? found->second : Account{};
+}
+
+bool DevService::Impl::entitled (const juce::String& email, const juce::String& productId) const
+{
+    const auto account = accountFor (email);
+    const auto id = productId.toLowerCase();
+    return account.owned.contains (id, true) || id == "varnel" || id == "lunet-free" || id == "odd-corners" ||
+           (account.allAccess && id != "brel");
+}
+
+juce::int64 DevService::Impl::sizeOf (const juce::String& relativePath) const
+{
+    return (juce::int64) index["files"][juce::Identifier (relativePath)]["size"];
+}
+
+juce::String DevService::Impl::digestOf (const juce::String& relativePath) const
+{
+    return index["files"][juce::Identifier (relativePath)]["sha256"].toString();
+}
+
+void DevService::Impl::recordDownload (const juce::String& email, const juce::String& packId,
+                                       const juce::String& sampleId)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto when = juce::Time (now() * 1000).toISO8601 (true);
+    auto& lines = ledgers[email];
+
+    for (auto& line : lines)
+    {
+        if (line.product == packId && line.sampleId == sampleId)
+        {
+            line.lastDownloadedAt = when;
+            ++line.downloadCount;
+            return;
+        }
+    }
+
+    lines.push_back ({packId, sampleId, when, when, 1});
+}
+
+Handler
+DevService::Impl::withAccount (std::function<Reply (const httplib::Request&, const juce::String&)> handler)
+{
+    return [this, handler] (const httplib::Request& request)
+    {
+        const auto email = bearerEmail (request);
+        return email.isEmpty() ? refusal (401, "unauthorized") : handler (request, email);
+    };
 }
 
 juce::String DevService::Impl::bearerEmail (const httplib::Request& request) const
@@ -256,6 +307,7 @@ bool DevService::start()
         return false;
     }
 
+    impl->index = loadIndex (impl->data);
     impl->stopping = false;
     impl->registerRoutes();
 
@@ -322,6 +374,27 @@ juce::String DevService::googleStartUrl() const
 juce::File DevService::dataFolder() const
 {
     return impl->data;
+}
+
+juce::String DevService::fileUrl (const juce::String& relativePath) const
+{
+    return impl->fileUrl (relativePath);
+}
+
+juce::String DevService::largeFileUrl() const
+{
+    return impl->fileUrl (largeFilePath);
+}
+
+juce::String DevService::publishedDigest (const juce::String& relativePath) const
+{
+    return impl->digestOf (relativePath);
+}
+
+void DevService::recordPackDownload (const juce::String& email, const juce::String& packId,
+                                     const juce::String& sampleId)
+{
+    impl->recordDownload (email.trim().toLowerCase(), packId.toLowerCase(), sampleId);
 }
 
 juce::String DevService::lastLoginCode (const juce::String& email) const

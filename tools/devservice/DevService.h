@@ -54,8 +54,8 @@ struct Fault final
 /** The row that "/api/getVersion?product=hub" answers with. */
 struct HubVersionRow final
 {
-    juce::String latest{"0.13.9.14"};
-    juce::String build{"1409"};
+    juce::String latest{"0.13.9"};
+    juce::String build{"14"};
     juce::String floor{"0.12.0"};
     juce::String sha256;       ///< empty: the digest of the generated hub installer
     juce::String installerUrl; ///< empty: the service's own address of the generated hub installer
@@ -141,6 +141,16 @@ public:
     /** The data folder in use (resolved from Options). */
     juce::File dataFolder() const;
 
+    /** The address of a generated file, e.g. fileUrl ("packs/drum-forge.zip"); see DevData.h for the paths.
+     */
+    juce::String fileUrl (const juce::String& relativePath) const;
+
+    /** The address of the large throughput file (present only with Options::generateLargeFile). */
+    juce::String largeFileUrl() const;
+
+    /** The published SHA-256 (lower-case hex) of a generated file; empty when it is not one. */
+    juce::String publishedDigest (const juce::String& relativePath) const;
+
     //==============================================================================
     /** The newest login code "mailed" to the address (trimmed, case-insensitive); empty when none. */
     juce::String lastLoginCode (const juce::String& email) const;
@@ -179,6 +189,11 @@ public:
     void grantProduct (const juce::String& email, const juce::String& productId);
     void setOwnedProducts (const juce::String& email, const juce::StringArray& productIds);
     void setSubscription (const juce::String& email, bool allAccess, const juce::String& status);
+
+    /** Adds a line to the account's pack download ledger ("/api/getPackDownloads"); an empty sampleId
+        stands for the whole pack. */
+    void recordPackDownload (const juce::String& email, const juce::String& packId,
+                             const juce::String& sampleId);
 
     /** Replaces the row "/api/getVersion?product=hub" answers with. */
     void setHubVersion (const HubVersionRow& row);

@@ -58,6 +58,12 @@ struct Account final
     juce::String subscriptionStatus{"none"};
 };
 
+struct LedgerLine final
+{
+    juce::String product, sampleId, firstDownloadedAt, lastDownloadedAt;
+    int downloadCount = 0;
+};
+
 struct ArmedFault final
 {
     juce::String prefix;
@@ -96,6 +102,19 @@ struct DevService::Impl final
     juce::int64 now() const;
     Account accountFor (const juce::String& email) const;
 
+    /** Whether the account may download the product: owned, free, or covered by its subscription. */
+    bool entitled (const juce::String& email, const juce::String& productId) const;
+
+    /** The generated file's published size and digest, from the index. */
+    juce::int64 sizeOf (const juce::String& relativePath) const;
+    juce::String digestOf (const juce::String& relativePath) const;
+
+    /** Adds or bumps a line of the account's download ledger; takes the lock. */
+    void recordDownload (const juce::String& email, const juce::String& packId, const juce::String& sampleId);
+
+    /** A Bearer-protected route: answers 401 "unauthorized" unless the token is good. */
+    Handler withAccount (std::function<Reply (const httplib::Request&, const juce::String& email)> handler);
+
     //==============================================================================
     Options options;
     juce::File data;
@@ -121,6 +140,8 @@ struct DevService::Impl final
     std::map<juce::String, int> requestCounts;
     std::map<juce::String, juce::String> requestHeaders;
     HubVersionRow hubVersion;
+    std::map<juce::String, std::vector<LedgerLine>> ledgers; // by e-mail
+    juce::var index;                                         // written once in start(), read-only afterwards
 
     std::map<std::string, Handler> getRoutes, postRoutes;
 };
