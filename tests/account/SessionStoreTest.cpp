@@ -10,12 +10,10 @@ namespace hub
 {
 namespace
 {
-using test::KeyedProtection;
-
-platform::Services withProtection (juce::uint8 key)
+platform::Services withProtection (std::shared_ptr<platform::DataProtection> protection)
 {
     auto services = platform::services();
-    services.dataProtection = std::make_shared<KeyedProtection> (key);
+    services.dataProtection = std::move (protection);
     return services;
 }
 
@@ -34,7 +32,8 @@ struct SessionStoreTest : ::testing::Test
 {
     juce::TemporaryFile folder;
     juce::File file = folder.getFile().getChildFile ("Ombrix").getChildFile ("hub-session.dat");
-    platform::ScopedServices services{withProtection (7)};
+    std::shared_ptr<test::FakeDataProtection> protection = std::make_shared<test::FakeDataProtection>();
+    platform::ScopedServices services{withProtection (protection)};
 };
 } // namespace
 
@@ -114,7 +113,7 @@ TEST_F (SessionStoreTest, aFileOfAnotherUserIsDeletedOnFirstRead)
 {
     ASSERT_TRUE (saveSession ("a@b.c", "opaque", file));
 
-    platform::ScopedServices otherUser{withProtection (8)};
+    platform::ScopedServices otherUser{withProtection (std::make_shared<test::FakeDataProtection>())};
     EXPECT_TRUE (loadSession (file).token.isEmpty());
     EXPECT_FALSE (file.exists());
 }
@@ -157,6 +156,37 @@ TEST_F (SessionStoreTest, emptyTokenIsNotSavedAndClearingNothingSucceeds)
     ASSERT_TRUE (saveSession ("a@b.c", "t", file));
     EXPECT_TRUE (clearSession (file));
     EXPECT_FALSE (file.exists());
+}
+
+TEST_F (SessionStoreTest, protectionFailureStoresNothingAndIsLogged)
+{
+    test::CapturingLogger log;
+    protection->setProtectFails (true);
+
+    EXPECT_FALSE (completeSignIn ("a@b.c", "token", file));
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (log.contains ("[Session] token could NOT be stored (DPAPI failed)"));
+
+    protection->setProtectFails (false);
+    EXPECT_TRUE (completeSignIn ("a@b.c", "token", file));
+    EXPECT_TRUE (log.contains ("[Session] token stored at " + file.getFullPathName()));
+
+    EXPECT_TRUE (signOutSession (file));
+    EXPECT_TRUE (signOutSession (file));
+    EXPECT_EQ (log.snapshot().indexOf ("[Session] token store cleared"), log.snapshot().size() - 2);
+}
+
+TEST (SessionStoreOnThisSystem, theUsersOwnProtectionRoundTrips)
+{
+    test::IsolatedSupportFolder support;
+    const auto file = support.supportFolder().getChildFile ("hub-session.dat");
+
+    ASSERT_TRUE (saveSession ("a@b.c", "system-protected-token", file));
+
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (file.loadFileAsData (onDisk));
+    EXPECT_EQ (onDisk.toString().indexOf ("system-protected-token"), -1);
+    EXPECT_EQ (loadSession (file).token, "system-protected-token");
 }
 
 TEST (SessionRefusal, statusOrReasonMeansRefused)

@@ -1,7 +1,9 @@
 #include "account/GoogleSignIn.h"
 #include "account/SessionStore.h"
 #include "account/SignInController.h"
+#include "core/AppRules.h"
 #include "core/JsonGuard.h"
+#include "platform/SingleInstance.h"
 #include "service/HttpTransport.h"
 #include "support/LocalService.h"
 
@@ -74,7 +76,7 @@ struct SignInFlowTest : test::LocalServiceTest
     juce::String startGoogle()
     {
         controller->googlePressed();
-        const auto opened = launcher->openedUrls();
+        const auto opened = openedUrls();
         return opened.isEmpty() ? juce::String()
                                 : juce::URL (opened[opened.size() - 1]).getParameterValues()[1];
     }
@@ -82,7 +84,7 @@ struct SignInFlowTest : test::LocalServiceTest
     /** Plays the browser: opens the start page, which issues a code for the state; returns the link back. */
     juce::String browserReturnLink (const juce::String& state)
     {
-        const auto opened = launcher->openedUrls();
+        const auto opened = openedUrls();
         const auto page = performHttp (HttpRequest (opened[opened.size() - 1]));
         EXPECT_EQ (page.status, 200);
         return "ombrixhub://auth?code=" + service.googleCodeForState (state) +
@@ -295,7 +297,7 @@ TEST_F (SignInFlowTest, googleSignInCompletesThroughTheLink)
     ASSERT_TRUE (isPkceText (state));
     EXPECT_TRUE (controller->hasPendingGoogleFlow());
 
-    const auto address = launcher->openedUrls()[0];
+    const auto address = openedUrls()[0];
     EXPECT_TRUE (address.startsWith (service.googleStartUrl() + "?challenge="));
     EXPECT_EQ (juce::URL (address).getParameterValues()[0].length(), 43);
 
@@ -304,7 +306,7 @@ TEST_F (SignInFlowTest, googleSignInCompletesThroughTheLink)
     EXPECT_FALSE (view.googleEnabled);
 
     controller->googlePressed();
-    EXPECT_EQ (launcher->openedUrls().size(), 1) << "a second press while waiting does nothing";
+    EXPECT_EQ (openedUrls().size(), 1) << "a second press while waiting does nothing";
 
     const auto link = browserReturnLink (state);
     EXPECT_TRUE (controller->handleDeepLink (link));
@@ -324,6 +326,39 @@ TEST_F (SignInFlowTest, googleSignInCompletesThroughTheLink)
     EXPECT_FALSE (controller->isBusy());
     EXPECT_TRUE (log.contains ("[Google] deep link dropped: no flow in the air"));
     EXPECT_EQ (signedIn.size(), 1);
+}
+
+TEST_F (SignInFlowTest, aSecondLaunchWithTheLinkCompletesThePendingFlow)
+{
+    const auto applicationId = "ombrix-hub-test-" + juce::Uuid().toString();
+    juce::StringArray broughtToFront;
+
+    // The running hub's side of the hand-over: forwarded command lines move to the message thread and go to
+    // the sign-in screen's link handling, as the application does.
+    auto claim = platform::SingleInstance::claim (applicationId,
+                                                  [this, &broughtToFront] (const juce::String& commandLine)
+                                                  {
+                                                      juce::MessageManager::callAsync (
+                                                          [this, &broughtToFront, commandLine]
+                                                          {
+                                                              const auto argument =
+                                                                  AppRules::trimLaunchArgument (commandLine);
+
+                                                              if (controller->handleDeepLink (argument))
+                                                                  broughtToFront.add (argument);
+                                                          });
+                                                  });
+    ASSERT_NE (claim, nullptr);
+
+    const auto state = startGoogle();
+    const auto link = browserReturnLink (state);
+
+    ASSERT_TRUE (platform::SingleInstance::sendToRunningInstance (applicationId, "\"" + link + "\""));
+    ASSERT_TRUE (test::pumpUntil ([this] { return signedIn.size() == 1; }));
+
+    EXPECT_EQ (signedIn[0], "google.user@example.com");
+    EXPECT_EQ (broughtToFront, juce::StringArray (link));
+    claim.reset();
 }
 
 TEST_F (SignInFlowTest, linksThatDoNotFitThePendingFlowAreDropped)
@@ -408,7 +443,7 @@ TEST_F (SignInFlowTest, theWaitEndsAfterSixMinutes)
 
     const auto next = startGoogle();
     EXPECT_TRUE (controller->hasPendingGoogleFlow()) << "the button works again";
-    EXPECT_EQ (launcher->openedUrls().size(), 2);
+    EXPECT_EQ (openedUrls().size(), 2);
     EXPECT_TRUE (next.isNotEmpty());
 }
 
@@ -503,7 +538,7 @@ TEST_F (SignInFlowTest, theLogNeverHoldsTheSecrets)
     controller->resetScreen();
     settle();
     const auto state = startGoogle();
-    const auto challenge = juce::URL (launcher->openedUrls()[0]).getParameterValues()[0];
+    const auto challenge = juce::URL (openedUrls()[0]).getParameterValues()[0];
     const auto link = browserReturnLink (state);
     const auto googleCode = service.googleCodeForState (state);
     controller->handleDeepLink (link);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "support/FakePlatform.h"
 #include "support/TestEnvironment.h"
 
 #include <DevService.h>
@@ -64,74 +65,6 @@ private:
     juce::StringArray lines;
 };
 
-/** Per-user protection of a chosen key: a blob protected under one key does not open under another. */
-class KeyedProtection final : public platform::DataProtection
-{
-public:
-    explicit KeyedProtection (juce::uint8 keyToUse)
-        : key (keyToUse)
-    {
-    }
-
-    std::optional<juce::MemoryBlock> protect (const juce::MemoryBlock& plain) override
-    {
-        juce::MemoryBlock blob ("KP", 2);
-        blob.append (&key, 1);
-        blob.append (plain.getData(), plain.getSize());
-        scramble (blob, 3);
-        return blob;
-    }
-
-    std::optional<juce::MemoryBlock> unprotect (const juce::MemoryBlock& blob) override
-    {
-        if (blob.getSize() < 3 || blob[0] != 'K' || blob[1] != 'P' || (juce::uint8) blob[2] != key)
-            return std::nullopt;
-
-        auto plain = blob;
-        scramble (plain, 3);
-        plain.removeSection (0, 3);
-        return plain;
-    }
-
-private:
-    void scramble (juce::MemoryBlock& block, size_t from) const
-    {
-        auto* bytes = static_cast<juce::uint8*> (block.getData());
-
-        for (auto i = from; i < block.getSize(); ++i)
-            bytes[i] = (juce::uint8) (bytes[i] ^ (juce::uint8) (key * 31 + i));
-    }
-
-    juce::uint8 key;
-};
-
-/** Remembers the addresses the hub asked the desktop to open, instead of opening a browser. */
-class RecordingLauncher final : public platform::DesktopLauncher
-{
-public:
-    bool openUrl (const juce::String& address) override
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        opened.add (address);
-        return true;
-    }
-
-    bool openFile (const juce::File&) override { return false; }
-    bool openFolder (const juce::File&) override { return false; }
-    bool revealFile (const juce::File&) override { return false; }
-    bool startProgram (const juce::File&, const juce::StringArray&) override { return false; }
-
-    juce::StringArray openedUrls() const
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        return opened;
-    }
-
-private:
-    mutable std::mutex lock;
-    juce::StringArray opened;
-};
-
 inline platform::Services servicesWith (std::shared_ptr<platform::DataProtection> protection,
                                         std::shared_ptr<platform::DesktopLauncher> launcher)
 {
@@ -149,7 +82,8 @@ inline devservice::DevService::Options serviceOptions()
 }
 
 /** A test that talks to the local service: a fresh support folder, the service on an ephemeral loopback
-    port with the hub's addresses pointing at it, keyed protection, a recording browser and a log capture. */
+    port with the hub's addresses pointing at it, the platform's fake protection and browser and a log
+   capture. */
 class LocalServiceTest : public ::testing::Test
 {
 protected:
@@ -180,8 +114,21 @@ protected:
     IsolatedSupportFolder support;
     devservice::DevService service;
     std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
-    std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
-    platform::ScopedServices services{servicesWith (std::make_shared<KeyedProtection> (1), launcher)};
+    /** The addresses the hub asked the desktop to open, oldest first. */
+    juce::StringArray openedUrls() const
+    {
+        juce::StringArray urls;
+
+        for (const auto& call : launcher->calls())
+            if (call.operation == "openUrl")
+                urls.add (call.target);
+
+        return urls;
+    }
+
+    std::shared_ptr<FakeDesktopLauncher> launcher = std::make_shared<FakeDesktopLauncher>();
+    std::shared_ptr<FakeDataProtection> protection = std::make_shared<FakeDataProtection>();
+    platform::ScopedServices services{servicesWith (protection, launcher)};
     CapturingLogger log;
 };
 } // namespace hub::test
