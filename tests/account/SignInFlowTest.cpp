@@ -213,6 +213,34 @@ TEST_F (SignInFlowTest, refusedCodesShowTheirSentence)
     EXPECT_EQ (signedIn, juce::StringArray ("refused4@example.com"));
 }
 
+TEST_F (SignInFlowTest, resetForgetsTheAccountTheConsentAndTheFlow)
+{
+    controller->openTermsLink();
+    controller->openPrivacyLink();
+    EXPECT_EQ (openedUrls(), juce::StringArray (service.baseUrl() + "/legal/terms",
+                                                service.baseUrl() + "/legal/privacy-policy"));
+    EXPECT_TRUE (log.contains ("[Consent] terms link opened"));
+
+    controller->setNewsletter (true);
+    sendCodeTo ("reset@example.com");
+    controller->setCodeText ("123");
+    startGoogle();
+    controller->showMessage (sessionRenewedMessage);
+
+    controller->resetScreen();
+
+    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_TRUE (controller->getRememberedEmail().isEmpty());
+    EXPECT_TRUE (controller->getEmailText().isEmpty() && controller->getCodeText().isEmpty());
+    EXPECT_FALSE (controller->hasPendingGoogleFlow());
+    EXPECT_FALSE (controller->getConsent().consentAccepted || controller->getConsent().newsletter);
+    EXPECT_TRUE (controller->getErrorText().isEmpty());
+    EXPECT_EQ (controller->view().googleText, "CONTINUE WITH GOOGLE");
+
+    settle();
+    EXPECT_EQ (controller->getConsent().legal.stamp, stamp) << "the legal versions are read again";
+}
+
 TEST_F (SignInFlowTest, anInvalidAddressMakesNoRequest)
 {
     for (const auto* address : {"@b.c", "a@.c", "a@bc", "a b@c.d", ""})
