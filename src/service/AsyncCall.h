@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+
+namespace hub
+{
+/** A receiver's liveness: the receiver owns one, workers hold only its weak handle. When the owner is
+    destroyed (on the message thread) every outcome still on its way is dropped on arrival.
+*/
+class AliveFlag final
+{
+public:
+    AliveFlag() = default;
+
+    /** The handle that callbacks check before touching the receiver. */
+    std::weak_ptr<const void> handle() const { return flag; }
+
+private:
+    std::shared_ptr<const void> flag = std::make_shared<char> (0);
+
+    JUCE_DECLARE_NON_COPYABLE (AliveFlag)
+};
+
+/** Runs a blocking job on a short-lived worker (juce::Thread::launch) and hands its outcome to deliver on
+    the message thread, unless the liveness handle has expired by then (the outcome is then dropped
+    silently). The job must capture values, never references to the receiver.
+
+    Returns false when the worker could not be started (nothing is delivered then). Call from any thread;
+    deliver always runs on the message thread.
+*/
+template <typename Outcome>
+bool runThenDeliver (std::weak_ptr<const void> liveness, std::function<Outcome()> job,
+                     std::function<void (Outcome)> deliver)
+{
+    return juce::Thread::launch (
+        [liveness = std::move (liveness), job = std::move (job), deliver = std::move (deliver)]() mutable
+        {
+            auto outcome = std::make_shared<Outcome> (job());
+
+            juce::MessageManager::callAsync (
+                [liveness = std::move (liveness), deliver = std::move (deliver), outcome]
+                {
+                    // The receiver is destroyed on the message thread too, so this check cannot race it.
+                    if (liveness.lock() != nullptr)
+                        deliver (std::move (*outcome));
+                });
+        });
+}
+} // namespace hub

@@ -1,0 +1,82 @@
+#include "service/HttpTransport.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <string>
+
+namespace hub
+{
+namespace
+{
+size_t appendToString (char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*> (target)->append (data, size * count);
+    return size * count;
+}
+
+struct CurlDeleter
+{
+    void operator() (CURL* handle) const { curl_easy_cleanup (handle); }
+    void operator() (curl_slist* list) const { curl_slist_free_all (list); }
+};
+} // namespace
+
+HttpAnswer performHttp (const HttpRequest& request)
+{
+    // juce::URL's curl stream sleeps 100 ms before the first transfer step of every request, so the client
+    // drives libcurl itself; the behaviour (headers, time-outs, redirects, status codes) stays the same.
+    std::unique_ptr<CURL, CurlDeleter> curl (curl_easy_init());
+
+    if (curl == nullptr)
+        return {};
+
+    std::unique_ptr<curl_slist, CurlDeleter> headerList;
+
+    for (const auto& header : request.headers)
+        headerList.reset (curl_slist_append (headerList.release(), header.toRawUTF8()));
+
+    // An empty Expect stops curl from waiting for "100 Continue" before larger bodies.
+    headerList.reset (curl_slist_append (headerList.release(), "Expect:"));
+
+    const std::string url = request.url.toStdString();
+    const std::string method = request.method.toStdString();
+    const std::string body = request.body.toStdString();
+    const auto timeoutSeconds = juce::jmax (1L, (long) request.connectionTimeoutMs / 1000);
+    std::string received;
+
+    auto* handle = curl.get();
+    curl_easy_setopt (handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) request.connectionTimeoutMs);
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
+    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, request.redirectsToFollow > 0 ? 1L : 0L);
+    curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) request.redirectsToFollow);
+    curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, appendToString);
+    curl_easy_setopt (handle, CURLOPT_WRITEDATA, &received);
+
+    if (method != "GET")
+    {
+        curl_easy_setopt (handle, CURLOPT_POSTFIELDS, body.c_str());
+        curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.size());
+
+        if (method != "POST")
+            curl_easy_setopt (handle, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+
+    curl_easy_perform (handle);
+
+    long status = 0;
+    curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
+
+    // A status line means the service answered, even when the body was cut short afterwards.
+    if (status <= 0)
+        return {};
+
+    return {true, (int) status, juce::String::fromUTF8 (received.data(), (int) received.size())};
+}
+} // namespace hub

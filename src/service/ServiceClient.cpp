@@ -1,0 +1,121 @@
+#include "service/ServiceClient.h"
+
+#include "core/HubConfig.h"
+#include "core/JsonGuard.h"
+#include "core/LogRedaction.h"
+#include "service/HttpTransport.h"
+
+namespace hub
+{
+namespace
+{
+constexpr int maxRedirects = 5;
+constexpr int loggedBodyChars = 300;
+
+void logRedacted (const juce::String& line)
+{
+    juce::Logger::writeToLog (redactForLog (line));
+}
+
+bool isSuccessStatus (int status)
+{
+    return status >= 200 && status <= 299;
+}
+} // namespace
+
+ApiResult readApiAnswer (int status, const juce::String& body)
+{
+    ApiResult result;
+    result.status = status;
+    result.json = parseJsonGuarded (body);
+    result.ok = isSuccessStatus (status);
+
+    if (auto* object = result.json.getDynamicObject())
+    {
+        if (object->hasProperty ("reason"))
+            result.reason = object->getProperty ("reason").toString();
+
+        if (object->hasProperty ("ok"))
+            result.ok = result.ok && static_cast<bool> (object->getProperty ("ok"));
+    }
+
+    return result;
+}
+
+ApiResult apiCall (const juce::String& url, const juce::String& method, const juce::var& body,
+                   const juce::String& bearerToken)
+{
+    auto http = HttpRequest (url)
+                    .withHeader ("Accept: application/json")
+                    .withConnectionTimeoutMs (serviceTimeoutMs)
+                    .withRedirectsToFollow (maxRedirects);
+
+    if (!body.isVoid())
+        http = http.withMethod (method)
+                   .withBody (juce::JSON::toString (body, true))
+                   .withHeader ("Content-Type: application/json");
+
+    if (bearerToken.isNotEmpty())
+        http = http.withHeader ("Authorization: Bearer " + bearerToken);
+
+    const auto request = "[API] " + method + " " + url;
+    logRedacted (request);
+
+    const auto answer = performHttp (http);
+
+    if (!answer.responded)
+    {
+        logRedacted (request + " -> transport failure (no stream)");
+        return {};
+    }
+
+    const auto result = readApiAnswer (answer.status, answer.body);
+
+    auto line = request + " -> " + juce::String (result.status);
+
+    if (result.reason.isNotEmpty())
+        line << " reason=" << result.reason;
+
+    line << " body: " << answer.body.substring (0, loggedBodyChars);
+    logRedacted (line);
+    return result;
+}
+
+AuthReply authPost (const juce::String& path, const juce::var& body)
+{
+    const auto http = HttpRequest (HubConfig::apiBaseUrl() + path)
+                          .withMethod ("POST")
+                          .withBody (juce::JSON::toString (body, true))
+                          .withHeader ("Content-Type: application/json")
+                          .withHeader ("Accept: application/json")
+                          .withConnectionTimeoutMs (serviceTimeoutMs);
+
+    // Only the path is logged: the body of a sign-in request carries the e-mail, the code or the verifier.
+    logRedacted ("[Auth] POST " + path);
+
+    const auto answer = performHttp (http);
+
+    if (!answer.responded)
+    {
+        logRedacted ("[Auth] " + path + " -> transport failure (no stream)");
+        return {};
+    }
+
+    logRedacted ("[Auth] " + path + " -> " + juce::String (answer.status));
+
+    AuthReply reply;
+    reply.responded = true;
+    reply.status = answer.status;
+    reply.json = parseJsonGuarded (answer.body);
+    return reply;
+}
+
+ProbeReply probeGet (const juce::String& url, int redirectsToFollow)
+{
+    const auto answer = performHttp (HttpRequest (url)
+                                         .withHeader ("Accept: application/json")
+                                         .withConnectionTimeoutMs (probeTimeoutMs)
+                                         .withRedirectsToFollow (redirectsToFollow));
+    return {answer.responded, answer.status, answer.body};
+}
+} // namespace hub

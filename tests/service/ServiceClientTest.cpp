@@ -1,0 +1,201 @@
+#include "service/ServiceClient.h"
+#include "service/AsyncCall.h"
+#include "support/LocalService.h"
+
+namespace hub
+{
+using test::LocalServiceTest;
+
+TEST (ApiAnswer, successRule)
+{
+    const struct
+    {
+        const char* name;
+        int status;
+        const char* body;
+        bool ok;
+        const char* reason;
+        bool jsonVoid;
+    } cases[] = {
+        {"200 ok false", 200, R"({"ok":false,"reason":"not_allowed"})", false, "not_allowed", false},
+        {"200 array", 200, "[1,2,3]", true, "", false},
+        {"204 empty", 204, "", true, "", true},
+        {"500 ok true", 500, R"({"ok":true})", false, "", false},
+        {"200 bare payload", 200, R"({"items":[]})", true, "", false},
+        {"201 ok true", 201, R"({"ok":true,"data":{}})", true, "", false},
+        {"401 reason", 401, R"({"ok":false,"reason":"unauthorized"})", false, "unauthorized", false},
+        {"502 html", 502, "<html>bad gateway</html>", false, "", true},
+        {"200 html", 200, "<html>hello</html>", true, "", true},
+        {"200 too deep", 200, nullptr, true, "", true},
+        {"200 reason number", 200, R"({"reason":42})", true, "42", false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto body =
+            c.body != nullptr ? juce::String (c.body) : juce::String::repeatedString ("[", 100000);
+        const auto result = readApiAnswer (c.status, body);
+        EXPECT_EQ (result.ok, c.ok);
+        EXPECT_EQ (result.status, c.status);
+        EXPECT_EQ (result.reason, juce::String (c.reason));
+        EXPECT_EQ (result.json.isVoid(), c.jsonVoid);
+    }
+}
+
+struct ApiCallTest : LocalServiceTest
+{
+};
+
+TEST_F (ApiCallTest, answersOfTheService)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<devservice::Fault> fault;
+        bool ok;
+        int status;
+        const char* reason;
+        bool jsonVoid;
+    } cases[] = {
+        {"real answer", std::nullopt, true, 200, "", false},
+        {"200 ok false", devservice::Fault::statusWithJson (200, "not_allowed"), false, 200, "not_allowed",
+         false},
+        {"204 empty", devservice::Fault::statusWithHtml (204), true, 204, "", true},
+        {"500 proxy page", devservice::Fault::statusWithHtml (500), false, 500, "", true},
+        {"429 refusal", devservice::Fault::statusWithJson (429, "too_many_requests"), false, 429,
+         "too_many_requests", false},
+        {"200 not JSON", devservice::Fault::nonJsonBody(), true, 200, "", true},
+        {"200 nested 100000 deep", devservice::Fault::deeplyNestedJson (100000), true, 200, "", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.fault.has_value())
+            service.injectFault ("/api/legalVersions", *c.fault);
+
+        const auto result = apiCall (service.baseUrl() + "/api/legalVersions", "GET", {}, {});
+        EXPECT_EQ (result.ok, c.ok);
+        EXPECT_EQ (result.status, c.status);
+        EXPECT_EQ (result.reason, juce::String (c.reason));
+        EXPECT_EQ (result.json.isVoid(), c.jsonVoid);
+    }
+}
+
+TEST_F (ApiCallTest, headersFollowTheTokenAndTheBody)
+{
+    apiCall (service.baseUrl() + "/api/legalVersions", "GET", {}, {});
+    auto headers = service.lastRequestHeaders ("/api/legalVersions").toLowerCase();
+    EXPECT_TRUE (headers.contains ("accept: application/json"));
+    EXPECT_FALSE (headers.contains ("authorization"));
+    EXPECT_FALSE (headers.contains ("content-type: application/json"));
+
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty ("email", "a@b.c");
+    apiCall (service.baseUrl() + "/api/sendHubLoginCode", "POST", juce::var (body.release()), "tok-123");
+    headers = service.lastRequestHeaders ("/api/sendHubLoginCode").toLowerCase();
+    EXPECT_TRUE (headers.contains ("authorization: bearer tok-123"));
+    EXPECT_TRUE (headers.contains ("content-type: application/json"));
+    EXPECT_FALSE (service.lastLoginCode ("a@b.c").isEmpty()) << "the JSON body arrived as sent";
+}
+
+TEST_F (ApiCallTest, theLogShowsNoQueryTokenOrBodySecret)
+{
+    const auto url = service.baseUrl() + "/api/legalVersions?email=someone%40example.com";
+    apiCall (url, "GET", {}, "secret-token-value");
+
+    const auto text = log.text();
+    EXPECT_TRUE (log.contains ("[API] GET " + service.baseUrl() + "/api/legalVersions?<redacted>"));
+    EXPECT_TRUE (
+        text.contains ("[API] GET " + service.baseUrl() + "/api/legalVersions?<redacted> -> 200 body: {"));
+    EXPECT_FALSE (text.contains ("someone"));
+    EXPECT_FALSE (text.contains ("secret-token-value"));
+}
+
+TEST_F (ApiCallTest, transportFailureIsStatusZero)
+{
+    const auto url = deadAddress() + "/api/getVersion";
+    const auto result = apiCall (url, "GET", {}, {});
+    EXPECT_FALSE (result.ok);
+    EXPECT_EQ (result.status, 0);
+    EXPECT_TRUE (result.json.isVoid());
+    EXPECT_TRUE (log.contains ("[API] GET " + url + " -> transport failure (no stream)"));
+
+    test::ScopedEnvironmentVariable deadBase ("API_BASE_URL", deadAddress().toStdString());
+    const auto reply = authPost ("/api/sendHubLoginCode", juce::var());
+    EXPECT_FALSE (reply.responded);
+    EXPECT_EQ (reply.status, 0);
+    EXPECT_TRUE (log.contains ("[Auth] /api/sendHubLoginCode -> transport failure (no stream)"));
+}
+
+TEST_F (ApiCallTest, authPostLogsThePathOnly)
+{
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty ("email", "hidden.person@example.com");
+    const auto reply = authPost ("/api/sendHubLoginCode", juce::var (body.release()));
+
+    EXPECT_TRUE (reply.responded);
+    EXPECT_EQ (reply.status, 200);
+    EXPECT_TRUE (static_cast<bool> (reply.json.getProperty ("ok", false)));
+    EXPECT_EQ (log.snapshot(), juce::StringArray ({"[Auth] POST /api/sendHubLoginCode",
+                                                   "[Auth] /api/sendHubLoginCode -> 200"}));
+}
+
+//==============================================================================
+TEST (AsyncCall, deliversOnTheMessageThreadWhileTheReceiverLives)
+{
+    auto alive = std::make_unique<AliveFlag>();
+    std::optional<int> delivered;
+    bool onMessageThread = false;
+
+    ASSERT_TRUE (runThenDeliver<int> (
+        alive->handle(), [] { return 42; },
+        [&] (int value)
+        {
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            delivered = value;
+        }));
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return delivered.has_value(); }));
+    EXPECT_EQ (*delivered, 42);
+    EXPECT_TRUE (onMessageThread);
+}
+
+TEST (AsyncCall, dropsTheOutcomeWhenTheReceiverIsGone)
+{
+    // The outcome's last owner is the posted callback, so its destruction shows the callback has run.
+    struct Marker
+    {
+        std::shared_ptr<std::atomic<bool>> gone;
+        ~Marker()
+        {
+            if (gone != nullptr)
+                *gone = true;
+        }
+    };
+
+    auto gone = std::make_shared<std::atomic<bool>> (false);
+    auto alive = std::make_unique<AliveFlag>();
+    juce::WaitableEvent release;
+    bool delivered = false;
+
+    runThenDeliver<std::shared_ptr<Marker>> (
+        alive->handle(),
+        [&release, gone]
+        {
+            release.wait (10000);
+            auto marker = std::make_shared<Marker>();
+            marker->gone = gone;
+            return marker;
+        },
+        [&] (std::shared_ptr<Marker>) { delivered = true; });
+
+    alive.reset();
+    release.signal();
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return gone->load(); }));
+    EXPECT_FALSE (delivered);
+}
+} // namespace hub
