@@ -1,5 +1,5 @@
 #include "DevData.h"
-#include "DevJson.h"
+#include "core/JsonGuard.h"
 #include "DevServiceImpl.h"
 
 namespace devservice
@@ -250,7 +250,7 @@ void DevService::Impl::registerCatalogRoutes()
         [this] (const httplib::Request& request, const juce::String& email)
         {
             const auto body =
-                parseClientJson (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+                hub::parseJsonGuarded (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
             const auto product = body.getProperty ("product", {}).toString().trim().toLowerCase();
 
             if (product != "koppa")

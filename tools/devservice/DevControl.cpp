@@ -1,5 +1,5 @@
 #include "DevCrypto.h"
-#include "DevJson.h"
+#include "core/JsonGuard.h"
 #include "DevServiceImpl.h"
 
 namespace devservice
@@ -58,7 +58,7 @@ void DevService::Impl::registerControlRoutes()
                 return refusal (404, "not_found");
 
             const auto body =
-                parseClientJson (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+                hub::parseJsonGuarded (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
             return handler (body, request);
         };
     };

@@ -1,6 +1,6 @@
 #include "DevCrypto.h"
 
-#include "DevJson.h"
+#include "core/JsonGuard.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -168,8 +168,8 @@ juce::String verifyHs256Token (const juce::String& secret, const juce::String& t
     if (!base64UrlDecode (parts[0], headerBytes) || !base64UrlDecode (parts[1], payloadBytes))
         return {};
 
-    const auto header = parseClientJson (headerBytes.toString());
-    const auto payload = parseClientJson (payloadBytes.toString());
+    const auto header = hub::parseJsonGuarded (headerBytes.toString());
+    const auto payload = hub::parseJsonGuarded (payloadBytes.toString());
 
     // A good MAC over a header naming another algorithm is still refused: only HS256 is ever issued.
     if (header.getProperty ("alg", {}).toString() != "HS256" || !payload.isObject())

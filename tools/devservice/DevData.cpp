@@ -1,7 +1,7 @@
 #include "DevData.h"
 
 #include "DevCrypto.h"
-#include "DevJson.h"
+#include "core/JsonGuard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -402,7 +402,7 @@ juce::MemoryBlock picture (int width, int height, juce::Colour colour, juce::int
 //==============================================================================
 // Packs: what goes into each archive, and the rows the service lists for it.
 
-struct SampleSpec final
+struct SampleRecipe final
 {
     const char* member; ///< path in the archive; rawMember overrides the bytes written
     const char* title;
@@ -418,7 +418,7 @@ struct SampleSpec final
     std::string rawMember = {};
 };
 
-struct PackSpec final
+struct PackRecipe final
 {
     const char* id;
     const char* name;
@@ -430,12 +430,12 @@ struct PackSpec final
     bool zip64;
     int embeddedRows;
     const char* comment;
-    std::vector<SampleSpec> samples;
-    std::vector<SampleSpec> storeRenders;
+    std::vector<SampleRecipe> samples;
+    std::vector<SampleRecipe> storeRenders;
     bool withEncryptedMember = false;
 };
 
-std::vector<PackSpec> packSpecs()
+std::vector<PackRecipe> packRecipes()
 {
     using S = Sound;
     return {
@@ -576,37 +576,37 @@ struct Generated final
     }
 };
 
-bool generatePack (Generated& out, const PackSpec& pack, juce::int64 seed, juce::Array<juce::var>& packs)
+bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juce::Array<juce::var>& packs)
 {
     std::vector<ZipMember> members;
     juce::Array<juce::var> rows;
     int longest = 0;
 
-    auto makeRow = [&] (const SampleSpec& spec, const juce::MemoryBlock& bytes,
+    auto makeRow = [&] (const SampleRecipe& recipe, const juce::MemoryBlock& bytes,
                         const juce::AudioBuffer<float>* audio, double rate, int number)
     {
         const auto id = juce::String (pack.id) + "-" + juce::String (number).paddedLeft ('0', 2);
         juce::DynamicObject::Ptr row = new juce::DynamicObject();
         row->setProperty ("id", id);
-        row->setProperty ("title", juce::String::fromUTF8 (spec.title));
+        row->setProperty ("title", juce::String::fromUTF8 (recipe.title));
 
-        if (spec.bpm > 0 && juce::String (spec.codec) != "preset")
-            row->setProperty ("bpm", spec.bpm);
+        if (recipe.bpm > 0 && juce::String (recipe.codec) != "preset")
+            row->setProperty ("bpm", recipe.bpm);
 
-        if (juce::String (spec.key).isNotEmpty())
-            row->setProperty ("key", juce::String (spec.key));
+        if (juce::String (recipe.key).isNotEmpty())
+            row->setProperty ("key", juce::String (recipe.key));
 
-        row->setProperty ("category", spec.category);
-        row->setProperty ("browseCategory", spec.category);
-        row->setProperty ("tags", juce::StringArray::fromTokens (spec.tags, ",", ""));
-        row->setProperty ("format", juce::String (spec.codec).toUpperCase());
+        row->setProperty ("category", recipe.category);
+        row->setProperty ("browseCategory", recipe.category);
+        row->setProperty ("tags", juce::StringArray::fromTokens (recipe.tags, ",", ""));
+        row->setProperty ("format", juce::String (recipe.codec).toUpperCase());
 
-        if (juce::String (spec.form).isNotEmpty())
-            row->setProperty ("form", spec.form);
+        if (juce::String (recipe.form).isNotEmpty())
+            row->setProperty ("form", recipe.form);
 
-        if (juce::String (spec.member).isNotEmpty())
+        if (juce::String (recipe.member).isNotEmpty())
         {
-            row->setProperty ("file", juce::String::fromUTF8 (spec.member));
+            row->setProperty ("file", juce::String::fromUTF8 (recipe.member));
             row->setProperty ("bytes", (juce::int64) bytes.getSize());
         }
 
@@ -633,7 +633,7 @@ bool generatePack (Generated& out, const PackSpec& pack, juce::int64 seed, juce:
 
             row->setProperty ("peaksPath", peaksPath);
 
-            if (spec.preview)
+            if (recipe.preview)
             {
                 const auto previewPath = "previews/" + juce::String (pack.id) + "/" + id + ".ogg";
 
@@ -649,24 +649,24 @@ bool generatePack (Generated& out, const PackSpec& pack, juce::int64 seed, juce:
 
     int number = 0;
 
-    for (const auto& spec : pack.samples)
+    for (const auto& recipe : pack.samples)
     {
         ++number;
-        const juce::String codec (spec.codec);
+        const juce::String codec (recipe.codec);
         juce::MemoryBlock bytes;
         juce::AudioBuffer<float> audio;
         double rate = 44100.0;
 
         if (codec == "mid")
-            bytes = midiClip (spec.key, spec.bpm);
+            bytes = midiClip (recipe.key, recipe.bpm);
         else if (codec == "preset")
-            bytes = presetText (spec.title);
+            bytes = presetText (recipe.title);
         else
         {
-            audio = synthesise (spec.sound, spec.bpm, spec.key, seed + number);
-            rate = audio.getNumSamples() > 0 && (spec.sound == Sound::kick || spec.sound == Sound::snare ||
-                                                 spec.sound == Sound::clap || spec.sound == Sound::hat ||
-                                                 spec.sound == Sound::vocalChop)
+            audio = synthesise (recipe.sound, recipe.bpm, recipe.key, seed + number);
+            rate = audio.getNumSamples() > 0 && (recipe.sound == Sound::kick || recipe.sound == Sound::snare ||
+                                                 recipe.sound == Sound::clap || recipe.sound == Sound::hat ||
+                                                 recipe.sound == Sound::vocalChop)
                        ? 44100.0
                        : 22050.0;
             bytes = encodeAudio (audio, rate, codec);
@@ -675,19 +675,19 @@ bool generatePack (Generated& out, const PackSpec& pack, juce::int64 seed, juce:
         if (bytes.isEmpty())
             return false;
 
-        const auto row = makeRow (spec, bytes, audio.getNumSamples() > 0 ? &audio : nullptr, rate, number);
+        const auto row = makeRow (recipe, bytes, audio.getNumSamples() > 0 ? &audio : nullptr, rate, number);
 
         if (row.isVoid())
             return false;
 
         rows.add (row);
         ZipMember member;
-        member.nameBytes = spec.rawMember.empty() ? std::string (spec.member) : spec.rawMember;
+        member.nameBytes = recipe.rawMember.empty() ? std::string (recipe.member) : recipe.rawMember;
         member.data = bytes;
-        member.deflate = spec.deflate;
+        member.deflate = recipe.deflate;
         member.utf8Flag =
-            spec.rawMember.empty() &&
-            !juce::String (spec.member)
+            recipe.rawMember.empty() &&
+            !juce::String (recipe.member)
                  .containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 /._-#&");
         members.push_back (std::move (member));
     }
@@ -702,11 +702,11 @@ bool generatePack (Generated& out, const PackSpec& pack, juce::int64 seed, juce:
         members.push_back (std::move (locked));
     }
 
-    for (const auto& spec : pack.storeRenders)
+    for (const auto& recipe : pack.storeRenders)
     {
         ++number;
-        const auto audio = synthesise (spec.sound, spec.bpm, spec.key, seed + number);
-        const auto row = makeRow (spec, {}, &audio, 22050.0, number);
+        const auto audio = synthesise (recipe.sound, recipe.bpm, recipe.key, seed + number);
+        const auto row = makeRow (recipe, {}, &audio, 22050.0, number);
 
         if (row.isVoid())
             return false;
@@ -784,7 +784,7 @@ bool generateAll (const juce::File& folder)
 
     juce::Array<juce::var> packs;
 
-    for (const auto& pack : packSpecs())
+    for (const auto& pack : packRecipes())
         if (!generatePack (out, pack, seed += 1000, packs))
             return false;
 
@@ -902,7 +902,7 @@ juce::String newsCoverPath (int post)
 
 juce::var loadIndex (const juce::File& dataFolder)
 {
-    return parseClientJson (dataFolder.getChildFile ("index.json").loadFileAsString());
+    return hub::parseJsonGuarded (dataFolder.getChildFile ("index.json").loadFileAsString());
 }
 
 bool ensureGeneratedData (const juce::File& dataFolder, bool withLargeFile)

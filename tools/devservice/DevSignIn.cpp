@@ -1,7 +1,7 @@
 #include "DevCrypto.h"
 #include "DevServiceImpl.h"
 
-#include "DevJson.h"
+#include "core/JsonGuard.h"
 
 namespace devservice
 {
@@ -9,7 +9,7 @@ namespace
 {
 juce::var bodyOf (const httplib::Request& request)
 {
-    return parseClientJson (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+    return hub::parseJsonGuarded (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
 }
 
 juce::String textField (const juce::var& body, const char* name)
