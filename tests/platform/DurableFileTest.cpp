@@ -85,6 +85,11 @@ TEST (DurableFile, ReplacesAndCreatesTargets)
     EXPECT_EQ (target.getSize(), 0);
 
     EXPECT_TRUE (strayFiles (temp.path(), target).isEmpty());
+
+    // A name near the file system's limit still gets a temporary name that fits.
+    const auto longName = temp.path().getChildFile (juce::String::repeatedString ("n", 250));
+    EXPECT_TRUE (replaceFileDurably (longName, juce::String ("long")));
+    EXPECT_EQ (contentOf (longName), "long");
 }
 
 TEST (DurableFile, SecretFilesAreOwnerOnlyWhateverTheUmask)
