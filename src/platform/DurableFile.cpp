@@ -64,7 +64,8 @@ juce::String temporaryNameFor (const juce::File& target)
     if (auto bytes = randomBytes (8))
         suffix = juce::String::toHexString (bytes->getData(), static_cast<int> (bytes->getSize()), 0);
 
-    return "." + target.getFileName() + ".tmp-" + suffix;
+    // Cut long names so the temporary name stays within NAME_MAX (255 bytes) even in 4-byte UTF-8.
+    return "." + target.getFileName().substring (0, 48) + ".tmp-" + suffix;
 }
 } // namespace
 

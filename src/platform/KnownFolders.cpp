@@ -1,5 +1,7 @@
 #include "platform/KnownFolders.h"
 
+#include "core/HubConfig.h"
+
 #include <optional>
 
 namespace hub::platform
@@ -119,8 +121,6 @@ juce::File musicFolder()
 
 juce::File privateKeyFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Ombrix")
-        .getChildFile ("keys");
+    return HubConfig::supportFolder().getChildFile ("keys");
 }
 } // namespace hub::platform

@@ -10,7 +10,8 @@ juce::File downloadsFolder();
 /** The user's Music folder: the XDG user-dirs setting, else ~/Music. Not created by this call. */
 juce::File musicFolder();
 
-/** The per-user folder that holds the hub's private keys (mode 0700 when created). */
+/** The per-user folder that holds the hub's private keys: "keys" in the support folder (mode 0700 when
+    created). Not created by this call. */
 juce::File privateKeyFolder();
 
 /** The folder one XDG user-dirs entry names (key like "XDG_DOWNLOAD_DIR") in the text of a user-dirs.dirs

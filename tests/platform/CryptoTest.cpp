@@ -1,5 +1,5 @@
 #include "platform/Crypto.h"
-#include "support/TempFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -57,30 +57,30 @@ TEST (Crypto, Sha256OfMillionAs)
 
 TEST (Crypto, FileDigestMatchesOneShotDigestAcrossChunks)
 {
-    hub::test::TempFolder temp;
+    hub::test::TemporaryFolder temp;
 
     // 2.5 MiB of varied bytes: three reads of the 1 MiB chunking, the last one partial.
     juce::MemoryBlock data (5 * 512 * 1024 + 17);
     juce::Random random (1234);
     random.fillBitsRandomly (data.getData(), data.getSize());
 
-    const auto file = temp / "big.bin";
+    const auto file = temp.path().getChildFile ("big.bin");
     ASSERT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
 
     const auto fromFile = sha256HexOfFile (file);
     ASSERT_TRUE (fromFile.has_value());
     EXPECT_EQ (*fromFile, sha256Hex (data));
 
-    const auto empty = temp / "empty.bin";
+    const auto empty = temp.path().getChildFile ("empty.bin");
     ASSERT_TRUE (empty.create().wasOk());
     EXPECT_EQ (sha256HexOfFile (empty), juce::String (knownVectors[0].digest));
 }
 
 TEST (Crypto, FileDigestOfUnreadableThingsIsNothing)
 {
-    hub::test::TempFolder temp;
-    EXPECT_FALSE (sha256HexOfFile (temp / "missing.bin").has_value());
-    EXPECT_FALSE (sha256HexOfFile (temp.get()).has_value());
+    hub::test::TemporaryFolder temp;
+    EXPECT_FALSE (sha256HexOfFile (temp.path().getChildFile ("missing.bin")).has_value());
+    EXPECT_FALSE (sha256HexOfFile (temp.path()).has_value());
 }
 
 TEST (Crypto, RandomBytesHaveTheLengthAskedAndDiffer)

@@ -1,5 +1,5 @@
 #include "platform/DurableFile.h"
-#include "support/TempFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +69,8 @@ struct ScopedUmask
 
 TEST (DurableFile, ReplacesAndCreatesTargets)
 {
-    hub::test::TempFolder temp;
-    const auto target = temp / "prefs.json";
+    hub::test::TemporaryFolder temp;
+    const auto target = temp.path().getChildFile ("prefs.json");
 
     EXPECT_TRUE (replaceFileDurably (target, juce::String ("first")));
     EXPECT_EQ (contentOf (target), "first");
@@ -84,56 +84,62 @@ TEST (DurableFile, ReplacesAndCreatesTargets)
     EXPECT_TRUE (target.existsAsFile());
     EXPECT_EQ (target.getSize(), 0);
 
-    EXPECT_TRUE (strayFiles (temp.get(), target).isEmpty());
+    EXPECT_TRUE (strayFiles (temp.path(), target).isEmpty());
+
+    // A name near the file system's limit still gets a temporary name that fits.
+    const auto longName = temp.path().getChildFile (juce::String::repeatedString ("n", 250));
+    EXPECT_TRUE (replaceFileDurably (longName, juce::String ("long")));
+    EXPECT_EQ (contentOf (longName), "long");
 }
 
 TEST (DurableFile, SecretFilesAreOwnerOnlyWhateverTheUmask)
 {
-    hub::test::TempFolder temp;
+    hub::test::TemporaryFolder temp;
     const ScopedUmask openUmask (0);
 
-    const auto secret = temp / "hub-session.dat";
+    const auto secret = temp.path().getChildFile ("hub-session.dat");
     ASSERT_TRUE (secret.replaceWithText ("old, world readable"));
     ::chmod (secret.getFullPathName().toRawUTF8(), 0666);
 
     ASSERT_TRUE (replaceFileDurably (secret, juce::String ("token"), FileAccess::secret));
     EXPECT_EQ (modeOf (secret), 0600);
 
-    const auto normal = temp / "hub-prefs.json";
+    const auto normal = temp.path().getChildFile ("hub-prefs.json");
     ASSERT_TRUE (replaceFileDurably (normal, juce::String ("{}"), FileAccess::normal));
     EXPECT_EQ (modeOf (normal), 0644);
 }
 
 TEST (DurableFile, FailuresReturnFalseAndLeaveTheTargetAlone)
 {
-    hub::test::TempFolder temp;
+    hub::test::TemporaryFolder temp;
 
     // The folder does not exist.
-    EXPECT_FALSE (replaceFileDurably ((temp / "missing").getChildFile ("file.txt"), juce::String ("x")));
-    EXPECT_FALSE ((temp / "missing").exists());
+    EXPECT_FALSE (replaceFileDurably ((temp.path().getChildFile ("missing")).getChildFile ("file.txt"),
+                                      juce::String ("x")));
+    EXPECT_FALSE ((temp.path().getChildFile ("missing")).exists());
 
     // The folder is a file.
-    const auto notAFolder = temp / "plain";
+    const auto notAFolder = temp.path().getChildFile ("plain");
     ASSERT_TRUE (notAFolder.replaceWithText ("plain"));
     EXPECT_FALSE (replaceFileDurably (notAFolder.getChildFile ("file.txt"), juce::String ("x")));
     EXPECT_EQ (contentOf (notAFolder), "plain");
 
     // The target is a folder: the rename fails after the data was written.
-    const auto folderTarget = temp / "folder";
+    const auto folderTarget = temp.path().getChildFile ("folder");
     ASSERT_TRUE (folderTarget.createDirectory());
     ASSERT_TRUE (folderTarget.getChildFile ("keep").replaceWithText ("keep"));
     EXPECT_FALSE (replaceFileDurably (folderTarget, juce::String ("x")));
     EXPECT_TRUE (folderTarget.isDirectory());
     EXPECT_EQ (contentOf (folderTarget.getChildFile ("keep")), "keep");
 
-    EXPECT_EQ (strayFiles (temp.get(), {}).size(), 2)
-        << strayFiles (temp.get(), {}).joinIntoString (", ").toStdString();
+    EXPECT_EQ (strayFiles (temp.path(), {}).size(), 2)
+        << strayFiles (temp.path(), {}).joinIntoString (", ").toStdString();
 }
 
 TEST (DurableFile, AWriteThatFailsMidwayLeavesTheOldContentAndNoTemporaryFile)
 {
-    hub::test::TempFolder temp;
-    const auto target = temp / "catalog-cache.json";
+    hub::test::TemporaryFolder temp;
+    const auto target = temp.path().getChildFile ("catalog-cache.json");
     ASSERT_TRUE (replaceFileDurably (target, juce::String ("old content")));
 
     // In a child limited to 4 KiB files, writing 1 MiB fails with EFBIG part way through.
@@ -149,8 +155,8 @@ TEST (DurableFile, AWriteThatFailsMidwayLeavesTheOldContentAndNoTemporaryFile)
 
     EXPECT_EQ (code, 0);
     EXPECT_EQ (contentOf (target), "old content");
-    EXPECT_TRUE (strayFiles (temp.get(), target).isEmpty())
-        << strayFiles (temp.get(), target).joinIntoString (", ");
+    EXPECT_TRUE (strayFiles (temp.path(), target).isEmpty())
+        << strayFiles (temp.path(), target).joinIntoString (", ");
 }
 
 TEST (DurableFile, AReadOnlyFolderFailsWithoutChange)
@@ -158,21 +164,21 @@ TEST (DurableFile, AReadOnlyFolderFailsWithoutChange)
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes into read-only folders";
 
-    hub::test::TempFolder temp;
-    const auto target = temp / "file.txt";
+    hub::test::TemporaryFolder temp;
+    const auto target = temp.path().getChildFile ("file.txt");
     ASSERT_TRUE (replaceFileDurably (target, juce::String ("old")));
-    ::chmod (temp.get().getFullPathName().toRawUTF8(), 0500);
+    ::chmod (temp.path().getFullPathName().toRawUTF8(), 0500);
 
     EXPECT_FALSE (replaceFileDurably (target, juce::String ("new")));
-    ::chmod (temp.get().getFullPathName().toRawUTF8(), 0700);
+    ::chmod (temp.path().getFullPathName().toRawUTF8(), 0700);
     EXPECT_EQ (contentOf (target), "old");
-    EXPECT_TRUE (strayFiles (temp.get(), target).isEmpty());
+    EXPECT_TRUE (strayFiles (temp.path(), target).isEmpty());
 }
 
 TEST (DurableFile, KillingAWriterAtRandomMomentsLeavesOldOrNewContent)
 {
-    hub::test::TempFolder temp;
-    const auto target = temp / "state.bin";
+    hub::test::TemporaryFolder temp;
+    const auto target = temp.path().getChildFile ("state.bin");
 
     // Two large contents of different lengths and bytes: any mix or truncation is recognisable.
     const std::string first (3 * 1024 * 1024, 'A');

@@ -1,11 +1,10 @@
 #include "platform/KnownFolders.h"
-#include "support/ScopedEnvironment.h"
-#include "support/TempFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 using namespace hub::platform;
-using hub::test::ScopedEnvironment;
+using hub::test::ScopedEnvironmentVariable;
 
 namespace
 {
@@ -54,14 +53,15 @@ TEST (KnownFolders, UserDirsEntriesAreResolved)
 
 TEST (KnownFolders, ReadFromTheUsersConfigFolder)
 {
-    hub::test::TempFolder temp;
-    const auto home = temp / "home";
-    const auto config = temp / "config";
+    hub::test::TemporaryFolder temp;
+    const auto home = temp.path().getChildFile ("home");
+    const auto config = temp.path().getChildFile ("config");
     ASSERT_TRUE (config.createDirectory());
     ASSERT_TRUE (config.getChildFile ("user-dirs.dirs").replaceWithText (userDirsFixture));
 
-    const ScopedEnvironment homeVariable ("HOME", home.getFullPathName());
-    const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", config.getFullPathName());
+    const ScopedEnvironmentVariable homeVariable ("HOME", home.getFullPathName().toStdString());
+    const ScopedEnvironmentVariable configVariable ("XDG_CONFIG_HOME",
+                                                    config.getFullPathName().toStdString());
 
     EXPECT_EQ (downloadsFolder(), home.getChildFile ("Fetched \"Files\""));
     EXPECT_EQ (musicFolder(), juce::File ("/srv/music library"));
@@ -70,10 +70,10 @@ TEST (KnownFolders, ReadFromTheUsersConfigFolder)
 
 TEST (KnownFolders, DefaultConfigFolderAndFallbacks)
 {
-    hub::test::TempFolder temp;
-    const auto home = temp / "home";
-    const ScopedEnvironment homeVariable ("HOME", home.getFullPathName());
-    const ScopedEnvironment configVariable ("XDG_CONFIG_HOME", std::nullopt);
+    hub::test::TemporaryFolder temp;
+    const auto home = temp.path().getChildFile ("home");
+    const ScopedEnvironmentVariable homeVariable ("HOME", home.getFullPathName().toStdString());
+    const ScopedEnvironmentVariable configVariable ("XDG_CONFIG_HOME", std::nullopt);
 
     EXPECT_EQ (downloadsFolder(), home.getChildFile ("Downloads"));
     EXPECT_EQ (musicFolder(), home.getChildFile ("Music"));
@@ -85,14 +85,13 @@ TEST (KnownFolders, DefaultConfigFolderAndFallbacks)
     EXPECT_EQ (downloadsFolder(), home.getChildFile ("Downloads"));
 
     // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
-    const ScopedEnvironment relative ("XDG_CONFIG_HOME", juce::String ("relative/config"));
+    const ScopedEnvironmentVariable relative ("XDG_CONFIG_HOME", "relative/config");
     EXPECT_EQ (musicFolder(), home.getChildFile ("Audio"));
 }
 
-TEST (KnownFolders, PrivateKeyFolderIsUnderTheUsersApplicationData)
+TEST (KnownFolders, PrivateKeyFolderIsInTheSupportFolder)
 {
-    const auto folder = privateKeyFolder();
-    EXPECT_TRUE (
-        folder.isAChildOf (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)));
-    EXPECT_EQ (folder.getParentDirectory().getFileName(), "Ombrix");
+    const hub::test::IsolatedSupportFolder support;
+    EXPECT_EQ (privateKeyFolder(), support.supportFolder().getChildFile ("keys"));
+    EXPECT_FALSE (privateKeyFolder().exists());
 }

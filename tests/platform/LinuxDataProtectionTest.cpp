@@ -1,5 +1,5 @@
 #include "platform/linux/LinuxDataProtection.h"
-#include "support/TempFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@ juce::MemoryBlock bytesOf (const char* text)
 
 struct DataProtectionTest : public ::testing::Test
 {
-    hub::test::TempFolder temp;
-    juce::File keyFile = (temp / "keys").getChildFile ("data-protection.key");
+    hub::test::TemporaryFolder temp;
+    juce::File keyFile = (temp.path().getChildFile ("keys")).getChildFile ("data-protection.key");
     LinuxDataProtection protection{keyFile, "1000", "machine-a"};
     juce::MemoryBlock plain = bytesOf (R"({"v":1,"email":"a@b.c","token":"secret-token","expiresAt":0})");
 };
@@ -71,7 +71,8 @@ TEST_F (DataProtectionTest, ABlobFromAnotherKeyUserOrMachineDoesNotUnprotect)
     const auto blob = protection.protect (plain);
     ASSERT_TRUE (blob.has_value());
 
-    LinuxDataProtection otherKey{(temp / "other").getChildFile ("data-protection.key"), "1000", "machine-a"};
+    LinuxDataProtection otherKey{(temp.path().getChildFile ("other")).getChildFile ("data-protection.key"),
+                                 "1000", "machine-a"};
     ASSERT_TRUE (otherKey.protect (plain).has_value());
     EXPECT_FALSE (otherKey.unprotect (*blob).has_value());
 
@@ -140,7 +141,7 @@ TEST_F (DataProtectionTest, AnUntrustworthyKeyFileIsRefusedAndNotReplaced)
     EXPECT_TRUE (protection.unprotect (*blob).has_value());
 
     // A symbolic link to a real key is not followed.
-    const auto realKey = temp / "real.key";
+    const auto realKey = temp.path().getChildFile ("real.key");
     ASSERT_TRUE (keyFile.moveFileTo (realKey));
     ASSERT_EQ (::symlink (realKey.getFullPathName().toRawUTF8(), keyFile.getFullPathName().toRawUTF8()), 0);
     EXPECT_FALSE (protection.unprotect (*blob).has_value());

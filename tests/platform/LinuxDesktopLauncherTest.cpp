@@ -1,5 +1,5 @@
 #include "platform/linux/LinuxDesktopLauncher.h"
-#include "support/TempFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +23,16 @@ printf '%s\n' "$line" >> "$log"
     side effect ("touch pwned") would land there and be seen. */
 struct LauncherTest : public ::testing::Test
 {
-    hub::test::TempFolder temp;
-    juce::File recorder = temp / "record-open";
-    juce::File log = temp / "calls.log";
+    hub::test::TemporaryFolder temp;
+    juce::File recorder = temp.path().getChildFile ("record-open");
+    juce::File log = temp.path().getChildFile ("calls.log");
     juce::File previousWorkingFolder = juce::File::getCurrentWorkingDirectory();
 
     void SetUp() override
     {
         ASSERT_TRUE (recorder.replaceWithText (recorderScript, false, false, "\n"));
         ASSERT_TRUE (recorder.setExecutePermission (true));
-        ASSERT_TRUE (temp.get().setAsCurrentWorkingDirectory());
+        ASSERT_TRUE (temp.path().setAsCurrentWorkingDirectory());
     }
 
     void TearDown() override { previousWorkingFolder.setAsCurrentWorkingDirectory(); }
@@ -77,13 +77,17 @@ struct LauncherTest : public ::testing::Test
         return {};
     }
 
-    bool nothingInjectedRan() const { return !(temp / "pwned").exists() && !(temp / "pwned2").exists(); }
+    bool nothingInjectedRan() const
+    {
+        return !(temp.path().getChildFile ("pwned")).exists() &&
+               !(temp.path().getChildFile ("pwned2")).exists();
+    }
 };
 } // namespace
 
 TEST_F (LauncherTest, AHostileFileNameArrivesAsOneArgumentAndRunsNothing)
 {
-    const auto hostile = temp / "a$(touch pwned)'\"`touch pwned2`; touch pwned &.txt";
+    const auto hostile = temp.path().getChildFile ("a$(touch pwned)'\"`touch pwned2`; touch pwned &.txt");
     ASSERT_TRUE (hostile.replaceWithText ("installer"));
 
     LinuxDesktopLauncher launcher ({recorder.getFullPathName(), "--flag"});
@@ -99,7 +103,7 @@ TEST_F (LauncherTest, AHostileFileNameArrivesAsOneArgumentAndRunsNothing)
 
 TEST_F (LauncherTest, FoldersAndRevealOpenTheFolder)
 {
-    const auto file = (temp / "sub dir").getChildFile ("file $(x).wav");
+    const auto file = (temp.path().getChildFile ("sub dir")).getChildFile ("file $(x).wav");
     ASSERT_TRUE (file.create().wasOk());
 
     LinuxDesktopLauncher launcher (juce::StringArray (recorder.getFullPathName()));
@@ -112,9 +116,9 @@ TEST_F (LauncherTest, FoldersAndRevealOpenTheFolder)
     EXPECT_EQ (calls[0], juce::StringArray (file.getParentDirectory().getFullPathName()));
     EXPECT_EQ (calls[1], juce::StringArray (file.getParentDirectory().getFullPathName()));
 
-    EXPECT_FALSE (launcher.openFile (temp / "missing.txt"));
+    EXPECT_FALSE (launcher.openFile (temp.path().getChildFile ("missing.txt")));
     EXPECT_FALSE (launcher.openFolder (file));
-    EXPECT_FALSE (launcher.revealFile (temp / "missing.txt"));
+    EXPECT_FALSE (launcher.revealFile (temp.path().getChildFile ("missing.txt")));
 }
 
 TEST_F (LauncherTest, OnlyHttpAddressesAreOpened)
@@ -163,12 +167,12 @@ TEST_F (LauncherTest, ProgramsStartWithTheirArgumentsAsGiven)
     EXPECT_EQ (calls[0], arguments);
     EXPECT_TRUE (nothingInjectedRan());
 
-    EXPECT_FALSE (launcher.startProgram (temp / "missing-uninstaller", {}));
+    EXPECT_FALSE (launcher.startProgram (temp.path().getChildFile ("missing-uninstaller"), {}));
 }
 
 TEST_F (LauncherTest, AMissingOpenerReportsFailure)
 {
     LinuxDesktopLauncher launcher (juce::StringArray ("hub-no-such-opener-program"));
-    EXPECT_FALSE (launcher.openFolder (temp.get()));
+    EXPECT_FALSE (launcher.openFolder (temp.path()));
     EXPECT_FALSE (launcher.openUrl ("https://example.com/"));
 }

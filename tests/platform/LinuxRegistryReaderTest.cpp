@@ -1,5 +1,5 @@
 #include "platform/linux/LinuxRegistryReader.h"
-#include "support/TempFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,8 @@ constexpr const char* registryFixture = R"({
 
 struct RegistryTest : public ::testing::Test
 {
-    hub::test::TempFolder temp;
-    juce::File file = temp / "registry.json";
+    hub::test::TemporaryFolder temp;
+    juce::File file = temp.path().getChildFile ("registry.json");
     LinuxRegistryReader reader{file, [] (const juce::String& valueName)
                                {
                                    return valueName.equalsIgnoreCase (LinuxRegistryReader::downloadsValueName)

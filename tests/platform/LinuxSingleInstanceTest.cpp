@@ -1,6 +1,6 @@
 #include "platform/linux/LinuxSingleInstance.h"
 #include "platform/Crypto.h"
-#include "support/TempFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,8 @@ int connectTo (const juce::File& socketFile)
 
 struct SingleInstanceTest : public ::testing::Test
 {
-    hub::test::TempFolder temp;
-    juce::File folder = temp / "run";
+    hub::test::TemporaryFolder temp;
+    juce::File folder = temp.path().getChildFile ("run");
     juce::String id = "Ombrix Hub";
     Inbox inbox;
 
@@ -189,7 +189,7 @@ TEST_F (SingleInstanceTest, FoldersOthersCanEnterAreRefused)
     EXPECT_EQ (LinuxSingleInstance::claimIn (folder, id, nullptr), nullptr);
     EXPECT_FALSE (LinuxSingleInstance::sendIn (folder, id, "x", 100));
 
-    const auto link = temp / "link";
+    const auto link = temp.path().getChildFile ("link");
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0700), 0);
     ASSERT_EQ (::symlink (folder.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
     EXPECT_EQ (LinuxSingleInstance::claimIn (link, id, nullptr), nullptr);

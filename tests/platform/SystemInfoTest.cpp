@@ -1,7 +1,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/linux/LinuxSystemSettings.h"
 #include "platform/linux/ProcFs.h"
-#include "support/ScopedEnvironment.h"
+#include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +75,11 @@ TEST (SystemSettings, ReducedMotionSources)
 
     LinuxSystemSettings settings;
     {
-        const hub::test::ScopedEnvironment on ("HUB_REDUCED_MOTION", juce::String ("1"));
+        const hub::test::ScopedEnvironmentVariable on ("HUB_REDUCED_MOTION", "1");
         EXPECT_TRUE (settings.prefersReducedMotion());
     }
     {
-        const hub::test::ScopedEnvironment off ("HUB_REDUCED_MOTION", juce::String ("0"));
+        const hub::test::ScopedEnvironmentVariable off ("HUB_REDUCED_MOTION", "0");
         EXPECT_FALSE (settings.prefersReducedMotion());
     }
 }
@@ -93,6 +93,6 @@ TEST (SystemSettings, RefreshRate)
     EXPECT_EQ (LinuxSystemSettings::refreshRateFrom ("-120"), 60.0);
     EXPECT_EQ (LinuxSystemSettings::refreshRateFrom ("fast"), 60.0);
 
-    const hub::test::ScopedEnvironment unset ("HUB_REFRESH_RATE_HZ", std::nullopt);
+    const hub::test::ScopedEnvironmentVariable unset ("HUB_REFRESH_RATE_HZ", std::nullopt);
     EXPECT_EQ (LinuxSystemSettings().displayRefreshRateHz(), 60.0);
 }

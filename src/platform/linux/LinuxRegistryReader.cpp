@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxRegistryReader.h"
 
+#include "core/HubConfig.h"
 #include "core/JsonGuard.h"
 #include "platform/KnownFolders.h"
 
@@ -56,20 +57,19 @@ LinuxRegistryReader::LinuxRegistryReader (juce::File file,
 
 std::unique_ptr<LinuxRegistryReader> LinuxRegistryReader::createDefault()
 {
-    const auto supportFolder =
-        juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Ombrix");
+    const auto knownFolder = [] (const juce::String& valueName)
+    {
+        if (valueName.equalsIgnoreCase (downloadsValueName))
+            return downloadsFolder();
 
-    return std::make_unique<LinuxRegistryReader> (supportFolder.getChildFile (registryFileName),
-                                                  [] (const juce::String& valueName)
-                                                  {
-                                                      if (valueName.equalsIgnoreCase (downloadsValueName))
-                                                          return downloadsFolder();
+        if (valueName.equalsIgnoreCase (musicValueName))
+            return musicFolder();
 
-                                                      if (valueName.equalsIgnoreCase (musicValueName))
-                                                          return musicFolder();
+        return juce::File();
+    };
 
-                                                      return juce::File();
-                                                  });
+    return std::make_unique<LinuxRegistryReader> (HubConfig::supportFolder().getChildFile (registryFileName),
+                                                  knownFolder);
 }
 
 juce::String LinuxRegistryReader::normaliseKeyPath (const juce::String& keyPath)

@@ -16,7 +16,8 @@ namespace hub::platform
     uid (SO_PEERCRED), reads one message (a 4-byte big-endian length, then at most 64 KiB of UTF-8) under
     a read timeout, answers one byte and calls the handler on that thread. A socket file left by a crashed
     process is replaced, since whoever holds the lock owns the socket's name. Destroying the claim stops
-    the thread, removes the socket file and then releases the lock.
+    the thread (waiting for a handler call in progress, so a handler must not wait for the thread that
+    destroys the claim), removes the socket file and then releases the lock.
 */
 class LinuxSingleInstance final : public SingleInstance
 {
