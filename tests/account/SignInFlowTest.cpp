@@ -48,8 +48,8 @@ struct SignInFlowTest : test::LocalServiceTest
         ASSERT_TRUE (test::pumpUntil (
             [this]
             {
-                return !controller->getConsent().fetchInFlight && controller->getGoogleState() != 0 &&
-                       !controller->isBusy();
+                return ! controller->getConsent().fetchInFlight && controller->getGoogleState() != 0 &&
+                       ! controller->isBusy();
             }));
     }
 
@@ -297,6 +297,7 @@ TEST_F (SignInFlowTest, serviceFailuresBecomeSentences)
         {"200 not JSON", devservice::Fault::nonJsonBody(), false, SignInText::notVerified},
         {"200 nested 100000 deep", devservice::Fault::deeplyNestedJson (100000), false,
          SignInText::notVerified},
+        {"200 cut after 12 bytes", devservice::Fault::dropAfter (12), false, SignInText::notVerified},
     };
 
     for (const auto& c : cases)
@@ -495,6 +496,9 @@ TEST_F (SignInFlowTest, exchangeRefusals)
          GoogleText::notCompleted, 0},
         {"nested 100000 deep",
          [this] { service.injectFault ("/api/googleFinish", devservice::Fault::deeplyNestedJson()); },
+         GoogleText::notCompleted, 0},
+        {"cut after 20 bytes",
+         [this] { service.injectFault ("/api/googleFinish", devservice::Fault::dropAfter (20)); },
          GoogleText::notCompleted, 0},
     };
 
