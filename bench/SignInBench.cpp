@@ -29,7 +29,7 @@ struct LocalService
         options.legalStamp = legalStamp;
         service = std::make_unique<devservice::DevService> (options);
 
-        if (!service->start())
+        if (! service->start())
             std::abort();
 
         ::setenv ("API_BASE_URL", service->baseUrl().toRawUTF8(), 1);
@@ -91,7 +91,7 @@ void emailSignInThroughClient (benchmark::State& state)
         const auto verified = hub::verifyLoginCode (email, local.service->lastLoginCode (email), "0.13.9.14",
                                                     true, legalStamp, false);
 
-        if (!sent.ok || !verified.ok)
+        if (! sent.ok || ! verified.ok)
             state.SkipWithError ("the client's sign-in failed");
     }
 }

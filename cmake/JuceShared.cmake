@@ -25,6 +25,8 @@ target_link_libraries(juce_shared
         Threads::Threads
         ${CMAKE_DL_LIBS})
 
+# Modal loops are compiled in so that tests can pump posted callbacks with runDispatchLoopUntil; the hub
+# itself never runs a modal loop.
 target_compile_definitions(juce_shared
     PUBLIC
         JUCE_DISPLAY_SPLASH_SCREEN=0
@@ -35,6 +37,7 @@ target_compile_definitions(juce_shared
         JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
         JUCE_USE_MP3AUDIOFORMAT=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     INTERFACE
         $<TARGET_PROPERTY:juce_shared,COMPILE_DEFINITIONS>)

@@ -122,7 +122,7 @@ AuthOutcome sendLoginCode (const juce::String& email)
 {
     const auto address = email.trim();
 
-    if (!isValidEmail (address))
+    if (! isValidEmail (address))
         return failure (SignInText::invalidEmail);
 
     auto body = std::make_unique<juce::DynamicObject>();
@@ -133,13 +133,13 @@ AuthOutcome sendLoginCode (const juce::String& email)
 
 AuthOutcome readSendReply (const AuthReply& reply, const juce::String& address)
 {
-    if (!reply.responded)
+    if (! reply.responded)
         return failure (SignInText::networkError);
 
-    if (!isSuccessStatus (reply.status))
+    if (! isSuccessStatus (reply.status))
         return failure (statusMessage (reply.status, reply.json));
 
-    if (!saysOk (reply.json))
+    if (! saysOk (reply.json))
         return failure (reasonMessage (reasonOf (reply.json)));
 
     AuthOutcome outcome;
@@ -154,7 +154,7 @@ AuthOutcome verifyLoginCode (const juce::String& email, const juce::String& code
 {
     const auto trimmedCode = code.trim();
 
-    if (!isSixDigits (trimmedCode))
+    if (! isSixDigits (trimmedCode))
         return failure (SignInText::invalidCode);
 
     const auto address = email.trim();
@@ -176,20 +176,20 @@ AuthOutcome verifyLoginCode (const juce::String& email, const juce::String& code
 
 AuthOutcome readVerifyReply (const AuthReply& reply, const juce::String& address)
 {
-    if (!reply.responded)
+    if (! reply.responded)
         return failure (SignInText::networkError);
 
-    if (!isSuccessStatus (reply.status))
+    if (! isSuccessStatus (reply.status))
         return failure (statusMessage (reply.status, reply.json),
                         reasonOf (reply.json) == "consent_required");
 
-    if (!saysOk (reply.json))
+    if (! saysOk (reply.json))
         return failure (reasonMessage (reasonOf (reply.json)));
 
     const auto data = reply.json.getProperty ("data", {});
     const auto token = data.isObject() ? data.getProperty ("token", {}) : juce::var();
 
-    if (!token.isString() || token.toString().isEmpty())
+    if (! token.isString() || token.toString().isEmpty())
         return failure (reasonMessage ("invalid_code"));
 
     const auto returnedEmail = data.getProperty ("email", {}).toString();

@@ -30,7 +30,7 @@ juce::String randomSecret()
 {
     auto bytes = platform::randomBytes (secretBytes);
 
-    if (!bytes.has_value() || bytes->getSize() != secretBytes)
+    if (! bytes.has_value() || bytes->getSize() != secretBytes)
         return {};
 
     const auto text = base64Url (bytes->getData(), bytes->getSize());
@@ -104,7 +104,7 @@ bool probeGoogle()
 
     const auto reply = probeGet (HubConfig::googleStartUrl(), 0);
 
-    if (!reply.responded)
+    if (! reply.responded)
     {
         juce::Logger::writeToLog ("[Auth] googleStart probe -> transport failure (button DRAWN: only 503 is "
                                   "a sentence about the server)");
@@ -137,7 +137,7 @@ AuthOutcome googleFinish (const juce::String& code, const juce::String& verifier
 
 AuthOutcome readGoogleFinishReply (const AuthReply& reply)
 {
-    if (!reply.responded)
+    if (! reply.responded)
         return failure (SignInText::networkError);
 
     if (reply.status < 200 || reply.status > 299)

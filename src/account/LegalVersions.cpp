@@ -33,13 +33,13 @@ LegalVersions readLegalVersions (int status, const juce::var& json)
 {
     LegalVersions versions;
 
-    if (status < 200 || status > 299 || !json.isObject() ||
-        !static_cast<bool> (json.getProperty ("ok", false)))
+    if (status < 200 || status > 299 || ! json.isObject() ||
+        ! static_cast<bool> (json.getProperty ("ok", false)))
         return versions;
 
     const auto data = json.getProperty ("data", {});
 
-    if (!data.isObject())
+    if (! data.isObject())
         return versions;
 
     const auto stamp = usableStamp (data.getProperty ("terms_privacy_version", {}));
@@ -60,7 +60,7 @@ LegalVersions fetchLegalVersions()
 
     const auto reply = probeGet (HubConfig::apiBaseUrl() + legalVersionsPath, 5);
 
-    if (!reply.responded)
+    if (! reply.responded)
     {
         juce::Logger::writeToLog (juce::String ("[Auth] ") + legalVersionsPath +
                                   " -> transport failure (no stream)");
@@ -77,7 +77,7 @@ LegalVersions fetchLegalVersions()
 
 juce::String describeLegalVersions (const LegalVersions& versions)
 {
-    if (!versions.valid)
+    if (! versions.valid)
         return "[Consent] legal versions unreadable (the card keeps its built-in addresses, no stamp will be "
                "sent)";
 

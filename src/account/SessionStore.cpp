@@ -73,7 +73,7 @@ juce::int64 tokenExpiry (const juce::String& token)
 
     juce::MemoryOutputStream decoded;
 
-    if (!juce::Base64::convertFromBase64 (decoded, payload))
+    if (! juce::Base64::convertFromBase64 (decoded, payload))
         return 0;
 
     const auto claims = parseJsonGuarded (decoded.toUTF8());
@@ -98,7 +98,7 @@ bool saveSession (const juce::String& email, const juce::String& token, const ju
     auto blob = dataProtection->protect (plain);
     wipe (plain);
 
-    if (!blob.has_value())
+    if (! blob.has_value())
         return false;
 
     const auto folder = file.getParentDirectory();
@@ -111,12 +111,12 @@ bool saveSession (const juce::String& email, const juce::String& token, const ju
 
 StoredSession loadSession (const juce::File& file, juce::int64 nowSeconds)
 {
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
         return {};
 
     juce::MemoryBlock blob;
 
-    if (!file.loadFileAsData (blob) || blob.isEmpty())
+    if (! file.loadFileAsData (blob) || blob.isEmpty())
         return {};
 
     auto dataProtection = protection();
@@ -126,7 +126,7 @@ StoredSession loadSession (const juce::File& file, juce::int64 nowSeconds)
 
     auto plain = dataProtection->unprotect (blob);
 
-    if (!plain.has_value())
+    if (! plain.has_value())
     {
         // Another user's file, one from another machine, or a damaged one: it can never be read here.
         file.deleteFile();
@@ -148,7 +148,7 @@ StoredSession loadSession (const juce::File& file, juce::int64 nowSeconds)
     session.token = object->getProperty ("token").toString();
     session.expiresAt = static_cast<juce::int64> (object->getProperty ("expiresAt"));
 
-    if (!session.isUsable (nowSeconds))
+    if (! session.isUsable (nowSeconds))
     {
         file.deleteFile();
         return {};
@@ -162,7 +162,7 @@ bool clearSession (const juce::File& file)
     if (file.exists())
         file.deleteFile();
 
-    return !file.exists();
+    return ! file.exists();
 }
 
 bool completeSignIn (const juce::String& email, const juce::String& token, const juce::File& file)

@@ -90,7 +90,7 @@ void SignInController::sendCodePressed()
 
     logRedacted ("[Auth] send login code requested for " + maskEmail (address));
 
-    if (!consent.legalLoaded())
+    if (! consent.legalLoaded())
     {
         consent.fetchRequested = false;
         ensureLegalVersions();
@@ -100,7 +100,7 @@ void SignInController::sendCodePressed()
         alive.handle(), [address] { return sendLoginCode (address); },
         [this] (AuthOutcome outcome) { applySendOutcome (outcome); });
 
-    if (!started)
+    if (! started)
         applySendOutcome (noWorkerOutcome());
 }
 
@@ -137,7 +137,7 @@ void SignInController::verifyPressed()
         { return verifyLoginCode (email, code, version, accepted, stamp, newsletter); },
         [this] (AuthOutcome outcome) { applyVerifyOutcome (outcome); });
 
-    if (!started)
+    if (! started)
         applyVerifyOutcome (noWorkerOutcome());
 }
 
@@ -182,7 +182,7 @@ void SignInController::googlePressed()
 
     const auto values = makePkceValues();
 
-    if (!values.isValid())
+    if (! values.isValid())
     {
         juce::Logger::writeToLog ("[Google] FAILED: the two secrets could not be produced");
         errorText = GoogleText::notStarted;
@@ -213,7 +213,7 @@ bool SignInController::handleDeepLink (const juce::String& text)
 {
     const auto link = parseDeepLink (text);
 
-    if (!link.isAuth)
+    if (! link.isAuth)
         return false;
 
     if (pendingState.isNotEmpty())
@@ -260,7 +260,7 @@ void SignInController::finishGoogle (const juce::String& code)
         { return googleFinish (code, verifier, version, accepted, stamp, newsletter); },
         [this] (AuthOutcome outcome) { applyGoogleOutcome (outcome); });
 
-    if (!started)
+    if (! started)
         applyGoogleOutcome (noWorkerOutcome());
 }
 
@@ -366,7 +366,7 @@ void SignInController::setStage (int newStage)
     errorText.clear();
     ensureLegalVersions();
 
-    if (!googleProbeStarted)
+    if (! googleProbeStarted)
         startGoogleProbe();
 
     changed();
@@ -390,7 +390,7 @@ void SignInController::ensureLegalVersions()
             changed();
         });
 
-    if (!started)
+    if (! started)
         consent.fetchInFlight = false;
 }
 
@@ -465,18 +465,18 @@ SignInView SignInController::view() const
     v.googleVisible = stage == 0 && googleState != 1;
 
     v.sendText = sending ? sendingLabel : sendLabel;
-    v.sendEnabled = !busy;
-    v.emailFieldEnabled = !sending && !exchanging;
-    v.newsletterEnabled = !sending && !exchanging;
+    v.sendEnabled = ! busy;
+    v.emailFieldEnabled = ! sending && ! exchanging;
+    v.newsletterEnabled = ! sending && ! exchanging;
 
     v.verifyText = verifying ? verifyingLabel : verifyLabel;
-    v.verifyEnabled = !busy && codeText.length() == codeLength;
-    v.codeFieldEnabled = !verifying;
-    v.resendEnabled = !busy;
-    v.useDifferentEmailEnabled = !busy;
+    v.verifyEnabled = ! busy && codeText.length() == codeLength;
+    v.codeFieldEnabled = ! verifying;
+    v.resendEnabled = ! busy;
+    v.useDifferentEmailEnabled = ! busy;
 
     v.googleText = googleWaiting ? googleWaitingLabel : googleLabel;
-    v.googleEnabled = !busy && !googleWaiting;
+    v.googleEnabled = ! busy && ! googleWaiting;
 
     v.focusCodeField = stage == 1;
     return v;

@@ -53,7 +53,7 @@ DigestContext newSha256Context()
 // SHA-256 only fails on allocation failure; there is no sensible fallback, so that is treated as fatal.
 void abortOnFailure (bool ok)
 {
-    if (!ok)
+    if (! ok)
     {
         jassertfalse;
         std::abort();
@@ -112,7 +112,7 @@ std::optional<juce::String> sha256HexOfFile (const juce::File& file)
     {
     };
 
-    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
     {
         closeFile();
         return std::nullopt;
@@ -161,7 +161,7 @@ Sha256::~Sha256() = default;
 
 void Sha256::update (const void* data, size_t size)
 {
-    jassert (!impl->finished);
+    jassert (! impl->finished);
 
     if (size > 0)
         abortOnFailure (EVP_DigestUpdate (impl->context.get(), data, size) == 1);
@@ -169,7 +169,7 @@ void Sha256::update (const void* data, size_t size)
 
 juce::String Sha256::finishHex()
 {
-    jassert (!impl->finished);
+    jassert (! impl->finished);
     impl->finished = true;
 
     unsigned char digest[EVP_MAX_MD_SIZE]{};

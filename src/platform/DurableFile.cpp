@@ -114,7 +114,7 @@ bool replaceFileDurably (const juce::File& target, const void* data, size_t size
     ok = (closeDescriptor (fd) == 0) && ok;
     ok = ok && ::rename (temporaryPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
 
-    if (!ok)
+    if (! ok)
     {
         ::unlink (temporaryPath.toRawUTF8());
         closeDescriptor (folderFd);

@@ -46,7 +46,7 @@ std::optional<juce::String> unquote (juce::String value)
 {
     value = value.trim();
 
-    if (value.length() < 2 || !value.startsWithChar ('"'))
+    if (value.length() < 2 || ! value.startsWithChar ('"'))
         return std::nullopt;
 
     juce::String result;
@@ -87,12 +87,12 @@ juce::File folderFromUserDirs (const juce::String& userDirsText, const juce::Str
     {
         const auto line = rawLine.trim();
 
-        if (line.startsWithChar ('#') || !line.startsWith (key + "="))
+        if (line.startsWithChar ('#') || ! line.startsWith (key + "="))
             continue;
 
         const auto value = unquote (line.fromFirstOccurrenceOf ("=", false, false));
 
-        if (!value.has_value())
+        if (! value.has_value())
             continue;
 
         if (value->startsWith ("$HOME/") || *value == "$HOME")

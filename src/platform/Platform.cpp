@@ -27,7 +27,7 @@ Services createSystemServices()
 /** The services in use; created on first use. Call with servicesLock held. */
 Services& currentLocked()
 {
-    if (!current.has_value())
+    if (! current.has_value())
         current = createSystemServices();
 
     return *current;

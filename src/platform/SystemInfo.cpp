@@ -33,7 +33,7 @@ std::optional<juce::int64> processCreationTimeMillis()
     const auto ticks = procfs::parseStartTimeTicks (readProcFile ("/proc/self/stat"));
     const auto ticksPerSecond = ::sysconf (_SC_CLK_TCK);
 
-    if (!ticks.has_value() || ticksPerSecond <= 0)
+    if (! ticks.has_value() || ticksPerSecond <= 0)
         return std::nullopt;
 
     const auto startAfterBootMillis = *ticks * 1000 / ticksPerSecond;

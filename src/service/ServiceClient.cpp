@@ -50,7 +50,7 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
                     .withConnectionTimeoutMs (serviceTimeoutMs)
                     .withRedirectsToFollow (maxRedirects);
 
-    if (!body.isVoid())
+    if (! body.isVoid())
         http = http.withMethod (method)
                    .withBody (juce::JSON::toString (body, true))
                    .withHeader ("Content-Type: application/json");
@@ -63,7 +63,7 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
 
     const auto answer = performHttp (http);
 
-    if (!answer.responded)
+    if (! answer.responded)
     {
         logRedacted (request + " -> transport failure (no stream)");
         return {};
@@ -95,7 +95,7 @@ AuthReply authPost (const juce::String& path, const juce::var& body)
 
     const auto answer = performHttp (http);
 
-    if (!answer.responded)
+    if (! answer.responded)
     {
         logRedacted ("[Auth] " + path + " -> transport failure (no stream)");
         return {};

@@ -292,7 +292,7 @@ TEST_F (DevServiceSamples, PackArchivesHoldEveryListedFileAndTheirQuirks)
 
             if ((member.flags & 1) != 0)
                 quirks.insert ("encrypted");
-            if (!utf8)
+            if (! utf8)
                 quirks.insert ("latin1 name");
             if (std::count (member.name.begin(), member.name.end(), '/') >= 5)
                 quirks.insert ("deep folders");

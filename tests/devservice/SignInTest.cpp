@@ -22,7 +22,7 @@ protected:
     {
         auto body = jsonObject ({{"email", email}, {"code", code}, {"client", "hub-windows"}});
 
-        if (!termsVersion.isVoid())
+        if (! termsVersion.isVoid())
             body.getDynamicObject()->setProperty ("accept_terms_version", termsVersion);
 
         return postJson ("/api/verifyHubLoginCode", body);

@@ -79,8 +79,8 @@ struct LauncherTest : public ::testing::Test
 
     bool nothingInjectedRan() const
     {
-        return !(temp.path().getChildFile ("pwned")).exists() &&
-               !(temp.path().getChildFile ("pwned2")).exists();
+        return ! (temp.path().getChildFile ("pwned")).exists() &&
+               ! (temp.path().getChildFile ("pwned2")).exists();
     }
 };
 } // namespace

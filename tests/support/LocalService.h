@@ -11,12 +11,6 @@
 #include <functional>
 #include <mutex>
 
-namespace juce
-{
-// JUCE's own one-message dispatch (the body of runDispatchLoopUntil, which this build leaves out).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace hub::test
 {
 /** Dispatches message-thread callbacks until done() holds; false when it still does not after limitMs
@@ -25,13 +19,12 @@ inline bool pumpUntil (const std::function<bool()>& done, int limitMs = 20000)
 {
     const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
 
-    while (!done())
+    while (! done())
     {
         if (juce::Time::getMillisecondCounter() > giveUpAt)
             return false;
 
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
     }
 
     return true;

@@ -1,6 +1,6 @@
 #include "DevData.h"
-#include "core/JsonGuard.h"
 #include "DevServiceImpl.h"
+#include "core/JsonGuard.h"
 
 namespace devservice
 {
@@ -249,15 +249,15 @@ void DevService::Impl::registerCatalogRoutes()
     postRoutes["/api/getBankManifest"] = withAccount (
         [this] (const httplib::Request& request, const juce::String& email)
         {
-            const auto body =
-                hub::parseJsonGuarded (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+            const auto body = hub::parseJsonGuarded (
+                juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
             const auto product = body.getProperty ("product", {}).toString().trim().toLowerCase();
 
             if (product != "koppa")
                 return jsonReply (object ({{"ok", false}, {"valid", false}, {"reason", "unknown_product"}}),
                                   404);
 
-            if (!entitled (email, product))
+            if (! entitled (email, product))
                 return jsonReply (object ({{"ok", false}, {"valid", false}, {"reason", "no_entitlement"}}),
                                   403);
 

@@ -1,6 +1,6 @@
 #include "DevCrypto.h"
-#include "core/JsonGuard.h"
 #include "DevServiceImpl.h"
+#include "core/JsonGuard.h"
 
 namespace devservice
 {
@@ -53,12 +53,12 @@ void DevService::Impl::registerControlRoutes()
     {
         return [this, handler] (const httplib::Request& request)
         {
-            if (!controlEnabled || request.remote_addr != "127.0.0.1" ||
+            if (! controlEnabled || request.remote_addr != "127.0.0.1" ||
                 request.get_header_value ("X-Devservice-Control") != "1")
                 return refusal (404, "not_found");
 
-            const auto body =
-                hub::parseJsonGuarded (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+            const auto body = hub::parseJsonGuarded (
+                juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
             return handler (body, request);
         };
     };
@@ -69,7 +69,7 @@ void DevService::Impl::registerControlRoutes()
             const auto fault = faultFromJson (body);
             const auto path = body["path"].toString();
 
-            if (!fault.has_value() || !path.startsWithChar ('/'))
+            if (! fault.has_value() || ! path.startsWithChar ('/'))
                 return refusal (400, "invalid_fault");
 
             std::lock_guard<std::mutex> guard (lock);

@@ -18,7 +18,7 @@ juce::String base64UrlEncode (const void* data, size_t size)
 
 bool base64UrlDecode (const juce::String& text, juce::MemoryBlock& out)
 {
-    if (!text.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_="))
+    if (! text.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_="))
         return false;
 
     auto standard = text.trimCharactersAtEnd ("=").replaceCharacter ('-', '+').replaceCharacter ('_', '/');
@@ -28,7 +28,7 @@ bool base64UrlDecode (const juce::String& text, juce::MemoryBlock& out)
 
     juce::MemoryOutputStream decoded;
 
-    if (!juce::Base64::convertFromBase64 (decoded, standard))
+    if (! juce::Base64::convertFromBase64 (decoded, standard))
         return false;
 
     out = decoded.getMemoryBlock();
@@ -53,7 +53,7 @@ juce::String sha256HexOfFile (const juce::File& file)
 {
     juce::FileInputStream in (file);
 
-    if (!in.openedOk())
+    if (! in.openedOk())
         return {};
 
     std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -160,19 +160,19 @@ juce::String verifyHs256Token (const juce::String& secret, const juce::String& t
 
     const auto mac = hmacSha256 (secret, parts[0] + "." + parts[1]);
 
-    if (!constantTimeEquals (parts[2], base64UrlEncode (mac.getData(), mac.getSize())))
+    if (! constantTimeEquals (parts[2], base64UrlEncode (mac.getData(), mac.getSize())))
         return {};
 
     juce::MemoryBlock headerBytes, payloadBytes;
 
-    if (!base64UrlDecode (parts[0], headerBytes) || !base64UrlDecode (parts[1], payloadBytes))
+    if (! base64UrlDecode (parts[0], headerBytes) || ! base64UrlDecode (parts[1], payloadBytes))
         return {};
 
     const auto header = hub::parseJsonGuarded (headerBytes.toString());
     const auto payload = hub::parseJsonGuarded (payloadBytes.toString());
 
     // A good MAC over a header naming another algorithm is still refused: only HS256 is ever issued.
-    if (header.getProperty ("alg", {}).toString() != "HS256" || !payload.isObject())
+    if (header.getProperty ("alg", {}).toString() != "HS256" || ! payload.isObject())
         return {};
 
     const auto expiresAt = (juce::int64) payload.getProperty ("exp", 0);

@@ -564,8 +564,8 @@ struct Generated final
     {
         const auto target = files.getChildFile (relative);
 
-        if (!target.getParentDirectory().createDirectory().wasOk() ||
-            !target.replaceWithData (bytes.getData(), bytes.getSize()))
+        if (! target.getParentDirectory().createDirectory().wasOk() ||
+            ! target.replaceWithData (bytes.getData(), bytes.getSize()))
             return false;
 
         auto* entry = new juce::DynamicObject();
@@ -627,8 +627,8 @@ bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juc
             const auto peaksPath = "peaks/" + juce::String (pack.id) + "/" + id + ".json";
             const auto peaksText = juce::JSON::toString (peaksOf (*audio, rate), true);
 
-            if (!out.write (peaksPath,
-                            juce::MemoryBlock (peaksText.toRawUTF8(), peaksText.getNumBytesAsUTF8())))
+            if (! out.write (peaksPath,
+                             juce::MemoryBlock (peaksText.toRawUTF8(), peaksText.getNumBytesAsUTF8())))
                 return juce::var();
 
             row->setProperty ("peaksPath", peaksPath);
@@ -637,7 +637,7 @@ bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juc
             {
                 const auto previewPath = "previews/" + juce::String (pack.id) + "/" + id + ".ogg";
 
-                if (!out.write (previewPath, encodeAudio (*audio, rate, "ogg")))
+                if (! out.write (previewPath, encodeAudio (*audio, rate, "ogg")))
                     return juce::var();
 
                 row->setProperty ("previewPath", previewPath);
@@ -664,11 +664,12 @@ bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juc
         else
         {
             audio = synthesise (recipe.sound, recipe.bpm, recipe.key, seed + number);
-            rate = audio.getNumSamples() > 0 && (recipe.sound == Sound::kick || recipe.sound == Sound::snare ||
-                                                 recipe.sound == Sound::clap || recipe.sound == Sound::hat ||
-                                                 recipe.sound == Sound::vocalChop)
-                       ? 44100.0
-                       : 22050.0;
+            rate =
+                audio.getNumSamples() > 0 && (recipe.sound == Sound::kick || recipe.sound == Sound::snare ||
+                                              recipe.sound == Sound::clap || recipe.sound == Sound::hat ||
+                                              recipe.sound == Sound::vocalChop)
+                    ? 44100.0
+                    : 22050.0;
             bytes = encodeAudio (audio, rate, codec);
         }
 
@@ -687,8 +688,8 @@ bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juc
         member.deflate = recipe.deflate;
         member.utf8Flag =
             recipe.rawMember.empty() &&
-            !juce::String (recipe.member)
-                 .containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 /._-#&");
+            ! juce::String (recipe.member)
+                  .containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 /._-#&");
         members.push_back (std::move (member));
     }
 
@@ -716,7 +717,7 @@ bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juc
 
     const auto archivePath = packArchivePath (pack.id);
 
-    if (!out.write (archivePath, buildZip (members, pack.zip64, pack.comment)))
+    if (! out.write (archivePath, buildZip (members, pack.zip64, pack.comment)))
         return false;
 
     auto* entry = new juce::DynamicObject();
@@ -746,7 +747,7 @@ bool generateAll (const juce::File& folder)
     Generated out;
     out.files = folder.getChildFile ("files");
 
-    if (!out.files.deleteRecursively() || !out.files.createDirectory().wasOk())
+    if (! out.files.deleteRecursively() || ! out.files.createDirectory().wasOk())
         return false;
 
     juce::int64 seed = 1000;
@@ -757,35 +758,36 @@ bool generateAll (const juce::File& folder)
         const juce::Colour colour (product.colour);
         const auto size = product.plugin ? (size_t) 384 * 1024 : (size_t) 0;
 
-        if (size > 0 && !out.write (installerPath (product.id), randomBytes (size, seed, "MZ")))
+        if (size > 0 && ! out.write (installerPath (product.id), randomBytes (size, seed, "MZ")))
             return false;
 
         // Plugins get wide PNG cards, packs square JPEG cards; scenes are wide JPEGs.
-        if (!out.write (cardImagePath (product.id), product.plugin
-                                                        ? picture (640, 400, colour, seed + 1, false)
-                                                        : picture (512, 512, colour, seed + 1, true)) ||
-            !out.write (scenePath (product.id), picture (1280, 548, colour, seed + 2, true)))
+        if (! out.write (cardImagePath (product.id), product.plugin
+                                                         ? picture (640, 400, colour, seed + 1, false)
+                                                         : picture (512, 512, colour, seed + 1, true)) ||
+            ! out.write (scenePath (product.id), picture (1280, 548, colour, seed + 2, true)))
             return false;
     }
 
-    if (!out.write (hubInstallerPath(), randomBytes ((size_t) 1536 * 1024, 77, "MZ")) ||
-        !out.write (modelPath(), randomBytes ((size_t) 1024 * 1024 + 4096, 78, "\x08\x07\x12\x04onnx")))
+    if (! out.write (hubInstallerPath(), randomBytes ((size_t) 1536 * 1024, 77, "MZ")) ||
+        ! out.write (modelPath(), randomBytes ((size_t) 1024 * 1024 + 4096, 78, "\x08\x07\x12\x04onnx")))
         return false;
 
     for (int bank = 1; bank <= 3; ++bank)
-        if (!out.write ("banks/koppa/koppa_bank_0" + juce::String (bank) + ".okb",
-                        randomBytes ((size_t) 200 * 1024 + (size_t) bank * 1000, 80 + bank, "OKB1")))
+        if (! out.write ("banks/koppa/koppa_bank_0" + juce::String (bank) + ".okb",
+                         randomBytes ((size_t) 200 * 1024 + (size_t) bank * 1000, 80 + bank, "OKB1")))
             return false;
 
     for (int post = 0; post < 4; ++post)
-        if (!out.write (newsCoverPath (post),
-                        picture (1200, 630, juce::Colour (seeds[(size_t) post + 1].colour), 90 + post, true)))
+        if (! out.write (
+                newsCoverPath (post),
+                picture (1200, 630, juce::Colour (seeds[(size_t) post + 1].colour), 90 + post, true)))
             return false;
 
     juce::Array<juce::var> packs;
 
     for (const auto& pack : packRecipes())
-        if (!generatePack (out, pack, seed += 1000, packs))
+        if (! generatePack (out, pack, seed += 1000, packs))
             return false;
 
     out.index->setProperty ("version", generatorVersion);
@@ -827,13 +829,13 @@ bool ensureLargeFile (const juce::File& folder)
     const auto partial = target.withFileExtension (".part");
     partial.deleteFile();
 
-    if (!target.getParentDirectory().createDirectory().wasOk())
+    if (! target.getParentDirectory().createDirectory().wasOk())
         return false;
 
     {
         juce::FileOutputStream out (partial);
 
-        if (!out.openedOk())
+        if (! out.openedOk())
             return false;
 
         const auto chunk = randomBytes (1 << 20, 4242, "BENCH");
@@ -843,9 +845,9 @@ bool ensureLargeFile (const juce::File& folder)
             // Each MiB differs in its first bytes, so no two ranges of the file look alike.
             const auto stamp = juce::String (written >> 20).paddedLeft ('0', 8);
 
-            if (!out.write (chunk.getData(), chunk.getSize()) || !out.setPosition (written) ||
-                !out.writeText (stamp, false, false, nullptr) ||
-                !out.setPosition (written + (juce::int64) chunk.getSize()))
+            if (! out.write (chunk.getData(), chunk.getSize()) || ! out.setPosition (written) ||
+                ! out.writeText (stamp, false, false, nullptr) ||
+                ! out.setPosition (written + (juce::int64) chunk.getSize()))
                 return false;
         }
 
@@ -907,20 +909,20 @@ juce::var loadIndex (const juce::File& dataFolder)
 
 bool ensureGeneratedData (const juce::File& dataFolder, bool withLargeFile)
 {
-    if (!dataFolder.createDirectory().wasOk())
+    if (! dataFolder.createDirectory().wasOk())
         return false;
 
     // Test processes run in parallel and share one data folder; they take turns generating it.
     juce::InterProcessLock lock ("ombrix-devservice-" +
                                  juce::String::toHexString (dataFolder.getFullPathName().hashCode64()));
 
-    if (!lock.enter (-1))
+    if (! lock.enter (-1))
         return false;
 
-    if (!indexIsValid (dataFolder) && !generateAll (dataFolder))
+    if (! indexIsValid (dataFolder) && ! generateAll (dataFolder))
         return false;
 
-    return !withLargeFile || ensureLargeFile (dataFolder);
+    return ! withLargeFile || ensureLargeFile (dataFolder);
 }
 
 //==============================================================================

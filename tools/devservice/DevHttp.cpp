@@ -8,7 +8,7 @@ RangeAnswer answerRange (const juce::String& rangeHeader, juce::int64 size)
 {
     const auto header = rangeHeader.trim();
 
-    if (!header.startsWithIgnoreCase ("bytes=") || header.containsChar (','))
+    if (! header.startsWithIgnoreCase ("bytes=") || header.containsChar (','))
         return {};
 
     const auto spec = header.substring (6).trim();
@@ -21,7 +21,7 @@ RangeAnswer answerRange (const juce::String& rangeHeader, juce::int64 size)
     const auto from = spec.substring (0, dash).trim();
     const auto to = spec.substring (dash + 1).trim();
 
-    if ((from.isEmpty() && to.isEmpty()) || !from.containsOnly (digits) || !to.containsOnly (digits))
+    if ((from.isEmpty() && to.isEmpty()) || ! from.containsOnly (digits) || ! to.containsOnly (digits))
         return {};
 
     if (from.isEmpty())
@@ -37,7 +37,7 @@ RangeAnswer answerRange (const juce::String& rangeHeader, juce::int64 size)
     const auto first = from.getLargeIntValue();
     auto last = to.isEmpty() ? size - 1 : to.getLargeIntValue();
 
-    if (!to.isEmpty() && last < first)
+    if (! to.isEmpty() && last < first)
         return {};
 
     if (first >= size)
@@ -101,7 +101,7 @@ Reply serveDataFile (const juce::File& dataFolder, const juce::String& relativeP
 
     const auto file = dataFolder.getChildFile ("files").getChildFile (decoded);
 
-    if (!file.existsAsFile() || !file.isAChildOf (dataFolder))
+    if (! file.existsAsFile() || ! file.isAChildOf (dataFolder))
         return refusal (404, "not_found");
 
     Reply reply;
@@ -179,7 +179,7 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
     using Kind = Fault::Kind;
     const auto is = [&fault] (Kind k) { return fault.has_value() && fault->kind == k; };
 
-    if (is (Kind::delayHeaders) && !pause (fault->delayMs))
+    if (is (Kind::delayHeaders) && ! pause (fault->delayMs))
         return;
 
     if (is (Kind::statusJson))
@@ -209,7 +209,7 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
     {
         source->stream = std::make_shared<juce::FileInputStream> (reply.file);
 
-        if (!source->stream->openedOk())
+        if (! source->stream->openedOk())
         {
             send (request, response, refusal (500, "server_error"), std::nullopt);
             return;
@@ -246,7 +246,7 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
 
         const juce::String rangeHeader (request.get_header_value ("Range"));
 
-        if (status == 200 && rangeHeader.isNotEmpty() && !is (Kind::ignoreRange))
+        if (status == 200 && rangeHeader.isNotEmpty() && ! is (Kind::ignoreRange))
         {
             const auto range = answerRange (rangeHeader, size);
 
@@ -282,7 +282,7 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
     const auto shaped = is (Kind::dropAfterBytes) || is (Kind::wrongContentLength) || is (Kind::slowBody) ||
                         is (Kind::changedFile);
 
-    if (source->stream == nullptr && !shaped)
+    if (source->stream == nullptr && ! shaped)
     {
         response.set_content (source->text, reply.contentType.c_str());
         return;
@@ -322,7 +322,7 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
             if (got == 0)
                 return false;
 
-            if (bytesPerSecond > 0 && !pause ((int) ((juce::int64) got * 1000 / bytesPerSecond)))
+            if (bytesPerSecond > 0 && ! pause ((int) ((juce::int64) got * 1000 / bytesPerSecond)))
                 return false;
 
             sink.write (buffer.data(), got);

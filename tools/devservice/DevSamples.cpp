@@ -77,7 +77,7 @@ void DevService::Impl::registerSampleRoutes()
     {
         const auto pack = findPack (index, request.get_param_value ("product"));
 
-        if (!pack.isObject())
+        if (! pack.isObject())
             return refusal (404, "unknown_pack");
 
         const auto page = juce::jmax (1, juce::String (request.get_param_value ("page")).getIntValue());
@@ -117,7 +117,7 @@ void DevService::Impl::registerSampleRoutes()
             const auto pack = findPack (index, request.get_param_value ("product"));
             const juce::String intent (request.get_param_value ("intent"));
 
-            if (!pack.isObject())
+            if (! pack.isObject())
                 return refusal (404, "unknown_pack");
 
             if (intent != "preview" && intent != "download")
@@ -125,7 +125,7 @@ void DevService::Impl::registerSampleRoutes()
 
             const auto id = pack["id"].toString();
 
-            if (intent == "download" && !entitled (email, id))
+            if (intent == "download" && ! entitled (email, id))
                 return refusal (403, "not_owned");
 
             if (intent == "download")

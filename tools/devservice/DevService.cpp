@@ -208,7 +208,7 @@ juce::String DevService::Impl::bearerEmail (const httplib::Request& request) con
 {
     const juce::String header (request.get_header_value ("Authorization"));
 
-    if (!header.startsWithIgnoreCase ("Bearer "))
+    if (! header.startsWithIgnoreCase ("Bearer "))
         return {};
 
     return verifyHs256Token (options.tokenSecret, header.substring (7).trim(), now()).toLowerCase();
@@ -222,7 +222,7 @@ juce::String DevService::Impl::fileUrl (const juce::String& relativePath) const
 bool DevService::Impl::pause (int ms)
 {
     std::unique_lock<std::mutex> guard (stopMutex);
-    return !stopSignal.wait_for (guard, std::chrono::milliseconds (ms), [this] { return stopping.load(); });
+    return ! stopSignal.wait_for (guard, std::chrono::milliseconds (ms), [this] { return stopping.load(); });
 }
 
 std::optional<Fault> DevService::Impl::takeFault (const juce::String& path)
@@ -231,7 +231,7 @@ std::optional<Fault> DevService::Impl::takeFault (const juce::String& path)
 
     for (auto i = faults.size(); i-- > 0;)
     {
-        if (!path.startsWith (faults[i].prefix))
+        if (! path.startsWith (faults[i].prefix))
             continue;
 
         auto fault = faults[i].fault;
@@ -277,7 +277,7 @@ void DevService::Impl::handle (const httplib::Request& request, httplib::Respons
 
     if (auto route = routes.find (request.path); route != routes.end())
         reply = route->second (request);
-    else if (!isPost && path.startsWith ("/files/"))
+    else if (! isPost && path.startsWith ("/files/"))
         reply = serveDataFile (data, path.substring (7));
     else
         reply = refusal (404, "not_found");
@@ -301,7 +301,7 @@ bool DevService::start()
     if (impl->serverThread.joinable())
         return true;
 
-    if (!ensureGeneratedData (impl->data, impl->options.generateLargeFile))
+    if (! ensureGeneratedData (impl->data, impl->options.generateLargeFile))
     {
         DBG ("devservice: the data folder " << impl->data.getFullPathName() << " could not be written");
         return false;
@@ -335,7 +335,7 @@ bool DevService::start()
     impl->boundPort = port;
     impl->serverThread = std::thread ([this] { impl->server.listen_after_bind(); });
 
-    for (int i = 0; i < 500 && !server.is_running(); ++i)
+    for (int i = 0; i < 500 && ! server.is_running(); ++i)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
 
     return server.is_running();
@@ -343,7 +343,7 @@ bool DevService::start()
 
 void DevService::stop()
 {
-    if (!impl->serverThread.joinable())
+    if (! impl->serverThread.joinable())
         return;
 
     {

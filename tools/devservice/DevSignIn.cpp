@@ -23,7 +23,7 @@ bool isAddress (const juce::String& email)
 {
     const auto at = email.indexOfChar ('@');
     const auto dot = email.indexOfChar (at + 1, '.');
-    return at > 0 && dot > at + 1 && !email.containsAnyOf (" \t");
+    return at > 0 && dot > at + 1 && ! email.containsAnyOf (" \t");
 }
 
 bool isBase64UrlOfLength (const juce::String& text, int minLength, int maxLength)
@@ -49,7 +49,7 @@ void DevService::Impl::registerSignInRoutes()
     {
         const auto email = textField (bodyOf (request), "email").toLowerCase();
 
-        if (!isAddress (email))
+        if (! isAddress (email))
             return refusal (400, "invalid_email");
 
         juce::String code;
@@ -95,7 +95,7 @@ void DevService::Impl::registerSignInRoutes()
         if (now() > sent->second.issuedAt + options.codeLifetimeSeconds)
             return refusal (410, "code_expired");
 
-        if (!constantTimeEquals (code, sent->second.code))
+        if (! constantTimeEquals (code, sent->second.code))
         {
             ++sent->second.wrongTries;
             return refusal (400, "invalid_code");
@@ -136,7 +136,7 @@ void DevService::Impl::registerSignInRoutes()
 
     getRoutes["/api/googleStart"] = [this] (const httplib::Request& request)
     {
-        if (!googleAvailable)
+        if (! googleAvailable)
             return refusal (503, "google_not_configured");
 
         const juce::String challenge (request.get_param_value ("challenge"));
@@ -145,7 +145,7 @@ void DevService::Impl::registerSignInRoutes()
         if (challenge.isEmpty() && state.isEmpty())
             return okReply (object ({{"available", true}}));
 
-        if (!isBase64UrlOfLength (challenge, 43, 128) || state.isEmpty() || state.length() > 256)
+        if (! isBase64UrlOfLength (challenge, 43, 128) || state.isEmpty() || state.length() > 256)
             return htmlReply (400, "<!DOCTYPE html><html><body><h1>Sign in could not start</h1>"
                                    "<p>The request was incomplete.</p></body></html>");
 
@@ -195,7 +195,7 @@ void DevService::Impl::registerSignInRoutes()
         const auto digest = sha256 (verifier.toRawUTF8(), verifier.getNumBytesAsUTF8());
 
         if (verifier.isEmpty() ||
-            !constantTimeEquals (base64UrlEncode (digest.getData(), digest.getSize()), grant.challenge))
+            ! constantTimeEquals (base64UrlEncode (digest.getData(), digest.getSize()), grant.challenge))
             return refusal (400, "invalid_verifier");
 
         if (options.consentEnforced && stamp != options.legalStamp)

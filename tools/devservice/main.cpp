@@ -65,7 +65,7 @@ int main (int argc, char* argv[])
     std::cout << "ombrix-devservice: preparing data in " << service.dataFolder().getFullPathName()
               << std::endl;
 
-    if (!service.start())
+    if (! service.start())
     {
         std::cerr << "ombrix-devservice: could not start on 127.0.0.1:" << options.port << std::endl;
         return 1;
@@ -79,7 +79,7 @@ int main (int argc, char* argv[])
     std::signal (SIGINT, onSignal);
     std::signal (SIGTERM, onSignal);
 
-    while (!interrupted)
+    while (! interrupted)
         juce::Thread::sleep (100);
 
     service.stop();

@@ -73,7 +73,7 @@ bool createKey (const juce::File& keyFile)
 {
     auto fresh = randomBytes (keySize);
 
-    if (!fresh.has_value())
+    if (! fresh.has_value())
         return false;
 
     auto suffix = randomBytes (8);
@@ -117,7 +117,7 @@ bool createKey (const juce::File& keyFile)
 
 bool loadKey (const juce::File& keyFile, KeyUse use, Key& key)
 {
-    if (!posix::ensurePrivateFolder (keyFile.getParentDirectory()))
+    if (! posix::ensurePrivateFolder (keyFile.getParentDirectory()))
         return false;
 
     if (readKey (keyFile, key))
@@ -128,7 +128,7 @@ bool loadKey (const juce::File& keyFile, KeyUse use, Key& key)
     };
     const bool missing = ::lstat (keyFile.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
 
-    if (!missing || use != KeyUse::createWhenMissing)
+    if (! missing || use != KeyUse::createWhenMissing)
         return false;
 
     return createKey (keyFile) && readKey (keyFile, key);
@@ -179,13 +179,13 @@ std::optional<juce::MemoryBlock> LinuxDataProtection::protect (const juce::Memor
 
     Key key;
 
-    if (!loadKey (keyFile, KeyUse::createWhenMissing, key))
+    if (! loadKey (keyFile, KeyUse::createWhenMissing, key))
         return std::nullopt;
 
     auto nonce = randomBytes (nonceSize);
     CipherContext context (EVP_CIPHER_CTX_new());
 
-    if (!nonce.has_value() || context == nullptr)
+    if (! nonce.has_value() || context == nullptr)
         return std::nullopt;
 
     juce::MemoryBlock blob (overhead + plain.getSize(), true);
@@ -213,7 +213,7 @@ std::optional<juce::MemoryBlock> LinuxDataProtection::protect (const juce::Memor
         EVP_EncryptFinal_ex (context.get(), cipherText + length, &finalLength) == 1 && finalLength == 0 &&
         EVP_CIPHER_CTX_ctrl (context.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int> (tagSize), tag) == 1;
 
-    if (!ok)
+    if (! ok)
         return std::nullopt;
 
     return blob;
@@ -226,12 +226,12 @@ std::optional<juce::MemoryBlock> LinuxDataProtection::unprotect (const juce::Mem
 
     const auto* in = static_cast<const unsigned char*> (blob.getData());
 
-    if (!std::equal (blobMagic.begin(), blobMagic.end(), in))
+    if (! std::equal (blobMagic.begin(), blobMagic.end(), in))
         return std::nullopt;
 
     Key key;
 
-    if (!loadKey (keyFile, KeyUse::readOnly, key))
+    if (! loadKey (keyFile, KeyUse::readOnly, key))
         return std::nullopt;
 
     CipherContext context (EVP_CIPHER_CTX_new());
@@ -265,7 +265,7 @@ std::optional<juce::MemoryBlock> LinuxDataProtection::unprotect (const juce::Mem
             1 &&
         EVP_DecryptFinal_ex (context.get(), out + length, &finalLength) == 1;
 
-    if (!ok)
+    if (! ok)
     {
         // Unauthenticated plain text never leaves this function, not even in freed memory.
         if (plain.getSize() > 0)

@@ -17,7 +17,7 @@ namespace
 {
 bool hasWhitespaceOrControl (const juce::String& text)
 {
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
 
@@ -32,7 +32,7 @@ bool hasWhitespaceOrControl (const juce::String& text)
 LinuxDesktopLauncher::LinuxDesktopLauncher (juce::StringArray openerToUse)
     : opener (std::move (openerToUse))
 {
-    jassert (!opener.isEmpty());
+    jassert (! opener.isEmpty());
 }
 
 bool LinuxDesktopLauncher::isOpenableAddress (const juce::String& address)
@@ -67,7 +67,7 @@ bool LinuxDesktopLauncher::openFolder (const juce::File& folder)
 
 bool LinuxDesktopLauncher::revealFile (const juce::File& file)
 {
-    if (!file.exists())
+    if (! file.exists())
         return false;
 
     return openFolder (file.isDirectory() ? file : file.getParentDirectory());
@@ -75,7 +75,7 @@ bool LinuxDesktopLauncher::revealFile (const juce::File& file)
 
 bool LinuxDesktopLauncher::startProgram (const juce::File& program, const juce::StringArray& arguments)
 {
-    if (!program.existsAsFile())
+    if (! program.existsAsFile())
         return false;
 
     juce::StringArray argv{program.getFullPathName()};

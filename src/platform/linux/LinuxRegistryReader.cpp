@@ -78,7 +78,7 @@ juce::String LinuxRegistryReader::normaliseKeyPath (const juce::String& keyPath)
     parts.trim();
     parts.removeEmptyStrings();
 
-    if (!parts.isEmpty())
+    if (! parts.isEmpty())
         for (const auto& alias : rootAliases)
             if (parts[0].equalsIgnoreCase (alias.shortName))
                 parts.set (0, alias.fullName);
@@ -88,7 +88,7 @@ juce::String LinuxRegistryReader::normaliseKeyPath (const juce::String& keyPath)
 
 juce::var LinuxRegistryReader::loadDocument() const
 {
-    if (!registryFile.existsAsFile() || registryFile.getSize() > maxRegistryFileSize)
+    if (! registryFile.existsAsFile() || registryFile.getSize() > maxRegistryFileSize)
         return {};
 
     return hub::parseJsonGuarded (registryFile.loadFileAsString());
@@ -128,7 +128,7 @@ juce::StringArray LinuxRegistryReader::subkeyNames (const juce::String& keyPath)
         {
             const auto text = name.toString().trim();
 
-            if (name.isString() && text.isNotEmpty() && !text.containsAnyOf ("\\/"))
+            if (name.isString() && text.isNotEmpty() && ! text.containsAnyOf ("\\/"))
                 names.addIfNotAlreadyThere (text, true);
         }
 

@@ -33,7 +33,7 @@ juce::String safeIdOf (const juce::String& applicationId)
 {
     juce::String safe;
 
-    for (auto p = applicationId.getCharPointer(); !p.isEmpty() && safe.length() < 40; ++p)
+    for (auto p = applicationId.getCharPointer(); ! p.isEmpty() && safe.length() < 40; ++p)
     {
         const auto c = *p;
         safe << juce::String::charToString (
@@ -112,13 +112,13 @@ std::unique_ptr<LinuxSingleInstance> LinuxSingleInstance::claimIn (const juce::F
                                                                    const juce::String& applicationId,
                                                                    MessageHandler handler)
 {
-    if (folder == juce::File() || !isPrivateFolder (folder))
+    if (folder == juce::File() || ! isPrivateFolder (folder))
         return nullptr;
 
     const auto socketFile = socketFileFor (folder, applicationId);
     sockaddr_un address{};
 
-    if (!fillAddress (socketFile, address))
+    if (! fillAddress (socketFile, address))
         return nullptr;
 
     const int lockFd = ::open (lockFileFor (folder, applicationId).getFullPathName().toRawUTF8(),
@@ -131,7 +131,7 @@ std::unique_ptr<LinuxSingleInstance> LinuxSingleInstance::claimIn (const juce::F
     {
     };
 
-    if (::fstat (lockFd, &lockInfo) != 0 || !S_ISREG (lockInfo.st_mode) || lockInfo.st_uid != ::getuid() ||
+    if (::fstat (lockFd, &lockInfo) != 0 || ! S_ISREG (lockInfo.st_mode) || lockInfo.st_uid != ::getuid() ||
         ::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
     {
         closeFd (lockFd);
@@ -150,7 +150,7 @@ std::unique_ptr<LinuxSingleInstance> LinuxSingleInstance::claimIn (const juce::F
         ::chmod (socketFile.getFullPathName().toRawUTF8(), 0600) == 0 &&
         ::listen (listenFd, listenBacklog) == 0;
 
-    if (!listening)
+    if (! listening)
     {
         if (listenFd >= 0)
             ::unlink (socketFile.getFullPathName().toRawUTF8());
@@ -171,8 +171,8 @@ bool LinuxSingleInstance::sendIn (const juce::File& folder, const juce::String& 
     const auto size = commandLine.getNumBytesAsUTF8();
     sockaddr_un address{};
 
-    if (folder == juce::File() || !isPrivateFolder (folder) || size > maxMessageBytes ||
-        !fillAddress (socketFileFor (folder, applicationId), address))
+    if (folder == juce::File() || ! isPrivateFolder (folder) || size > maxMessageBytes ||
+        ! fillAddress (socketFileFor (folder, applicationId), address))
         return false;
 
     const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -228,7 +228,7 @@ void LinuxSingleInstance::listen()
 {
     juce::Thread::setCurrentThreadName ("Ombrix instance");
 
-    while (!stopping)
+    while (! stopping)
     {
         pollfd watched[2]{{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
 
@@ -258,7 +258,7 @@ void LinuxSingleInstance::listen()
 
 void LinuxSingleInstance::serve (int connection)
 {
-    if (!peerIsSameUser (connection))
+    if (! peerIsSameUser (connection))
         return;
 
     setTimeouts (connection, serverReadTimeoutMs);
@@ -277,11 +277,11 @@ void LinuxSingleInstance::serve (int connection)
     juce::HeapBlock<char> body (size + 1, true);
 
     if (posix::readFully (connection, body.get(), size) != static_cast<long> (size) ||
-        !juce::CharPointer_UTF8::isValidString (body.get(), static_cast<int> (size)) ||
+        ! juce::CharPointer_UTF8::isValidString (body.get(), static_cast<int> (size)) ||
         std::memchr (body.get(), 0, size) != nullptr)
         return;
 
-    if (!posix::writeFully (connection, &acknowledgement, 1))
+    if (! posix::writeFully (connection, &acknowledgement, 1))
         return;
 
     if (handler != nullptr)

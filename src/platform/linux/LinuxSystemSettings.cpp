@@ -40,7 +40,7 @@ double LinuxSystemSettings::refreshRateFrom (const juce::String& environmentValu
 {
     const auto text = environmentValue.trim();
 
-    if (text.isEmpty() || !text.containsOnly ("0123456789."))
+    if (text.isEmpty() || ! text.containsOnly ("0123456789."))
         return defaultRefreshRate;
 
     const auto rate = text.getDoubleValue();
@@ -52,14 +52,14 @@ juce::String LinuxSystemSettings::readGnomeEnableAnimations()
     juce::ChildProcess process;
 
     // ChildProcess execs the argument vector directly; the failure of a missing gsettings is quiet.
-    if (!process.start (
+    if (! process.start (
             juce::StringArray{"gsettings", "get", "org.gnome.desktop.interface", "enable-animations"},
             juce::ChildProcess::wantStdOut))
         return {};
 
     // Its answer is one short word, well within a pipe's buffer, so waiting before reading cannot stall it;
     // a gsettings that hangs (no session bus) is killed instead of blocking the message thread.
-    if (!process.waitForProcessToFinish (gsettingsTimeoutMillis))
+    if (! process.waitForProcessToFinish (gsettingsTimeoutMillis))
     {
         process.kill();
         return {};
@@ -78,7 +78,7 @@ bool LinuxSystemSettings::prefersReducedMotion()
 
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (!hasCache || now - cachedAtMillis > cacheMillis)
+    if (! hasCache || now - cachedAtMillis > cacheMillis)
     {
         cachedReducedMotion = reducedMotionFrom ({}, readGnomeEnableAnimations());
         cachedAtMillis = now;

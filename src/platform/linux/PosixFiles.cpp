@@ -26,10 +26,10 @@ bool ensurePrivateFolder (const juce::File& folder)
 
         const auto parent = folder.getParentDirectory();
 
-        if (!parent.isDirectory())
+        if (! parent.isDirectory())
         {
             // Folders above the private one hold only folder names; creating them 0700 is the safe choice.
-            if (parent == folder || !ensurePrivateFolder (parent))
+            if (parent == folder || ! ensurePrivateFolder (parent))
                 return false;
         }
 
@@ -40,7 +40,7 @@ bool ensurePrivateFolder (const juce::File& folder)
             return false;
     }
 
-    if (!S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
+    if (! S_ISDIR (info.st_mode) || info.st_uid != ::getuid())
         return false;
 
     if ((info.st_mode & 0777) == 0700)

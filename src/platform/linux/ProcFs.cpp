@@ -6,7 +6,7 @@ namespace
 {
 std::optional<juce::int64> parseNonNegative (const juce::String& word)
 {
-    if (word.isEmpty() || word.length() > 18 || !word.containsOnly ("0123456789"))
+    if (word.isEmpty() || word.length() > 18 || ! word.containsOnly ("0123456789"))
         return std::nullopt;
 
     return word.getLargeIntValue();
