@@ -1,21 +1,19 @@
 #include "account/components/HubShellComponent.h"
 
-#include "account/DeepLink.h"
+#include "account/SignInController.h"
 #include "ui/HubLookAndFeel.h"
 
 HubShellComponent::HubShellComponent()
+    : signIn (std::make_unique<hub::SignInController>())
 {
     setOpaque (true);
 }
 
+HubShellComponent::~HubShellComponent() = default;
+
 bool HubShellComponent::handleDeepLink (const juce::String& text)
 {
-    if (! parseDeepLink (text).isAuth)
-        return false;
-
-    // No sign-in flow can be waiting for a link until the sign-in screen is in place.
-    juce::Logger::writeToLog ("[Google] deep link dropped: no flow in the air");
-    return true;
+    return signIn->handleDeepLink (text);
 }
 
 void HubShellComponent::paint (juce::Graphics& g)
