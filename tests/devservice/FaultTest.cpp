@@ -231,7 +231,8 @@ TEST_F (DevServiceControl, ArmsEveryFaultKindByName)
                                                  {"delay_headers", 200},
                                                  {"not_json", 200},
                                                  {"deep_json", 200},
-                                                 {"changed_file", 200}};
+                                                 {"changed_file", 200},
+                                                 {"raw_answer", 418}};
 
     for (const auto& [kind, status] : kinds)
     {

@@ -17,6 +17,7 @@ const std::pair<const char*, Fault::Kind> faultKinds[] = {
     {"not_json", Fault::Kind::notJson},
     {"deep_json", Fault::Kind::deepJson},
     {"changed_file", Fault::Kind::changedFile},
+    {"raw_answer", Fault::Kind::rawAnswer},
 };
 
 std::optional<Fault> faultFromJson (const juce::var& body)
@@ -37,6 +38,8 @@ std::optional<Fault> faultFromJson (const juce::var& body)
             juce::jmax ((juce::int64) 1, (juce::int64) body.getProperty ("bytesPerSecond", 1024));
         fault.delayMs = body.getProperty ("delayMs", 0);
         fault.depth = body.getProperty ("depth", 100000);
+        fault.contentType = body.getProperty ("contentType", "application/json").toString();
+        fault.body = body.getProperty ("body", "").toString();
         return fault;
     }
 

@@ -196,6 +196,13 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
         reply = Reply{};
         reply.body = deepJsonText (fault->depth);
     }
+    else if (is (Kind::rawAnswer))
+    {
+        reply = Reply{};
+        reply.status = fault->status;
+        reply.contentType = fault->contentType.toStdString();
+        reply.body = fault->body.toStdString();
+    }
 
     auto source = std::make_shared<BodySource>();
     juce::int64 size = 0;

@@ -85,6 +85,16 @@ Fault Fault::fileChanged()
     return f;
 }
 
+Fault Fault::answer (int status, const juce::String& body, const juce::String& contentType)
+{
+    Fault f;
+    f.kind = Kind::rawAnswer;
+    f.status = status;
+    f.body = body;
+    f.contentType = contentType;
+    return f;
+}
+
 //==============================================================================
 juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {

@@ -27,7 +27,8 @@ struct Fault final
         delayHeaders,       ///< wait `delayMs` before answering at all
         notJson,            ///< answer 200 with a body that is not JSON
         deepJson,           ///< answer 200 with JSON nested `depth` levels deep
-        changedFile         ///< serve different bytes of the same length, with a new ETag and Last-Modified
+        changedFile,        ///< serve different bytes of the same length, with a new ETag and Last-Modified
+        rawAnswer           ///< answer `status` with exactly `body` as `contentType` (any bytes, any shape)
     };
 
     Kind kind = Kind::statusJson;
@@ -37,6 +38,8 @@ struct Fault final
     juce::int64 bytesPerSecond = 0;
     int delayMs = 0;
     int depth = 0;
+    juce::String contentType{"application/json"};
+    juce::String body;
 
     static Fault statusWithJson (int status, const juce::String& reason);
     static Fault statusWithHtml (int status);
@@ -48,6 +51,8 @@ struct Fault final
     static Fault nonJsonBody();
     static Fault deeplyNestedJson (int depth = 100000);
     static Fault fileChanged();
+    static Fault answer (int status, const juce::String& body,
+                         const juce::String& contentType = "application/json");
 };
 
 //==============================================================================
