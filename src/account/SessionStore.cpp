@@ -1,4 +1,5 @@
 #include "account/SessionStore.h"
+#include "core/Utf8Text.h"
 
 #include "core/JsonGuard.h"
 #include "platform/DurableFile.h"
@@ -76,7 +77,7 @@ juce::int64 tokenExpiry (const juce::String& token)
     if (! juce::Base64::convertFromBase64 (decoded, payload))
         return 0;
 
-    const auto claims = parseJsonGuarded (decoded.toUTF8());
+    const auto claims = parseJsonGuarded (textFromUtf8 (decoded.getData(), decoded.getDataSize()));
 
     if (auto* object = claims.getDynamicObject())
         return static_cast<juce::int64> (object->getProperty ("exp"));
@@ -133,8 +134,7 @@ StoredSession loadSession (const juce::File& file, juce::int64 nowSeconds)
         return {};
     }
 
-    const auto text =
-        juce::String::fromUTF8 (static_cast<const char*> (plain->getData()), (int) plain->getSize());
+    const auto text = hub::textFromUtf8 (plain->getData(), plain->getSize());
     wipe (*plain);
 
     const auto json = parseJsonGuarded (text);

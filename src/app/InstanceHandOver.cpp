@@ -1,4 +1,6 @@
 #include "app/InstanceHandOver.h"
+#include "core/Utf8Text.h"
+#include <cstring>
 
 #include <juce_events/juce_events.h>
 
@@ -91,7 +93,7 @@ juce::String InstanceHandOver::commandLineFrom (int argc, const char* const* arg
 
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String argument (juce::CharPointer_UTF8 (argv[i]));
+        const auto argument = hub::textFromUtf8 (argv[i], std::strlen (argv[i]));
         arguments.add (argument.containsChar (' ') ? argument.quoted ('"') : argument);
     }
 

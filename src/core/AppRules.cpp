@@ -1,12 +1,14 @@
 #include "core/AppRules.h"
 
 #include "core/LogRedaction.h"
+#include "core/Utf8Text.h"
 
 namespace AppRules
 {
 juce::String trimLaunchArgument (const juce::String& commandLine)
 {
-    auto argument = commandLine.trim();
+    // JUCE builds the command line from argv without checking its bytes.
+    auto argument = hub::validUtf8 (commandLine).trim();
 
     if (argument.length() > 1 && argument.startsWithChar ('"') && argument.endsWithChar ('"'))
         argument = argument.substring (1, argument.length() - 1);

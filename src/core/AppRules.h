@@ -7,8 +7,9 @@
 /** The application's start-up rules that need no window: launch arguments and the first window size. */
 namespace AppRules
 {
-/** The launch argument as the hub uses it: trimmed, with one pair of enclosing double quotes removed when
-    the text both starts and ends with one and is longer than one character. Empty means no argument. */
+/** The launch argument as the hub uses it: made well-formed UTF-8, trimmed, with one pair of enclosing double
+   quotes removed when the text both starts and ends with one and is longer than one character. Empty means no
+   argument. */
 juce::String trimLaunchArgument (const juce::String& commandLine);
 
 /** An argument for the log: "(no argument)" when empty, else everything from its first "?" redacted. */

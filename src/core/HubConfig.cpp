@@ -1,4 +1,5 @@
 #include "core/HubConfig.h"
+#include "core/Utf8Text.h"
 
 #include "core/JsonGuard.h"
 
@@ -53,7 +54,7 @@ juce::String configValue (const juce::String& key)
     if (! file.existsAsFile())
         return {};
 
-    const auto parsed = hub::parseJsonGuarded (file.loadFileAsString());
+    const auto parsed = hub::parseJsonGuarded (hub::loadTextFile (file));
 
     if (! hub::isJsonObject (parsed))
         return {};

@@ -1,4 +1,5 @@
 #include "core/HubPrefs.h"
+#include "core/Utf8Text.h"
 
 #include "core/HubConfig.h"
 #include "core/JsonGuard.h"
@@ -23,7 +24,7 @@ juce::var readPrefs()
     if (! file.existsAsFile())
         return {};
 
-    return hub::parseJsonGuarded (file.loadFileAsString());
+    return hub::parseJsonGuarded (hub::loadTextFile (file));
 }
 
 juce::var readPref (const juce::String& key)

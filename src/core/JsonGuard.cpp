@@ -1,4 +1,7 @@
 #include "core/JsonGuard.h"
+#include <cstring>
+
+#include "core/Utf8Text.h"
 
 namespace hub
 {
@@ -139,6 +142,18 @@ private:
 
             if (c == '\\' && ! escape())
                 return false;
+
+            if (c >= 0x80)
+            {
+                // JUCE's decoder reads invalid sequences differently (a stray continuation byte can even come
+                // out as a quote), so the check and the parser would disagree about where a string ends.
+                const auto length = utf8SequenceLength (reinterpret_cast<const unsigned char*> (pos - 1),
+                                                        reinterpret_cast<const unsigned char*> (end));
+                if (length == 0)
+                    return false;
+
+                pos += length - 1;
+            }
         }
 
         return false;
@@ -235,8 +250,10 @@ private:
 
 bool isWellFormedJson (const juce::String& text, int nestingLimit)
 {
+    // strlen, not getNumBytesAsUTF8: the text may still hold unchecked bytes, which JUCE's walker would
+    // trust.
     const auto utf8 = text.toRawUTF8();
-    return JsonChecker (utf8, text.getNumBytesAsUTF8(), nestingLimit).document();
+    return JsonChecker (utf8, std::strlen (utf8), nestingLimit).document();
 }
 
 juce::var parseJsonGuarded (const juce::String& text)

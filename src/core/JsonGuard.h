@@ -16,8 +16,8 @@ constexpr int maxJsonNesting = 256;
 */
 juce::var parseJsonGuarded (const juce::String& text);
 
-/** True when the text is exactly one well-formed JSON value, with white space around it allowed, whose
-    arrays and objects nest no deeper than the limit. Never recurses deeper than the limit. */
+/** True when the text is exactly one well-formed JSON value in valid UTF-8, with white space around it
+    allowed, whose arrays and objects nest no deeper than the limit. Never recurses deeper than the limit. */
 bool isWellFormedJson (const juce::String& text, int nestingLimit = maxJsonNesting);
 
 /** True when the value is a JSON object. (juce::var::isObject() is also true for arrays.) */

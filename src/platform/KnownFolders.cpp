@@ -1,4 +1,5 @@
 #include "platform/KnownFolders.h"
+#include "core/Utf8Text.h"
 
 #include "core/HubConfig.h"
 
@@ -32,7 +33,7 @@ juce::File userDir (const char* key, const char* fallbackName)
     // The file is a handful of lines; anything huge is not a user-dirs file.
     if (file.existsAsFile() && file.getSize() < 64 * 1024)
     {
-        const auto folder = folderFromUserDirs (file.loadFileAsString(), key, home);
+        const auto folder = folderFromUserDirs (hub::loadTextFile (file), key, home);
 
         if (folder != juce::File())
             return folder;

@@ -1,4 +1,5 @@
 #include "service/HttpTransport.h"
+#include "core/Utf8Text.h"
 
 #include <curl/curl.h>
 
@@ -77,6 +78,6 @@ HttpAnswer performHttp (const HttpRequest& request)
     if (status <= 0)
         return {};
 
-    return {true, (int) status, juce::String::fromUTF8 (received.data(), (int) received.size())};
+    return {true, (int) status, hub::textFromUtf8 (received.data(), received.size())};
 }
 } // namespace hub

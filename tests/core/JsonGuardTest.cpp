@@ -81,6 +81,23 @@ TEST (JsonGuard, OnlyWellFormedDocumentsParse)
     EXPECT_EQ ((int) hub::parseJsonGuarded (R"({"ok":true,"n":7})")["n"], 7);
 }
 
+TEST (JsonGuard, InvalidUtf8InsideStringsIsRefused)
+{
+    // A stray continuation byte, a cut sequence, an overlong form, a surrogate, a lead byte past U+10FFFF.
+    const char* invalid[] = {"[\"ok\xa2\"]",           "[\"\xe6\x61\"]",
+                             "[\"\xc0\xaf\"]",         "[\"\xed\xa0\x80\"]",
+                             "[\"\xf5\x80\x80\x80\"]", "{\"ok\xa2:\xe6\x61lon\":\"x\"}"};
+
+    for (auto* text : invalid)
+    {
+        SCOPED_TRACE (juce::String::toHexString (text, (int) strlen (text)));
+        EXPECT_TRUE (hub::parseJsonGuarded (juce::String::fromUTF8 (text)).isVoid());
+    }
+
+    const auto valid = juce::String::fromUTF8 ("[\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb9\"]");
+    EXPECT_EQ (hub::parseJsonGuarded (valid)[0].toString(), valid.substring (2, valid.length() - 2));
+}
+
 TEST (JsonGuard, ArraysAreNotObjects)
 {
     EXPECT_FALSE (hub::isJsonObject (hub::parseJsonGuarded ("[1]")));

@@ -1,6 +1,7 @@
 #include "DevData.h"
 #include "DevServiceImpl.h"
 #include "core/JsonGuard.h"
+#include "core/Utf8Text.h"
 
 namespace devservice
 {
@@ -249,8 +250,8 @@ void DevService::Impl::registerCatalogRoutes()
     postRoutes["/api/getBankManifest"] = withAccount (
         [this] (const httplib::Request& request, const juce::String& email)
         {
-            const auto body = hub::parseJsonGuarded (
-                juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+            const auto body =
+                hub::parseJsonGuarded (hub::textFromUtf8 (request.body.data(), request.body.size()));
             const auto product = body.getProperty ("product", {}).toString().trim().toLowerCase();
 
             if (product != "koppa")

@@ -1,6 +1,7 @@
 #include "DevCrypto.h"
 #include "DevServiceImpl.h"
 #include "core/JsonGuard.h"
+#include "core/Utf8Text.h"
 
 namespace devservice
 {
@@ -60,8 +61,8 @@ void DevService::Impl::registerControlRoutes()
                 request.get_header_value ("X-Devservice-Control") != "1")
                 return refusal (404, "not_found");
 
-            const auto body = hub::parseJsonGuarded (
-                juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+            const auto body =
+                hub::parseJsonGuarded (hub::textFromUtf8 (request.body.data(), request.body.size()));
             return handler (body, request);
         };
     };

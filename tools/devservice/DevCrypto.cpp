@@ -1,6 +1,7 @@
 #include "DevCrypto.h"
 
 #include "core/JsonGuard.h"
+#include "core/Utf8Text.h"
 
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -168,8 +169,10 @@ juce::String verifyHs256Token (const juce::String& secret, const juce::String& t
     if (! base64UrlDecode (parts[0], headerBytes) || ! base64UrlDecode (parts[1], payloadBytes))
         return {};
 
-    const auto header = hub::parseJsonGuarded (headerBytes.toString());
-    const auto payload = hub::parseJsonGuarded (payloadBytes.toString());
+    const auto header =
+        hub::parseJsonGuarded (hub::textFromUtf8 (headerBytes.getData(), headerBytes.getSize()));
+    const auto payload =
+        hub::parseJsonGuarded (hub::textFromUtf8 (payloadBytes.getData(), payloadBytes.getSize()));
 
     // A good MAC over a header naming another algorithm is still refused: only HS256 is ever issued.
     if (header.getProperty ("alg", {}).toString() != "HS256" || ! payload.isObject())

@@ -2,6 +2,7 @@
 #include "DevServiceImpl.h"
 
 #include "core/JsonGuard.h"
+#include "core/Utf8Text.h"
 
 namespace devservice
 {
@@ -9,7 +10,7 @@ namespace
 {
 juce::var bodyOf (const httplib::Request& request)
 {
-    return hub::parseJsonGuarded (juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
+    return hub::parseJsonGuarded (hub::textFromUtf8 (request.body.data(), request.body.size()));
 }
 
 juce::String textField (const juce::var& body, const char* name)

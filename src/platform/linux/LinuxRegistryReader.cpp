@@ -1,4 +1,5 @@
 #include "platform/linux/LinuxRegistryReader.h"
+#include "core/Utf8Text.h"
 
 #include "core/HubConfig.h"
 #include "core/JsonGuard.h"
@@ -91,7 +92,7 @@ juce::var LinuxRegistryReader::loadDocument() const
     if (! registryFile.existsAsFile() || registryFile.getSize() > maxRegistryFileSize)
         return {};
 
-    return hub::parseJsonGuarded (registryFile.loadFileAsString());
+    return hub::parseJsonGuarded (hub::loadTextFile (registryFile));
 }
 
 juce::String LinuxRegistryReader::readString (const juce::String& keyPath, const juce::String& valueName)
