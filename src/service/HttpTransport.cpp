@@ -10,10 +10,26 @@ namespace hub
 {
 namespace
 {
+// The service's answers are small JSON documents; a body past this is cut off (and then fails to parse)
+// rather than allowed to fill the memory.
+constexpr size_t maxAnswerBytes = 32 * 1024 * 1024;
+
 size_t appendToString (char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*> (target)->append (data, size * count);
-    return size * count;
+    auto& received = *static_cast<std::string*> (target);
+    const auto bytes = size * count;
+
+    if (received.size() + bytes > maxAnswerBytes)
+        return 0; // makes curl end the transfer
+
+    received.append (data, bytes);
+    return bytes;
+}
+
+// A header value from outside (a stored token) must not be able to start a header line of its own.
+bool isSingleLine (const juce::String& header)
+{
+    return ! header.containsAnyOf ("\r\n");
 }
 
 struct CurlDeleter
@@ -35,7 +51,8 @@ HttpAnswer performHttp (const HttpRequest& request)
     std::unique_ptr<curl_slist, CurlDeleter> headerList;
 
     for (const auto& header : request.headers)
-        headerList.reset (curl_slist_append (headerList.release(), header.toRawUTF8()));
+        if (isSingleLine (header))
+            headerList.reset (curl_slist_append (headerList.release(), header.toRawUTF8()));
 
     // An empty Expect stops curl from waiting for "100 Continue" before larger bodies.
     headerList.reset (curl_slist_append (headerList.release(), "Expect:"));

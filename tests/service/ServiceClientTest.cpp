@@ -105,6 +105,26 @@ TEST_F (ApiCallTest, headersFollowTheTokenAndTheBody)
     EXPECT_FALSE (service.lastLoginCode ("a@b.c").isEmpty()) << "the JSON body arrived as sent";
 }
 
+TEST_F (ApiCallTest, aTokenCannotAddHeaderLines)
+{
+    apiCall (service.baseUrl() + "/api/legalVersions", "GET", {}, "tok\r\nX-Injected: yes");
+    const auto headers = service.lastRequestHeaders ("/api/legalVersions").toLowerCase();
+
+    EXPECT_FALSE (headers.contains ("x-injected"));
+    EXPECT_TRUE (headers.contains ("accept: application/json"));
+}
+
+TEST_F (ApiCallTest, anEndlessAnswerIsCutOffAndReadAsUnparseable)
+{
+    const auto huge =
+        "{\"ok\":true,\"pad\":\"" + juce::String::repeatedString ("x", 40 * 1024 * 1024) + "\"}";
+    service.injectFault ("/api/legalVersions", devservice::Fault::answer (200, huge));
+
+    const auto result = apiCall (service.baseUrl() + "/api/legalVersions", "GET", {}, {});
+    EXPECT_EQ (result.status, 200);
+    EXPECT_TRUE (result.json.isVoid());
+}
+
 TEST_F (ApiCallTest, theLogShowsNoQueryTokenOrBodySecret)
 {
     const auto url = service.baseUrl() + "/api/legalVersions?email=someone%40example.com";
