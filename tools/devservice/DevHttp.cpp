@@ -11,15 +11,15 @@ RangeAnswer answerRange (const juce::String& rangeHeader, juce::int64 size)
     if (! header.startsWithIgnoreCase ("bytes=") || header.containsChar (','))
         return {};
 
-    const auto spec = header.substring (6).trim();
-    const auto dash = spec.indexOfChar ('-');
+    const auto rangeText = header.substring (6).trim();
+    const auto dash = rangeText.indexOfChar ('-');
     const auto digits = juce::String ("0123456789");
 
     if (dash < 0)
         return {};
 
-    const auto from = spec.substring (0, dash).trim();
-    const auto to = spec.substring (dash + 1).trim();
+    const auto from = rangeText.substring (0, dash).trim();
+    const auto to = rangeText.substring (dash + 1).trim();
 
     if ((from.isEmpty() && to.isEmpty()) || ! from.containsOnly (digits) || ! to.containsOnly (digits))
         return {};
