@@ -1,7 +1,52 @@
 #include "account/DeepLink.h"
+#include "core/Utf8Text.h"
 
 namespace
 {
+int hexValue (char c)
+{
+    return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (juce::uint8) c);
+}
+
+// Decodes as juce::URL::removeEscapeChars does ("+" as space, "%" and two hex digits as one byte, anything
+// else kept), but the decoded bytes come from the link and may be any bytes: removeEscapeChars hands them
+// to String::fromUTF8 unchecked, and a lone lead byte at the end makes JUCE read past the buffer. They
+// become text through textFromUtf8 instead.
+juce::String decodeParameterValue (const juce::String& value)
+{
+    const auto* text = value.toRawUTF8();
+    const auto size = value.getNumBytesAsUTF8();
+    juce::MemoryOutputStream bytes (size);
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = text[i];
+
+        if (c == '+')
+        {
+            bytes.writeByte (' ');
+            continue;
+        }
+
+        if (c == '%' && i + 2 < size)
+        {
+            const auto high = hexValue (text[i + 1]);
+            const auto low = hexValue (text[i + 2]);
+
+            if (high >= 0 && low >= 0)
+            {
+                bytes.writeByte ((char) ((high << 4) + low));
+                i += 2;
+                continue;
+            }
+        }
+
+        bytes.writeByte (c);
+    }
+
+    return hub::textFromUtf8 (bytes.getData(), bytes.getDataSize());
+}
+
 void assignParameter (DeepLink& link, const juce::String& name, const juce::String& value)
 {
     if (name == "code")
@@ -40,7 +85,7 @@ DeepLink parseDeepLink (const juce::String& text)
 
         const auto name = piece.upToFirstOccurrenceOf ("=", false, false);
         const auto value = piece.fromFirstOccurrenceOf ("=", false, false);
-        assignParameter (link, name, juce::URL::removeEscapeChars (value));
+        assignParameter (link, name, decodeParameterValue (value));
     }
 
     return link;
