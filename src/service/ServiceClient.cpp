@@ -76,7 +76,9 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
     if (result.reason.isNotEmpty())
         line << " reason=" << result.reason;
 
-    line << " body: " << answer.body.substring (0, loggedBodyChars);
+    // The body is redacted before it is cut: a secret value running across the cut has no closing quote
+    // left, and the redaction of the whole line would miss its first part.
+    line << " body: " << redactForLog (answer.body).substring (0, loggedBodyChars);
     logRedacted (line);
     return result;
 }

@@ -138,6 +138,27 @@ TEST_F (ApiCallTest, theLogShowsNoQueryTokenOrBodySecret)
     EXPECT_FALSE (text.contains ("secret-token-value"));
 }
 
+TEST_F (ApiCallTest, aSecretCutByTheBodyLimitStaysOutOfTheLog)
+{
+    // The log keeps 300 characters of the body; a secret value running across that limit must not leave
+    // its first part behind.
+    for (const juce::String key : {"token", "access_token", "code"})
+    {
+        SCOPED_TRACE (key);
+        const auto secret = juce::String::repeatedString ("SECRETPART", 20);
+        const auto head = "{\"ok\":true,\"data\":{\"pad\":\"" + juce::String::repeatedString ("p", 230) +
+                          "\",\"" + key + "\":\"";
+        ASSERT_LT (head.length(), 300);
+        service.injectFault ("/api/legalVersions", devservice::Fault::answer (200, head + secret + "\"}}"));
+
+        apiCall (service.baseUrl() + "/api/legalVersions", "GET", {}, {});
+
+        const auto text = log.text();
+        EXPECT_FALSE (text.contains ("SECRETPART")) << text;
+        EXPECT_TRUE (text.contains (" -> 200 body: " + head + "<redacted>")) << text;
+    }
+}
+
 TEST_F (ApiCallTest, transportFailureIsStatusZero)
 {
     const auto url = deadAddress() + "/api/getVersion";
