@@ -246,7 +246,7 @@ void SignInController::finishGoogle (const juce::String& code)
 
     // The pending state is cleared before the exchange starts, so the same link cannot be used twice.
     resetGoogleFlow();
-    busyAction = BusyAction::exchanging;
+    exchanging = true;
     googleWaiting = true;
     errorText.clear();
     changed();
@@ -266,7 +266,7 @@ void SignInController::finishGoogle (const juce::String& code)
 
 void SignInController::applyGoogleOutcome (const AuthOutcome& outcome)
 {
-    busyAction = BusyAction::none;
+    exchanging = false;
     googleWaiting = false;
 
     if (outcome.ok)
@@ -453,7 +453,6 @@ SignInView SignInController::view() const
 {
     const auto sending = busyAction == BusyAction::sending;
     const auto verifying = busyAction == BusyAction::verifying;
-    const auto exchanging = busyAction == BusyAction::exchanging;
     const auto busy = isBusy();
 
     SignInView v;

@@ -124,7 +124,7 @@ public:
     SignInView view() const;
 
     int getStage() const noexcept { return stage; }
-    bool isBusy() const noexcept { return busyAction != BusyAction::none; }
+    bool isBusy() const noexcept { return busyAction != BusyAction::none || exchanging; }
     const juce::String& getErrorText() const noexcept { return errorText; }
     const juce::String& getRememberedEmail() const noexcept { return rememberedEmail; }
     const ConsentState& getConsent() const noexcept { return consent; }
@@ -134,12 +134,12 @@ public:
     bool hasPendingGoogleFlow() const noexcept { return pendingState.isNotEmpty(); }
 
 private:
+    /** The e-mail request running; at most one, since a press is ignored while busy. */
     enum class BusyAction
     {
         none,
         sending,
-        verifying,
-        exchanging
+        verifying
     };
 
     void timerCallback() override;
@@ -162,6 +162,7 @@ private:
 
     int stage = 0;
     BusyAction busyAction = BusyAction::none;
+    bool exchanging = false; ///< the Google exchange runs; its link can arrive while an e-mail request runs
     juce::String emailText, codeText, rememberedEmail, errorText;
     ConsentState consent;
 

@@ -390,6 +390,26 @@ TEST_F (SignInFlowTest, aSecondLaunchWithTheLinkCompletesThePendingFlow)
     claim.reset();
 }
 
+TEST_F (SignInFlowTest, aLinkArrivingWhileACodeIsSentKeepsBothRequestsBusy)
+{
+    const auto link = browserReturnLink (startGoogle());
+
+    controller->setEmailText ("both@example.com");
+    controller->sendCodePressed();
+    EXPECT_TRUE (controller->handleDeepLink (link));
+
+    // Two requests run now; neither may lose its busy state to the other.
+    const auto view = controller->view();
+    EXPECT_EQ (view.sendText, "SENDING CODE...");
+    EXPECT_EQ (view.googleText, "WAITING FOR BROWSER...");
+    EXPECT_FALSE (view.sendEnabled || view.googleEnabled || view.resendEnabled);
+    settle();
+
+    EXPECT_EQ (signedIn, juce::StringArray ("google.user@example.com"));
+    EXPECT_EQ (controller->getRememberedEmail(), "both@example.com");
+    EXPECT_EQ (controller->view().sendText, "SEND LOGIN CODE");
+}
+
 TEST_F (SignInFlowTest, linksThatDoNotFitThePendingFlowAreDropped)
 {
     EXPECT_FALSE (controller->handleDeepLink ("ombrixhub://open?code=1&state=2"));
