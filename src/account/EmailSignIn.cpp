@@ -1,5 +1,6 @@
 #include "account/EmailSignIn.h"
 
+#include "core/JsonGuard.h"
 #include "service/ServiceClient.h"
 
 namespace hub
@@ -33,7 +34,7 @@ bool isKnownReason (const juce::String& reason)
 
 juce::String reasonOf (const juce::var& json)
 {
-    return json.isObject() ? json.getProperty ("reason", {}).toString() : juce::String();
+    return jsonScalarText (json.getProperty ("reason", {}));
 }
 
 bool isSuccessStatus (int status)
@@ -192,7 +193,7 @@ AuthOutcome readVerifyReply (const AuthReply& reply, const juce::String& address
     if (! token.isString() || token.toString().isEmpty())
         return failure (reasonMessage ("invalid_code"));
 
-    const auto returnedEmail = data.getProperty ("email", {}).toString();
+    const auto returnedEmail = jsonScalarText (data.getProperty ("email", {}));
 
     AuthOutcome outcome;
     outcome.ok = true;

@@ -1,6 +1,7 @@
 #include "account/GoogleSignIn.h"
 
 #include "core/HubConfig.h"
+#include "core/JsonGuard.h"
 #include "platform/Crypto.h"
 #include "service/ServiceClient.h"
 
@@ -142,8 +143,7 @@ AuthOutcome readGoogleFinishReply (const AuthReply& reply)
 
     if (reply.status < 200 || reply.status > 299)
     {
-        const auto reason =
-            reply.json.isObject() ? reply.json.getProperty ("reason", {}).toString() : juce::String();
+        const auto reason = jsonScalarText (reply.json.getProperty ("reason", {}));
 
         if (reason == "consent_required")
             return failure (SignInText::consentRequired, true);

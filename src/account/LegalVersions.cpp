@@ -14,10 +14,7 @@ constexpr const char* legalVersionsPath = "/api/legalVersions";
 
 juce::String usableStamp (const juce::var& value)
 {
-    if (value.isVoid() || value.isUndefined())
-        return {};
-
-    const auto stamp = value.toString().trim();
+    const auto stamp = jsonScalarText (value).trim();
     return stamp == "null" ? juce::String() : stamp;
 }
 

@@ -25,4 +25,13 @@ inline bool isJsonObject (const juce::var& value)
 {
     return value.getDynamicObject() != nullptr;
 }
+
+/** The text of a JSON string or number; empty for anything else. juce::var::toString() gives objects,
+    arrays and booleans a text that is not in the document ("Object 0x...", "1"), which must never pass for
+    a value the service sent. Pure. */
+inline juce::String jsonScalarText (const juce::var& value)
+{
+    return value.isString() || value.isInt() || value.isInt64() || value.isDouble() ? value.toString()
+                                                                                    : juce::String();
+}
 } // namespace hub

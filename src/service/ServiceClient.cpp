@@ -33,7 +33,7 @@ ApiResult readApiAnswer (int status, const juce::String& body)
     if (auto* object = result.json.getDynamicObject())
     {
         if (object->hasProperty ("reason"))
-            result.reason = object->getProperty ("reason").toString();
+            result.reason = jsonScalarText (object->getProperty ("reason"));
 
         if (object->hasProperty ("ok"))
             result.ok = result.ok && static_cast<bool> (object->getProperty ("ok"));

@@ -97,6 +97,34 @@ TEST (EmailSignInRules, clientVersionIsCutToThreeParts)
     EXPECT_EQ (cutClientVersion ("1.2.3.4.5"), "1.2.3");
 }
 
+TEST (EmailSignInRules, verifyReplyReadsOnlyStringsAsTheTokenAndTheAddress)
+{
+    const struct
+    {
+        const char* body;
+        bool ok;
+        const char* email;
+        const char* message;
+    } cases[] = {
+        {R"({"ok":true,"data":{"token":"t1","email":"Back@Example.com"}})", true, "Back@Example.com", ""},
+        {R"({"ok":true,"data":{"token":"t1","email":""}})", true, "sent@example.com", ""},
+        {R"({"ok":true,"data":{"token":"t1","email":{"a":1}}})", true, "sent@example.com", ""},
+        {R"({"ok":true,"data":{"token":"t1","email":[1]}})", true, "sent@example.com", ""},
+        {R"({"ok":true,"data":{"token":"t1","email":true}})", true, "sent@example.com", ""},
+        {R"({"ok":true,"data":{"token":{"a":1},"email":"a@b.c"}})", false, "", SignInText::incorrectCode},
+        {R"({"ok":false,"reason":{"word":"code_expired"}})", false, "", SignInText::notVerified},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.body);
+        const auto outcome = readVerifyReply ({true, 200, parseJsonGuarded (c.body)}, "sent@example.com");
+        EXPECT_EQ (outcome.ok, c.ok);
+        EXPECT_EQ (outcome.email, juce::String (c.email));
+        EXPECT_EQ (outcome.message, juce::String (c.message));
+    }
+}
+
 TEST (EmailSignInRules, malformedInputIsRefusedWithoutARequest)
 {
     // No service is configured for these: a request would come back as a network error instead.

@@ -28,6 +28,8 @@ TEST (ApiAnswer, successRule)
         {"200 html", 200, "<html>hello</html>", true, "", true},
         {"200 too deep", 200, nullptr, true, "", true},
         {"200 reason number", 200, R"({"reason":42})", true, "42", false},
+        {"200 reason object", 200, R"({"reason":{"word":"x"}})", true, "", false},
+        {"403 reason array", 403, R"({"ok":false,"reason":["unauthorized"]})", false, "", false},
     };
 
     for (const auto& c : cases)
