@@ -98,7 +98,15 @@ TEST_F (DevServiceAccount, OwnershipSubscriptionAndBanks)
         << "all-access covers koppa";
 }
 
-TEST_F (DevServiceAccount, HubVersionRowIsConfigurable)
+/** A version-row field as the hub reads it: the snake_case key unless it is empty or the text "null",
+    then the camelCase key. */
+juce::String versionField (const juce::var& row, const char* snake, const char* camel)
+{
+    const auto first = row[snake].toString().trim();
+    return first.isNotEmpty() && first != "null" ? first : row[camel].toString().trim();
+}
+
+TEST_F (DevServiceAccount, HubVersionRowIsConfigurableAndMixesBothSpellings)
 {
     devservice::HubVersionRow row;
     row.latest = "0.14.0";
@@ -109,17 +117,82 @@ TEST_F (DevServiceAccount, HubVersionRowIsConfigurable)
     service->setHubVersion (row);
 
     const auto data = parse (client->Get ("/api/getVersion?product=hub"))["data"];
-    EXPECT_EQ (data["windows_latest_version"].toString(), "0.14.0");
-    EXPECT_EQ ((int) data["windows_build_number"], 3);
-    EXPECT_EQ (data["windows_min_supported_version"].toString(), "0.13.9");
-    EXPECT_EQ (data["windows_download_url"].toString(), row.installerUrl);
-    EXPECT_EQ (data["windows_sha256"].toString(), "ab");
+
+    struct Field
+    {
+        const char *snake, *camel;
+        juce::String expected;
+    };
+
+    const Field fields[] = {
+        {"windows_latest_version", "windowsLatestVersion", "0.14.0"},
+        {"windows_download_url", "windowsDownloadURL", row.installerUrl},
+        {"windows_min_supported_version", "windowsMinSupportedVersion", "0.13.9"},
+        {"windows_sha256", "windowsSha256", "ab"},
+        {"windows_build_number", "windowsBuildNumber", "3"},
+        {"mac_build_number", "macBuildNumber", "3"},
+        {"mac_download_url", "macDownloadURL", "https://downloads.ombrix.test/hub/OmbrixHub-0.14.0.dmg"},
+    };
+    juce::StringArray spellings;
+
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE (f.snake);
+        EXPECT_EQ (versionField (data, f.snake, f.camel), f.expected);
+        spellings.addIfNotAlreadyThere (data.hasProperty (f.camel) ? "camel" : "snake");
+    }
+
+    EXPECT_EQ (spellings.size(), 2) << "both spellings are exercised";
+    EXPECT_TRUE (data["windows_build_number"].isInt()) << "the build is a number";
 
     service->setHubVersion ({});
     const auto published = parse (client->Get ("/api/getVersion?product=hub"))["data"];
     const auto installer =
         service->dataFolder().getChildFile ("files").getChildFile (devservice::hubInstallerPath());
-    EXPECT_EQ (published["windows_sha256"].toString(), devservice::sha256HexOfFile (installer));
+    EXPECT_EQ (versionField (published, "windows_sha256", "windowsSha256"),
+               devservice::sha256HexOfFile (installer));
+
+    devservice::HubVersionRow withoutDigest;
+    withoutDigest.publishSha256 = false;
+    service->setHubVersion (withoutDigest);
+    const auto bare = parse (client->Get ("/api/getVersion?product=hub"))["data"];
+    EXPECT_EQ (versionField (bare, "windows_sha256", "windowsSha256"), "") << "no digest under either key";
+    EXPECT_EQ (versionField (bare, "windows_latest_version", "windowsLatestVersion"), "0.13.9");
+}
+
+TEST_F (DevServiceAccount, AKnownPathAskedWithTheWrongMethodAnswers405)
+{
+    struct Case
+    {
+        bool post;
+        const char* path;
+        int status;
+        const char* allow;
+    };
+
+    const Case cases[] = {
+        {false, "/api/sendHubLoginCode", 405, "POST"},
+        {false, "/api/verifyHubLoginCode", 405, "POST"},
+        {false, "/api/googleFinish", 405, "POST"},
+        {false, "/api/getBankManifest", 405, "POST"},
+        {true, "/api/productsManifest", 405, "GET"},
+        {true, "/api/getVersion", 405, "GET"},
+        {true, "/api/packDirectory", 405, "GET"},
+        {true, "/files/packs/drum-forge.zip", 405, "GET"},
+        {false, "/api/noSuchEndpoint", 404, ""},
+        {true, "/api/noSuchEndpoint", 404, ""},
+        {false, "/control/fault", 404, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        const auto answer = c.post ? client->Post (c.path, "{}", "application/json") : client->Get (c.path);
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, c.status);
+        EXPECT_EQ (reasonOf (answer), c.status == 405 ? "method_not_allowed" : "not_found");
+        EXPECT_EQ (answer->get_header_value ("Allow"), c.allow);
+    }
 }
 
 //==============================================================================

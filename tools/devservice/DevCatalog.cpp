@@ -295,18 +295,26 @@ void DevService::Impl::registerCatalogRoutes()
 
         const auto url = row.installerUrl.isNotEmpty() ? row.installerUrl : fileUrl (hubInstallerPath());
         const auto digest = row.sha256.isNotEmpty() ? row.sha256 : digestOf (hubInstallerPath());
-        return okReply (object (
+
+        // The row mixes the two spellings the way the service grew: the older snake_case keys, newer
+        // camelCase ones, and a snake_case key left at the text "null" beside its camelCase successor.
+        auto answer = object (
             {{"product", "hub"},
              {"windows_latest_version", row.latest},
              {"latest_version", row.latest},
              {"windows_download_url", url},
-             {"mac_download_url", juce::var()},
-             {"windows_sha256", digest},
-             {"windows_min_supported_version", row.floor},
+             {"mac_download_url", "null"},
+             {"macDownloadURL", "https://downloads.ombrix.test/hub/OmbrixHub-" + row.latest + ".dmg"},
+             {"windowsMinSupportedVersion", row.floor},
              {"windows_build_number", row.build.getIntValue()},
-             {"mac_build_number", row.build},
+             {"macBuildNumber", row.build},
              {"is_required_update", false},
-             {"release_notes", "Faster catalog start-up.\nSample previews resume where they stopped."}}));
+             {"release_notes", "Faster catalog start-up.\nSample previews resume where they stopped."}});
+
+        if (row.publishSha256)
+            answer.getDynamicObject()->setProperty ("windowsSha256", digest);
+
+        return okReply (answer);
     };
 
     getRoutes["/account/subscribe"] = [] (const httplib::Request&)

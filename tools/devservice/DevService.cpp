@@ -283,12 +283,21 @@ void DevService::Impl::handle (const httplib::Request& request, httplib::Respons
     const auto fault = path.startsWith ("/control/") ? std::nullopt : takeFault (path);
 
     auto& routes = isPost ? postRoutes : getRoutes;
+    const auto& otherRoutes = isPost ? getRoutes : postRoutes;
     Reply reply;
 
     if (auto route = routes.find (request.path); route != routes.end())
         reply = route->second (request);
     else if (! isPost && path.startsWith ("/files/"))
         reply = serveDataFile (data, path.substring (7));
+    else if (! path.startsWith ("/control/") &&
+             (otherRoutes.count (request.path) > 0 || path.startsWith ("/files/")))
+    {
+        // A known path asked with the wrong method says so, as the real service does, rather than
+        // pretending the path does not exist. The control paths stay hidden behind their 404.
+        reply = refusal (405, "method_not_allowed");
+        reply.headers.push_back ({"Allow", isPost ? "GET" : "POST"});
+    }
     else
         reply = refusal (404, "not_found");
 

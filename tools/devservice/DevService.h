@@ -56,7 +56,10 @@ struct Fault final
 };
 
 //==============================================================================
-/** The row that "/api/getVersion?product=hub" answers with. */
+/** The row that "/api/getVersion?product=hub" answers with. The answer spells its keys in a mix:
+    windows_latest_version, latest_version, windows_download_url, windows_build_number, release_notes in
+    snake_case; windowsSha256, windowsMinSupportedVersion, macBuildNumber in camelCase; mac_download_url is
+    the text "null" beside macDownloadURL. */
 struct HubVersionRow final
 {
     juce::String latest{"0.13.9"};
@@ -64,6 +67,7 @@ struct HubVersionRow final
     juce::String floor{"0.12.0"};
     juce::String sha256;       ///< empty: the digest of the generated hub installer
     juce::String installerUrl; ///< empty: the service's own address of the generated hub installer
+    bool publishSha256 = true; ///< false: the row carries no installer digest under either spelling
 };
 
 //==============================================================================
@@ -246,7 +250,7 @@ public:
        {enforced, stamp}
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=
         - POST /control/token {email, expiresAt}; POST /control/account {email, owned, allAccess, status}
-        - POST /control/hubVersion {latest, build, floor, sha256, installerUrl} */
+        - POST /control/hubVersion {latest, build, floor, sha256, installerUrl, publishSha256} */
     void enableControlEndpoint (bool enabled);
 
     struct Impl;
