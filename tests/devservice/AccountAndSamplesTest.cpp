@@ -279,10 +279,85 @@ TEST_F (DevServiceSamples, DownloadEndpointRedirectsOnlyWhereThePackIsOnTheAccou
     int packLines = 0;
 
     for (const auto& line : *downloads.getArray())
+    {
         if (line["product"] == juce::var ("odd-corners") && line["sampleId"].toString().isEmpty())
             ++packLines;
 
+        for (const auto* field : {"firstDownloadedAt", "lastDownloadedAt"})
+        {
+            // One form for every time, whether seeded or recorded just now: 2026-02-11T09:03:44Z.
+            const auto when = line[field].toString();
+            EXPECT_EQ (when.length(), 20) << when;
+            EXPECT_TRUE (when.endsWithChar ('Z')) << when;
+        }
+    }
+
     EXPECT_EQ (packLines, 1) << "a download is recorded in the ledger";
+}
+
+TEST_F (DevServiceSamples, RowsAndPeaksCarryEveryShapeTheBrowserReads)
+{
+    std::set<std::string> shapes;
+    const auto packs = parse (client->Get ("/api/packDirectory"))["data"]["packs"];
+
+    for (const auto& pack : *packs.getArray())
+    {
+        SCOPED_TRACE (pack["id"].toString());
+        auto page = 1;
+
+        for (int requests = 0; requests < 40; ++requests)
+        {
+            const auto data = parse (client->Get (
+                ("/api/packSamples?product=" + pack["id"].toString() + "&page=" + juce::String (page))
+                    .toRawUTF8()))["data"];
+
+            for (const auto& row : *data["samples"].getArray())
+            {
+                shapes.insert (row.hasProperty ("index") ? "index" : "position");
+                shapes.insert (row.hasProperty ("durationMs") ? "durationMs" : "seconds and length");
+                shapes.insert (row.hasProperty ("file") ? "archive file" : "store render");
+
+                if (! row.hasProperty ("bpm"))
+                    shapes.insert ("no bpm");
+                if (row.hasProperty ("form"))
+                    shapes.insert ("form");
+
+                const auto key = row["key"].toString();
+                const auto rootLength = key.length() > 1 && (key[1] == '#' || key[1] == 'b') ? 2 : 1;
+
+                if (key.length() > rootLength + 1)
+                    shapes.insert ("key with a mode word");
+                if (key[1] == 'b')
+                    shapes.insert ("flat key");
+
+                const auto peaksUrl = row["peaksURL"].toString();
+
+                if (peaksUrl.isEmpty())
+                    continue;
+
+                const auto peaks = parse (client->Get (
+                    peaksUrl.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8()));
+                ASSERT_GT (peaks["peaks"].size(), 0) << peaksUrl;
+                EXPECT_GE ((int) peaks["durationMs"], 1);
+                double largest = 0;
+
+                for (const auto& value : *peaks["peaks"].getArray())
+                    largest = juce::jmax (largest, (double) value);
+
+                shapes.insert (largest > 1.0001 ? "16-bit peaks" : "unit peaks");
+            }
+
+            if (data["next"].isVoid())
+                break;
+
+            page = (int) data["next"];
+        }
+    }
+
+    EXPECT_EQ (shapes,
+               (std::set<std::string>{"index", "position", "durationMs", "seconds and length", "archive file",
+                                      "store render", "no bpm", "form", "key with a mode word", "flat key",
+                                      "16-bit peaks", "unit peaks"}));
 }
 
 //==============================================================================

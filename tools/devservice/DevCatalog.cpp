@@ -1,4 +1,5 @@
 #include "DevData.h"
+#include "DevHttp.h"
 #include "DevServiceImpl.h"
 #include "core/JsonGuard.h"
 #include "core/Utf8Text.h"
@@ -98,7 +99,7 @@ void DevService::Impl::registerCatalogRoutes()
                           .set ("installer_sha256", digestOf (installerPath ("koppa")))
                           .set ("purchase_url", store + "koppa")
                           .set ("image_url", "")
-                          .set ("thumbnail_url", file (cardImagePath ("koppa")))
+                          .set ("thumbnail_url", file (cardImagePath ("koppa")) + "?w=640")
                           .set ("all_access_included", true)
                           .set ("owned", juce::var())
                           .set ("accent", "#2fa58c")
@@ -206,8 +207,7 @@ void DevService::Impl::registerCatalogRoutes()
             products.add (pack.build());
         }
 
-        return okReply (
-            object ({{"products", products}, {"generatedAt", juce::Time (now() * 1000).toISO8601 (true)}}));
+        return okReply (object ({{"products", products}, {"generatedAt", isoTime (now())}}));
     };
 
     getRoutes["/api/getOwnedProducts"] = withAccount (
@@ -238,8 +238,7 @@ void DevService::Impl::registerCatalogRoutes()
         {
             const auto account = accountFor (email);
             const auto periodEnd =
-                account.allAccess ? juce::Time (now() * 1000 + (juce::int64) 20 * 86400000).toISO8601 (true)
-                                  : juce::String();
+                account.allAccess ? isoTime (now() + (juce::int64) 20 * 86400) : juce::String();
             return okReply (
                 object ({{"all_access", account.allAccess},
                          {"status", account.subscriptionStatus},

@@ -188,7 +188,7 @@ void DevService::Impl::recordDownload (const juce::String& email, const juce::St
                                        const juce::String& sampleId)
 {
     std::lock_guard<std::mutex> guard (lock);
-    const auto when = juce::Time (now() * 1000).toISO8601 (true);
+    const auto when = isoTime (now());
     auto& lines = ledgers[email];
 
     for (auto& line : lines)
