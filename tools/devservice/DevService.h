@@ -97,6 +97,31 @@ struct HubVersionRow final
    "invalid_verifier" (base64url of the verifier's SHA-256 is not the challenge); 403 "consent_required". Any
    attempt spends the code. Tokens are HS256 three-part tokens whose payload carries `sub`, `email`, `iat` and
    `exp`; Bearer endpoints answer 401 "unauthorized" for a missing, forged or expired token.
+
+    Catalog and account answers:
+    - GET /api/productsManifest (public): {"ok":true,"data":{"products":[...]}}, keys in both spellings,
+      formats as a text and as arrays, releaseNotes as objects and lines, store chips, the hidden product
+      "tamber", free products by flag and by id, and installer and image addresses with queries.
+    - GET /api/getOwnedProducts?email= and GET /api/getSubscription (Bearer): owned_products rows with
+      product_id and status; all_access, status, renewing, current_period_end. A different `email` than
+      the token's answers 403 "forbidden".
+    - POST /api/getBankManifest {product} (Bearer): at the root {"ok","valid","product","banks":[{bank_id,
+      file, url, size_bytes, sha256}]}; 404 "unknown_product", 403 "no_entitlement".
+    - GET /api/getVersion?product=hub (public): see HubVersionRow; other products 404 "unknown_product".
+    - GET /api/hub-feed.json: the bare {"posts":[...]} of the news feed, without the envelope.
+
+    Samples answers:
+    - GET /api/packDirectory (public): {"packs":[...]} with downloadEndpoint "/api/downloadPack?product=<id>".
+    - GET /api/packSamples?product=<id>[&page=n] (public): four rows a page, "next" the following page or
+      null on the last; 404 "unknown_pack".
+    - GET /api/getPackDownloads (Bearer): the ledger lines.
+    - GET /api/downloadPack?product=<id>&intent=preview|download (Bearer): 302 with Location (the archive)
+      and a JSON body; 403 "not_owned" for a download of a pack not on the account, 400 "invalid_intent".
+
+    Files: GET /files/<path> with Content-Length, ETag, Last-Modified, single Range requests (206 with
+    Content-Range, 416 with a Content-Range that names only the size), and If-None-Match / If-Modified-Since
+   (304). A known path asked with the other method answers 405 "method_not_allowed" with an Allow header; an
+   unknown path 404 "not_found".
 */
 class DevService final
 {
