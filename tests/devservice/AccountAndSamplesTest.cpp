@@ -106,6 +106,23 @@ juce::String versionField (const juce::var& row, const char* snake, const char* 
     return first.isNotEmpty() && first != "null" ? first : row[camel].toString().trim();
 }
 
+TEST_F (DevServiceAccount, ModelManifestNamesAServedModelThatCountsAsComplete)
+{
+    const auto manifest = hub::parseJsonGuarded (service->modelManifestJson());
+    const auto url = manifest["url"].toString();
+    const auto answer =
+        client->Get (url.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8());
+    ASSERT_TRUE (answer);
+    ASSERT_EQ (answer->status, 200);
+
+    // The hub counts a model of unknown exact size as complete from 90 % of the announced megabytes.
+    const auto announced = (juce::int64) (int) manifest["size_mb"] * 1048576;
+    EXPECT_GE ((juce::int64) answer->body.size(), announced * 9 / 10);
+    EXPECT_EQ (manifest["filename"].toString(), url.fromLastOccurrenceOf ("/", false, false));
+    EXPECT_EQ (manifest["sha256"].toString(),
+               devservice::sha256Hex (answer->body.data(), answer->body.size()));
+}
+
 TEST_F (DevServiceAccount, HubVersionRowIsConfigurableAndMixesBothSpellings)
 {
     devservice::HubVersionRow row;

@@ -410,6 +410,15 @@ juce::String DevService::publishedDigest (const juce::String& relativePath) cons
     return impl->digestOf (relativePath);
 }
 
+juce::String DevService::modelManifestJson() const
+{
+    return juce::JSON::toString (object ({{"model", "de-reverb (generated)"},
+                                          {"url", impl->fileUrl (modelPath())},
+                                          {"filename", juce::File (modelPath()).getFileName()},
+                                          {"size_mb", 1},
+                                          {"sha256", impl->digestOf (modelPath())}}));
+}
+
 void DevService::recordPackDownload (const juce::String& email, const juce::String& packId,
                                      const juce::String& sampleId)
 {

@@ -204,6 +204,11 @@ public:
     /** The published SHA-256 (lower-case hex) of a generated file; empty when it is not one. */
     juce::String publishedDigest (const juce::String& relativePath) const;
 
+    /** A model manifest (the JSON text the hub reads as its override file) for the generated de-reverb
+        model this service serves: url, filename, size_mb and sha256. The generated model is small, so the
+        manifest announces 1 MB; the hub's built-in manifest announces the real model's size instead. */
+    juce::String modelManifestJson() const;
+
     //==============================================================================
     /** The newest login code "mailed" to the address (trimmed, case-insensitive); empty when none. */
     juce::String lastLoginCode (const juce::String& email) const;
