@@ -273,9 +273,10 @@ public:
     //==============================================================================
     /** Enables the loopback control endpoint (for the executable; off in-process). Every call needs the
         header "X-Devservice-Control: 1" and comes from 127.0.0.1; bodies are JSON:
-        - POST /control/fault {path, kind, count, status, reason, bytes, bytesPerSecond, delayMs, depth}, kind
-       one of "status_json", "status_html", "drop_after_bytes", "ignore_range", "wrong_content_length",
-       "slow_body", "delay_headers", "not_json", "deep_json", "changed_file"; POST /control/clearFaults
+        - POST /control/fault {path, kind, count, status, reason, bytes, bytesPerSecond, delayMs, depth,
+       contentType, body}, kind one of "status_json", "status_html", "drop_after_bytes", "ignore_range",
+       "wrong_content_length", "slow_body", "delay_headers", "not_json", "deep_json", "changed_file",
+       "raw_answer"; POST /control/clearFaults
         - POST /control/clock {advanceSeconds}; POST /control/google {available}; POST /control/consent
        {enforced, stamp}
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=
