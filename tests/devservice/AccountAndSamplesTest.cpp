@@ -106,6 +106,54 @@ juce::String versionField (const juce::var& row, const char* snake, const char* 
     return first.isNotEmpty() && first != "null" ? first : row[camel].toString().trim();
 }
 
+/** The first non-empty text of two keys, as the hub reads a product's addresses. */
+juce::String eitherKey (const juce::var& o, const char* camel, const char* snake)
+{
+    const auto first = o[camel].toString().trim();
+    return first.isNotEmpty() ? first : o[snake].toString().trim();
+}
+
+TEST_F (DevServiceAccount, EveryDownloadAddressOfTheManifestIsServedUnderItsFileName)
+{
+    const auto products = parse (client->Get ("/api/productsManifest"))["data"]["products"];
+    ASSERT_GT (products.size(), 0);
+    std::set<std::string> shapes;
+
+    for (const auto& product : *products.getArray())
+    {
+        const auto type = eitherKey (product, "type", "product_type").toLowerCase();
+        const auto plugin = type.isEmpty() || type == "plugin";
+        const auto url = plugin ? eitherKey (product, "windowsInstallerURL", "windows_installer_url")
+                                : eitherKey (product, "downloadURL", "download_url");
+        SCOPED_TRACE (url);
+
+        if (! url.startsWithIgnoreCase ("http"))
+        {
+            shapes.insert ("unusable");
+            continue;
+        }
+
+        const auto answer =
+            client->Get (url.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8());
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, 200);
+        EXPECT_GT (answer->body.size(), 0u);
+
+        // The hub names the downloaded file after the address: cut at "?", last part, escapes decoded.
+        const auto name = juce::URL::removeEscapeChars (
+            url.upToFirstOccurrenceOf ("?", false, false).fromLastOccurrenceOf ("/", false, false));
+        EXPECT_TRUE (name.endsWith (plugin ? ".exe" : ".zip")) << name;
+
+        shapes.insert (plugin ? "installer" : "package");
+        if (url.containsChar ('?'))
+            shapes.insert ("query");
+        if (url.containsChar ('%'))
+            shapes.insert ("escapes");
+    }
+
+    EXPECT_EQ (shapes, (std::set<std::string>{"installer", "package", "query", "escapes", "unusable"}));
+}
+
 TEST_F (DevServiceAccount, ModelManifestNamesAServedModelThatCountsAsComplete)
 {
     const auto manifest = hub::parseJsonGuarded (service->modelManifestJson());

@@ -11,7 +11,7 @@ namespace devservice
 namespace
 {
 /** Bump when anything generated changes, so old data folders are regenerated. */
-constexpr int generatorVersion = 6;
+constexpr int generatorVersion = 7;
 
 const std::vector<ProductSeed> seeds{
     {"tamber", true, 0xff7a4fd0},
@@ -885,6 +885,10 @@ const std::vector<ProductSeed>& productSeeds()
 
 juce::String installerPath (const juce::String& productId)
 {
+    // One installer keeps the store's old naming, with blanks, so its address carries escapes.
+    if (productId == "brel")
+        return "installers/BREL Setup 1.0.2.exe";
+
     return "installers/" + productId + "-setup.exe";
 }
 juce::String cardImagePath (const juce::String& productId)

@@ -226,7 +226,12 @@ juce::String DevService::Impl::bearerEmail (const httplib::Request& request) con
 
 juce::String DevService::Impl::fileUrl (const juce::String& relativePath) const
 {
-    return "http://127.0.0.1:" + juce::String (boundPort.load()) + "/files/" + relativePath;
+    juce::StringArray parts;
+
+    for (const auto& part : juce::StringArray::fromTokens (relativePath, "/", ""))
+        parts.add (juce::URL::addEscapeChars (part, false));
+
+    return "http://127.0.0.1:" + juce::String (boundPort.load()) + "/files/" + parts.joinIntoString ("/");
 }
 
 bool DevService::Impl::pause (int ms)

@@ -194,7 +194,8 @@ public:
     /** The data folder in use (resolved from Options). */
     juce::File dataFolder() const;
 
-    /** The address of a generated file, e.g. fileUrl ("packs/drum-forge.zip"); see DevData.h for the paths.
+    /** The address of a generated file, e.g. fileUrl ("packs/drum-forge.zip"), each path part
+        percent-escaped; see DevData.h for the paths.
      */
     juce::String fileUrl (const juce::String& relativePath) const;
 
