@@ -298,8 +298,8 @@ void DevService::Impl::handle (const httplib::Request& request, httplib::Respons
     else if (! path.startsWith ("/control/") &&
              (otherRoutes.count (request.path) > 0 || path.startsWith ("/files/")))
     {
-        // A known path asked with the wrong method says so, as the real service does, rather than
-        // pretending the path does not exist. The control paths stay hidden behind their 404.
+        // A request sent with the wrong method fails as exactly that, not as a missing endpoint, so a
+        // client mistake shows for what it is. The control paths stay hidden behind their 404.
         reply = refusal (405, "method_not_allowed");
         reply.headers.push_back ({"Allow", isPost ? "GET" : "POST"});
     }
