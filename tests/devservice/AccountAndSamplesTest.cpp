@@ -360,6 +360,42 @@ TEST_F (DevServiceSamples, DownloadEndpointRedirectsOnlyWhereThePackIsOnTheAccou
     EXPECT_EQ (packLines, 1) << "a download is recorded in the ledger";
 }
 
+TEST_F (DevServiceSamples, EveryPackDownloadEndpointRedirectsToItsArchive)
+{
+    const auto token = service->signToken (demo);
+    const auto packs = parse (client->Get ("/api/packDirectory"))["data"]["packs"];
+    std::set<std::string> forms;
+
+    for (const auto& pack : *packs.getArray())
+    {
+        // The address the hub builds: a path gets the service's base in front, then the intent.
+        auto endpoint = pack["downloadEndpoint"].toString().trim();
+        forms.insert (endpoint.startsWithChar ('/') ? "path" : "absolute");
+        forms.insert (endpoint.containsChar ('?') ? "with query" : "without query");
+
+        if (endpoint.startsWithChar ('/'))
+            endpoint = service->baseUrl() + endpoint;
+
+        endpoint << (endpoint.containsChar ('?') ? "&" : "?") << "intent=preview";
+        SCOPED_TRACE (endpoint);
+        ASSERT_TRUE (endpoint.startsWith (service->baseUrl()));
+
+        const auto answer =
+            getWith (endpoint.fromFirstOccurrenceOf (service->baseUrl(), false, false).toStdString(), token);
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, 302);
+
+        const juce::String location (answer->get_header_value ("Location"));
+        EXPECT_TRUE (location.endsWith ("/files/" + devservice::packArchivePath (pack["id"].toString())));
+        const auto archive =
+            client->Get (location.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8());
+        ASSERT_TRUE (archive);
+        EXPECT_EQ (archive->status, 200);
+    }
+
+    EXPECT_EQ (forms, (std::set<std::string>{"path", "absolute", "with query", "without query"}));
+}
+
 TEST_F (DevServiceSamples, RowsAndPeaksCarryEveryShapeTheBrowserReads)
 {
     std::set<std::string> shapes;

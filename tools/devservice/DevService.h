@@ -111,11 +111,12 @@ struct HubVersionRow final
     - GET /api/hub-feed.json: the bare {"posts":[...]} of the news feed, without the envelope.
 
     Samples answers:
-    - GET /api/packDirectory (public): {"packs":[...]} with downloadEndpoint "/api/downloadPack?product=<id>".
+    - GET /api/packDirectory (public): {"packs":[...]}; each downloadEndpoint is one of
+      "/api/downloadPack?product=<id>", "/api/packs/<id>/download" or an absolute address.
     - GET /api/packSamples?product=<id>[&page=n] (public): four rows a page, "next" the following page or
       null on the last; 404 "unknown_pack".
     - GET /api/getPackDownloads (Bearer): the ledger lines.
-    - GET /api/downloadPack?product=<id>&intent=preview|download (Bearer): 302 with Location (the archive)
+    - GET <downloadEndpoint> with intent=preview|download (Bearer): 302 with Location (the archive)
       and a JSON body; 403 "not_owned" for a download of a pack not on the account, 400 "invalid_intent".
 
     Files: GET /files/<path> with Content-Length, ETag, Last-Modified, single Range requests (206 with
