@@ -72,7 +72,8 @@ TEST_F (DevServiceAccount, OwnershipSubscriptionAndBanks)
         if (row["status"].toString().isEmpty() || row["status"].toString().equalsIgnoreCase ("active"))
             activeIds.add (row["product_id"].toString().toLowerCase());
 
-    EXPECT_EQ (activeIds, juce::StringArray ({"koppa", "drum-forge", "velvet-keys-pack"}));
+    EXPECT_EQ (activeIds, juce::StringArray ({"koppa", "drum-forge", "velvet-keys-pack", "tamber"}))
+        << "the demo account owns the product hidden by policy too";
     EXPECT_EQ (getWith ("/api/getOwnedProducts?email=someone%40else.test", token)->status, 403);
 
     const auto banks = parse (bankManifest (token));

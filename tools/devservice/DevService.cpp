@@ -147,7 +147,9 @@ DevService::Impl::Impl (Options o)
     const auto start = options.clockStart > 0 ? options.clockStart : juce::Time::currentTimeMillis() / 1000;
     clockOffset = start - juce::Time::currentTimeMillis() / 1000;
 
-    accounts["demo@ombrix.test"] = Account{{"koppa", "drum-forge", "velvet-keys-pack"}, false, "none"};
+    // The demo account also owns the retired product the catalog hides by policy, as its existing owners do.
+    accounts["demo@ombrix.test"] =
+        Account{{"koppa", "drum-forge", "velvet-keys-pack", "tamber"}, false, "none"};
     ledgers["demo@ombrix.test"] = {
         {"drum-forge", "", "2026-01-05T18:22:10Z", "2026-02-11T09:03:44Z", 2},
         {"night-textures", "night-textures-03", "2026-02-01T20:10:00Z", "2026-02-01T20:10:00Z", 1}};

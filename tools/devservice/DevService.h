@@ -245,7 +245,8 @@ public:
 
     //==============================================================================
     /** Accounts. An address not configured here owns the free products only and has no subscription;
-        the demo account "demo@ombrix.test" owns a few products. Addresses are compared lower-cased. */
+        the demo account "demo@ombrix.test" owns a few products, among them the hidden "tamber". Addresses are
+       compared lower-cased. */
     void grantProduct (const juce::String& email, const juce::String& productId);
     void setOwnedProducts (const juce::String& email, const juce::StringArray& productIds);
     void setSubscription (const juce::String& email, bool allAccess, const juce::String& status);
