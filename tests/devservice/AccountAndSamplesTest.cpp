@@ -78,17 +78,25 @@ TEST_F (DevServiceAccount, OwnershipSubscriptionAndBanks)
 
     const auto banks = parse (bankManifest (token));
     ASSERT_TRUE ((bool) banks["valid"]);
-    ASSERT_EQ (banks["banks"].size(), 3);
+    ASSERT_EQ (banks["banks"].size(), 4);
+    int published = 0;
 
     for (const auto& bank : *banks["banks"].getArray())
     {
         SCOPED_TRACE (bank["file"].toString());
+
+        if (bank["url"].toString().isEmpty())
+            continue; // announced, not published: the hub drops it
+
+        ++published;
         const auto path = "banks/koppa/" + bank["file"].toString();
         const auto file = service->dataFolder().getChildFile ("files").getChildFile (path);
         EXPECT_EQ ((juce::int64) bank["size_bytes"], file.getSize());
         EXPECT_EQ (bank["sha256"].toString().toLowerCase(), devservice::sha256HexOfFile (file));
         EXPECT_EQ (bank["url"].toString(), service->fileUrl (path));
     }
+
+    EXPECT_EQ (published, 3);
 
     const auto refused = bankManifest (service->signToken ("nobody@example.com"));
     EXPECT_EQ (refused->status, 403);

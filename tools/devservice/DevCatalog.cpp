@@ -275,6 +275,13 @@ void DevService::Impl::registerCatalogRoutes()
                              {"sha256", digestOf (path).toUpperCase()}}));
             }
 
+            // An announced bank whose file is not published yet: listed without an address.
+            banks.add (object ({{"bank_id", "KOPPA EXPANSION"},
+                                {"file", "koppa_bank_04.okb"},
+                                {"url", ""},
+                                {"size_bytes", 0},
+                                {"sha256", ""}}));
+
             return jsonReply (
                 object ({{"ok", true}, {"valid", true}, {"product", product}, {"banks", banks}}));
         });

@@ -106,7 +106,8 @@ struct HubVersionRow final
       product_id and status; all_access, status, renewing, current_period_end. A different `email` than
       the token's answers 403 "forbidden".
     - POST /api/getBankManifest {product} (Bearer): at the root {"ok","valid","product","banks":[{bank_id,
-      file, url, size_bytes, sha256}]}; 404 "unknown_product", 403 "no_entitlement".
+      file, url, size_bytes, sha256}]} (one bank announced without url); 404 "unknown_product",
+      403 "no_entitlement".
     - GET /api/getVersion?product=hub (public): see HubVersionRow; other products 404 "unknown_product".
     - GET /api/hub-feed.json: the bare {"posts":[...]} of the news feed, without the envelope.
 
