@@ -72,22 +72,31 @@ TEST_F (DevServiceAccount, OwnershipSubscriptionAndBanks)
         if (row["status"].toString().isEmpty() || row["status"].toString().equalsIgnoreCase ("active"))
             activeIds.add (row["product_id"].toString().toLowerCase());
 
-    EXPECT_EQ (activeIds, juce::StringArray ({"koppa", "drum-forge", "velvet-keys-pack"}));
+    EXPECT_EQ (activeIds, juce::StringArray ({"koppa", "drum-forge", "velvet-keys-pack", "tamber"}))
+        << "the demo account owns the product hidden by policy too";
     EXPECT_EQ (getWith ("/api/getOwnedProducts?email=someone%40else.test", token)->status, 403);
 
     const auto banks = parse (bankManifest (token));
     ASSERT_TRUE ((bool) banks["valid"]);
-    ASSERT_EQ (banks["banks"].size(), 3);
+    ASSERT_EQ (banks["banks"].size(), 4);
+    int published = 0;
 
     for (const auto& bank : *banks["banks"].getArray())
     {
         SCOPED_TRACE (bank["file"].toString());
+
+        if (bank["url"].toString().isEmpty())
+            continue; // announced, not published: the hub drops it
+
+        ++published;
         const auto path = "banks/koppa/" + bank["file"].toString();
         const auto file = service->dataFolder().getChildFile ("files").getChildFile (path);
         EXPECT_EQ ((juce::int64) bank["size_bytes"], file.getSize());
         EXPECT_EQ (bank["sha256"].toString().toLowerCase(), devservice::sha256HexOfFile (file));
         EXPECT_EQ (bank["url"].toString(), service->fileUrl (path));
     }
+
+    EXPECT_EQ (published, 3);
 
     const auto refused = bankManifest (service->signToken ("nobody@example.com"));
     EXPECT_EQ (refused->status, 403);
@@ -98,7 +107,80 @@ TEST_F (DevServiceAccount, OwnershipSubscriptionAndBanks)
         << "all-access covers koppa";
 }
 
-TEST_F (DevServiceAccount, HubVersionRowIsConfigurable)
+/** A version-row field as the hub reads it: the snake_case key unless it is empty or the text "null",
+    then the camelCase key. */
+juce::String versionField (const juce::var& row, const char* snake, const char* camel)
+{
+    const auto first = row[snake].toString().trim();
+    return first.isNotEmpty() && first != "null" ? first : row[camel].toString().trim();
+}
+
+/** The first non-empty text of two keys, as the hub reads a product's addresses. */
+juce::String eitherKey (const juce::var& o, const char* camel, const char* snake)
+{
+    const auto first = o[camel].toString().trim();
+    return first.isNotEmpty() ? first : o[snake].toString().trim();
+}
+
+TEST_F (DevServiceAccount, EveryDownloadAddressOfTheManifestIsServedUnderItsFileName)
+{
+    const auto products = parse (client->Get ("/api/productsManifest"))["data"]["products"];
+    ASSERT_GT (products.size(), 0);
+    std::set<std::string> shapes;
+
+    for (const auto& product : *products.getArray())
+    {
+        const auto type = eitherKey (product, "type", "product_type").toLowerCase();
+        const auto plugin = type.isEmpty() || type == "plugin";
+        const auto url = plugin ? eitherKey (product, "windowsInstallerURL", "windows_installer_url")
+                                : eitherKey (product, "downloadURL", "download_url");
+        SCOPED_TRACE (url);
+
+        if (! url.startsWithIgnoreCase ("http"))
+        {
+            shapes.insert ("unusable");
+            continue;
+        }
+
+        const auto answer =
+            client->Get (url.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8());
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, 200);
+        EXPECT_GT (answer->body.size(), 0u);
+
+        // The hub names the downloaded file after the address: cut at "?", last part, escapes decoded.
+        const auto name = juce::URL::removeEscapeChars (
+            url.upToFirstOccurrenceOf ("?", false, false).fromLastOccurrenceOf ("/", false, false));
+        EXPECT_TRUE (name.endsWith (plugin ? ".exe" : ".zip")) << name;
+
+        shapes.insert (plugin ? "installer" : "package");
+        if (url.containsChar ('?'))
+            shapes.insert ("query");
+        if (url.containsChar ('%'))
+            shapes.insert ("escapes");
+    }
+
+    EXPECT_EQ (shapes, (std::set<std::string>{"installer", "package", "query", "escapes", "unusable"}));
+}
+
+TEST_F (DevServiceAccount, ModelManifestNamesAServedModelThatCountsAsComplete)
+{
+    const auto manifest = hub::parseJsonGuarded (service->modelManifestJson());
+    const auto url = manifest["url"].toString();
+    const auto answer =
+        client->Get (url.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8());
+    ASSERT_TRUE (answer);
+    ASSERT_EQ (answer->status, 200);
+
+    // The hub counts a model of unknown exact size as complete from 90 % of the announced megabytes.
+    const auto announced = (juce::int64) (int) manifest["size_mb"] * 1048576;
+    EXPECT_GE ((juce::int64) answer->body.size(), announced * 9 / 10);
+    EXPECT_EQ (manifest["filename"].toString(), url.fromLastOccurrenceOf ("/", false, false));
+    EXPECT_EQ (manifest["sha256"].toString(),
+               devservice::sha256Hex (answer->body.data(), answer->body.size()));
+}
+
+TEST_F (DevServiceAccount, HubVersionRowIsConfigurableAndMixesBothSpellings)
 {
     devservice::HubVersionRow row;
     row.latest = "0.14.0";
@@ -109,17 +191,82 @@ TEST_F (DevServiceAccount, HubVersionRowIsConfigurable)
     service->setHubVersion (row);
 
     const auto data = parse (client->Get ("/api/getVersion?product=hub"))["data"];
-    EXPECT_EQ (data["windows_latest_version"].toString(), "0.14.0");
-    EXPECT_EQ ((int) data["windows_build_number"], 3);
-    EXPECT_EQ (data["windows_min_supported_version"].toString(), "0.13.9");
-    EXPECT_EQ (data["windows_download_url"].toString(), row.installerUrl);
-    EXPECT_EQ (data["windows_sha256"].toString(), "ab");
+
+    struct Field
+    {
+        const char *snake, *camel;
+        juce::String expected;
+    };
+
+    const Field fields[] = {
+        {"windows_latest_version", "windowsLatestVersion", "0.14.0"},
+        {"windows_download_url", "windowsDownloadURL", row.installerUrl},
+        {"windows_min_supported_version", "windowsMinSupportedVersion", "0.13.9"},
+        {"windows_sha256", "windowsSha256", "ab"},
+        {"windows_build_number", "windowsBuildNumber", "3"},
+        {"mac_build_number", "macBuildNumber", "3"},
+        {"mac_download_url", "macDownloadURL", "https://downloads.ombrix.test/hub/OmbrixHub-0.14.0.dmg"},
+    };
+    juce::StringArray spellings;
+
+    for (const auto& f : fields)
+    {
+        SCOPED_TRACE (f.snake);
+        EXPECT_EQ (versionField (data, f.snake, f.camel), f.expected);
+        spellings.addIfNotAlreadyThere (data.hasProperty (f.camel) ? "camel" : "snake");
+    }
+
+    EXPECT_EQ (spellings.size(), 2) << "both spellings are exercised";
+    EXPECT_TRUE (data["windows_build_number"].isInt()) << "the build is a number";
 
     service->setHubVersion ({});
     const auto published = parse (client->Get ("/api/getVersion?product=hub"))["data"];
     const auto installer =
         service->dataFolder().getChildFile ("files").getChildFile (devservice::hubInstallerPath());
-    EXPECT_EQ (published["windows_sha256"].toString(), devservice::sha256HexOfFile (installer));
+    EXPECT_EQ (versionField (published, "windows_sha256", "windowsSha256"),
+               devservice::sha256HexOfFile (installer));
+
+    devservice::HubVersionRow withoutDigest;
+    withoutDigest.publishSha256 = false;
+    service->setHubVersion (withoutDigest);
+    const auto bare = parse (client->Get ("/api/getVersion?product=hub"))["data"];
+    EXPECT_EQ (versionField (bare, "windows_sha256", "windowsSha256"), "") << "no digest under either key";
+    EXPECT_EQ (versionField (bare, "windows_latest_version", "windowsLatestVersion"), "0.13.9");
+}
+
+TEST_F (DevServiceAccount, AKnownPathAskedWithTheWrongMethodAnswers405)
+{
+    struct Case
+    {
+        bool post;
+        const char* path;
+        int status;
+        const char* allow;
+    };
+
+    const Case cases[] = {
+        {false, "/api/sendHubLoginCode", 405, "POST"},
+        {false, "/api/verifyHubLoginCode", 405, "POST"},
+        {false, "/api/googleFinish", 405, "POST"},
+        {false, "/api/getBankManifest", 405, "POST"},
+        {true, "/api/productsManifest", 405, "GET"},
+        {true, "/api/getVersion", 405, "GET"},
+        {true, "/api/packDirectory", 405, "GET"},
+        {true, "/files/packs/drum-forge.zip", 405, "GET"},
+        {false, "/api/noSuchEndpoint", 404, ""},
+        {true, "/api/noSuchEndpoint", 404, ""},
+        {false, "/control/fault", 404, ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        const auto answer = c.post ? client->Post (c.path, "{}", "application/json") : client->Get (c.path);
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, c.status);
+        EXPECT_EQ (reasonOf (answer), c.status == 405 ? "method_not_allowed" : "not_found");
+        EXPECT_EQ (answer->get_header_value ("Allow"), c.allow);
+    }
 }
 
 //==============================================================================
@@ -206,10 +353,121 @@ TEST_F (DevServiceSamples, DownloadEndpointRedirectsOnlyWhereThePackIsOnTheAccou
     int packLines = 0;
 
     for (const auto& line : *downloads.getArray())
+    {
         if (line["product"] == juce::var ("odd-corners") && line["sampleId"].toString().isEmpty())
             ++packLines;
 
+        for (const auto* field : {"firstDownloadedAt", "lastDownloadedAt"})
+        {
+            // One form for every time, whether seeded or recorded just now: 2026-02-11T09:03:44Z.
+            const auto when = line[field].toString();
+            EXPECT_EQ (when.length(), 20) << when;
+            EXPECT_TRUE (when.endsWithChar ('Z')) << when;
+        }
+    }
+
     EXPECT_EQ (packLines, 1) << "a download is recorded in the ledger";
+}
+
+TEST_F (DevServiceSamples, EveryPackDownloadEndpointRedirectsToItsArchive)
+{
+    const auto token = service->signToken (demo);
+    const auto packs = parse (client->Get ("/api/packDirectory"))["data"]["packs"];
+    std::set<std::string> forms;
+
+    for (const auto& pack : *packs.getArray())
+    {
+        // The address the hub builds: a path gets the service's base in front, then the intent.
+        auto endpoint = pack["downloadEndpoint"].toString().trim();
+        forms.insert (endpoint.startsWithChar ('/') ? "path" : "absolute");
+        forms.insert (endpoint.containsChar ('?') ? "with query" : "without query");
+
+        if (endpoint.startsWithChar ('/'))
+            endpoint = service->baseUrl() + endpoint;
+
+        endpoint << (endpoint.containsChar ('?') ? "&" : "?") << "intent=preview";
+        SCOPED_TRACE (endpoint);
+        ASSERT_TRUE (endpoint.startsWith (service->baseUrl()));
+
+        const auto answer =
+            getWith (endpoint.fromFirstOccurrenceOf (service->baseUrl(), false, false).toStdString(), token);
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, 302);
+
+        const juce::String location (answer->get_header_value ("Location"));
+        EXPECT_TRUE (location.endsWith ("/files/" + devservice::packArchivePath (pack["id"].toString())));
+        const auto archive =
+            client->Get (location.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8());
+        ASSERT_TRUE (archive);
+        EXPECT_EQ (archive->status, 200);
+    }
+
+    EXPECT_EQ (forms, (std::set<std::string>{"path", "absolute", "with query", "without query"}));
+}
+
+TEST_F (DevServiceSamples, RowsAndPeaksCarryEveryShapeTheBrowserReads)
+{
+    std::set<std::string> shapes;
+    const auto packs = parse (client->Get ("/api/packDirectory"))["data"]["packs"];
+
+    for (const auto& pack : *packs.getArray())
+    {
+        SCOPED_TRACE (pack["id"].toString());
+        auto page = 1;
+
+        for (int requests = 0; requests < 40; ++requests)
+        {
+            const auto data = parse (client->Get (
+                ("/api/packSamples?product=" + pack["id"].toString() + "&page=" + juce::String (page))
+                    .toRawUTF8()))["data"];
+
+            for (const auto& row : *data["samples"].getArray())
+            {
+                shapes.insert (row.hasProperty ("index") ? "index" : "position");
+                shapes.insert (row.hasProperty ("durationMs") ? "durationMs" : "seconds and length");
+                shapes.insert (row.hasProperty ("file") ? "archive file" : "store render");
+
+                if (! row.hasProperty ("bpm"))
+                    shapes.insert ("no bpm");
+                if (row.hasProperty ("form"))
+                    shapes.insert ("form");
+
+                const auto key = row["key"].toString();
+                const auto rootLength = key.length() > 1 && (key[1] == '#' || key[1] == 'b') ? 2 : 1;
+
+                if (key.length() > rootLength + 1)
+                    shapes.insert ("key with a mode word");
+                if (key[1] == 'b')
+                    shapes.insert ("flat key");
+
+                const auto peaksUrl = row["peaksURL"].toString();
+
+                if (peaksUrl.isEmpty())
+                    continue;
+
+                const auto peaks = parse (client->Get (
+                    peaksUrl.fromFirstOccurrenceOf (service->baseUrl(), false, false).toRawUTF8()));
+                ASSERT_GT (peaks["peaks"].size(), 0) << peaksUrl;
+                EXPECT_GE ((int) peaks["durationMs"], 1);
+                double largest = 0;
+
+                for (const auto& value : *peaks["peaks"].getArray())
+                    largest = juce::jmax (largest, (double) value);
+
+                shapes.insert (largest > 1.0001 ? "16-bit peaks" : "unit peaks");
+            }
+
+            if (data["next"].isVoid())
+                break;
+
+            page = (int) data["next"];
+        }
+    }
+
+    EXPECT_EQ (shapes,
+               (std::set<std::string>{"index", "position", "durationMs", "seconds and length", "archive file",
+                                      "store render", "no bpm", "form", "key with a mode word", "flat key",
+                                      "16-bit peaks", "unit peaks"}));
 }
 
 //==============================================================================

@@ -78,7 +78,7 @@ TEST_F (DevServiceFaults, EachFaultChangesTheAnswerAsNamed)
          [] (const Seen& s)
          {
              EXPECT_EQ (s.status, 503);
-             EXPECT_EQ (juce::JSON::parse (juce::String (s.body))["reason"].toString(), "maintenance");
+             EXPECT_EQ (hub::parseJsonGuarded (juce::String (s.body))["reason"].toString(), "maintenance");
          }},
         {"html status",
          api,
@@ -97,7 +97,7 @@ TEST_F (DevServiceFaults, EachFaultChangesTheAnswerAsNamed)
          [] (const Seen& s)
          {
              EXPECT_EQ (s.status, 200);
-             EXPECT_TRUE (juce::JSON::parse (juce::String (s.body)).isVoid());
+             EXPECT_TRUE (hub::parseJsonGuarded (juce::String (s.body)).isVoid());
          }},
         {"deep json",
          api,
@@ -153,7 +153,7 @@ TEST_F (DevServiceFaults, EachFaultChangesTheAnswerAsNamed)
          [] (const Seen& s)
          {
              EXPECT_TRUE (s.completed);
-             EXPECT_EQ (juce::JSON::parse (juce::String (s.body))["ok"], juce::var (true));
+             EXPECT_EQ (hub::parseJsonGuarded (juce::String (s.body))["ok"], juce::var (true));
          }},
         {"delayed headers",
          api,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/JsonGuard.h"
 #include <DevService.h>
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
 
     static juce::var parse (const httplib::Result& result)
     {
-        return result ? juce::JSON::parse (juce::String (result->body)) : juce::var();
+        return result ? hub::parseJsonGuarded (juce::String (result->body)) : juce::var();
     }
 
     static juce::String reasonOf (const httplib::Result& result)

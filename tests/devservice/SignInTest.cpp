@@ -215,7 +215,7 @@ TEST (DevServiceTokens, SignedTokensExpireAndRefuseTampering)
     ASSERT_EQ (parts.size(), 3);
     juce::MemoryBlock payload;
     ASSERT_TRUE (devservice::base64UrlDecode (parts[1], payload));
-    EXPECT_EQ ((juce::int64) juce::JSON::parse (payload.toString())["exp"], service.now() + 60);
+    EXPECT_EQ ((juce::int64) hub::parseJsonGuarded (payload.toString())["exp"], service.now() + 60);
 
     const auto forged = devservice::signHs256Token ("another-secret", "a@b.co", 0, service.now() + 60);
     const auto swapped =

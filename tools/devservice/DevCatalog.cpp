@@ -1,4 +1,5 @@
 #include "DevData.h"
+#include "DevHttp.h"
 #include "DevServiceImpl.h"
 #include "core/JsonGuard.h"
 #include "core/Utf8Text.h"
@@ -98,7 +99,7 @@ void DevService::Impl::registerCatalogRoutes()
                           .set ("installer_sha256", digestOf (installerPath ("koppa")))
                           .set ("purchase_url", store + "koppa")
                           .set ("image_url", "")
-                          .set ("thumbnail_url", file (cardImagePath ("koppa")))
+                          .set ("thumbnail_url", file (cardImagePath ("koppa")) + "?w=640")
                           .set ("all_access_included", true)
                           .set ("owned", juce::var())
                           .set ("accent", "#2fa58c")
@@ -119,7 +120,7 @@ void DevService::Impl::registerCatalogRoutes()
                           .set ("type", "")
                           .set ("product_type", "Plugin")
                           .set ("latestVersion", "1.2.0")
-                          .set ("windowsInstallerURL", file (installerPath ("varnel")))
+                          .set ("windowsInstallerURL", file (installerPath ("varnel")) + "?channel=free")
                           .set ("imageURL", file (cardImagePath ("varnel")))
                           .set ("tagline", "Warmth, for free.")
                           .set ("compatibleWith", juce::StringArray{"VST3", "VST"})
@@ -206,8 +207,7 @@ void DevService::Impl::registerCatalogRoutes()
             products.add (pack.build());
         }
 
-        return okReply (
-            object ({{"products", products}, {"generatedAt", juce::Time (now() * 1000).toISO8601 (true)}}));
+        return okReply (object ({{"products", products}, {"generatedAt", isoTime (now())}}));
     };
 
     getRoutes["/api/getOwnedProducts"] = withAccount (
@@ -238,8 +238,7 @@ void DevService::Impl::registerCatalogRoutes()
         {
             const auto account = accountFor (email);
             const auto periodEnd =
-                account.allAccess ? juce::Time (now() * 1000 + (juce::int64) 20 * 86400000).toISO8601 (true)
-                                  : juce::String();
+                account.allAccess ? isoTime (now() + (juce::int64) 20 * 86400) : juce::String();
             return okReply (
                 object ({{"all_access", account.allAccess},
                          {"status", account.subscriptionStatus},
@@ -276,6 +275,13 @@ void DevService::Impl::registerCatalogRoutes()
                              {"sha256", digestOf (path).toUpperCase()}}));
             }
 
+            // An announced bank whose file is not published yet: listed without an address.
+            banks.add (object ({{"bank_id", "KOPPA EXPANSION"},
+                                {"file", "koppa_bank_04.okb"},
+                                {"url", ""},
+                                {"size_bytes", 0},
+                                {"sha256", ""}}));
+
             return jsonReply (
                 object ({{"ok", true}, {"valid", true}, {"product", product}, {"banks", banks}}));
         });
@@ -295,18 +301,26 @@ void DevService::Impl::registerCatalogRoutes()
 
         const auto url = row.installerUrl.isNotEmpty() ? row.installerUrl : fileUrl (hubInstallerPath());
         const auto digest = row.sha256.isNotEmpty() ? row.sha256 : digestOf (hubInstallerPath());
-        return okReply (object (
+
+        // The row mixes the two spellings the way the service grew: the older snake_case keys, newer
+        // camelCase ones, and a snake_case key left at the text "null" beside its camelCase successor.
+        auto answer = object (
             {{"product", "hub"},
              {"windows_latest_version", row.latest},
              {"latest_version", row.latest},
              {"windows_download_url", url},
-             {"mac_download_url", juce::var()},
-             {"windows_sha256", digest},
-             {"windows_min_supported_version", row.floor},
+             {"mac_download_url", "null"},
+             {"macDownloadURL", "https://downloads.ombrix.test/hub/OmbrixHub-" + row.latest + ".dmg"},
+             {"windowsMinSupportedVersion", row.floor},
              {"windows_build_number", row.build.getIntValue()},
-             {"mac_build_number", row.build},
+             {"macBuildNumber", row.build},
              {"is_required_update", false},
-             {"release_notes", "Faster catalog start-up.\nSample previews resume where they stopped."}}));
+             {"release_notes", "Faster catalog start-up.\nSample previews resume where they stopped."}});
+
+        if (row.publishSha256)
+            answer.getDynamicObject()->setProperty ("windowsSha256", digest);
+
+        return okReply (answer);
     };
 
     getRoutes["/account/subscribe"] = [] (const httplib::Request&)

@@ -181,6 +181,7 @@ void DevService::Impl::registerControlRoutes()
             hubVersion.floor = body.getProperty ("floor", hubVersion.floor).toString();
             hubVersion.sha256 = body.getProperty ("sha256", hubVersion.sha256).toString();
             hubVersion.installerUrl = body.getProperty ("installerUrl", hubVersion.installerUrl).toString();
+            hubVersion.publishSha256 = (bool) body.getProperty ("publishSha256", hubVersion.publishSha256);
             return okReply (object ({{"latest", hubVersion.latest}}));
         });
 

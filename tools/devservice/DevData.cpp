@@ -11,7 +11,7 @@ namespace devservice
 namespace
 {
 /** Bump when anything generated changes, so old data folders are regenerated. */
-constexpr int generatorVersion = 5;
+constexpr int generatorVersion = 7;
 
 const std::vector<ProductSeed> seeds{
     {"tamber", true, 0xff7a4fd0},
@@ -288,7 +288,9 @@ juce::MemoryBlock encodeAudio (const juce::AudioBuffer<float>& buffer, double ra
     return block;
 }
 
-juce::var peaksOf (const juce::AudioBuffer<float>& buffer, double rate)
+/** The waveform summary of a sample. Most packs publish magnitudes in 0..1 with three decimals; packs
+    made with the store's older tool publish whole 16-bit magnitudes (0..32767), which the hub scales. */
+juce::var peaksOf (const juce::AudioBuffer<float>& buffer, double rate, bool sixteenBit)
 {
     juce::Array<juce::var> peaks;
     const int bins = 120;
@@ -298,7 +300,10 @@ juce::var peaksOf (const juce::AudioBuffer<float>& buffer, double rate)
     {
         const auto magnitude =
             buffer.getMagnitude (b * perBin, juce::jmin (perBin, buffer.getNumSamples() - b * perBin));
-        peaks.add (std::round (magnitude * 1000.0f) / 1000.0f);
+        if (sixteenBit)
+            peaks.add ((int) std::lround ((double) magnitude * 32767.0));
+        else
+            peaks.add (std::round ((double) magnitude * 1000.0) / 1000.0);
     }
 
     auto* o = new juce::DynamicObject();
@@ -433,6 +438,8 @@ struct PackRecipe final
     std::vector<SampleRecipe> samples;
     std::vector<SampleRecipe> storeRenders;
     bool withEncryptedMember = false;
+    bool numberedRows = false;    ///< rows carry the store's "index"; other packs leave it to the position
+    bool sixteenBitPeaks = false; ///< see peaksOf
 };
 
 std::vector<PackRecipe> packRecipes()
@@ -485,11 +492,11 @@ std::vector<PackRecipe> packRecipes()
          0,
          "",
          {
-             {"Velvet Keys/Loops/Keys Loop 85 Dbmaj.aif", "Keys Loop 85 Dbmaj", S::keysLoop, 85, "Db", "aiff",
-              "Instruments", "Keys Loops", false, true},
+             {"Velvet Keys/Loops/Keys Loop 85 Dbmaj.aif", "Keys Loop 85 Dbmaj", S::keysLoop, 85, "Dbmaj",
+              "aiff", "Instruments", "Keys Loops", false, true},
              {"Velvet Keys/Loops/Keys Loop 100 Cm.aif", "Keys Loop 100 Cm", S::keysLoop, 100, "Cm", "aiff",
               "Instruments", "Keys Loops", false, false},
-             {"Velvet Keys/Loops/Rhodes Loop 92 Ebm.flac", "Rhodes Loop 92 Ebm", S::keysLoop, 92, "Ebm",
+             {"Velvet Keys/Loops/Rhodes Loop 92 Ebm.flac", "Rhodes Loop 92 Ebm", S::keysLoop, 92, "Ebmin",
               "flac", "Instruments", "Loops", false, false},
              {"Velvet Keys/Pads/Pad_Warm_C.flac", "Pad Warm C", S::pad, 0, "C", "flac", "Instruments", "Pads",
               false, false},
@@ -502,7 +509,9 @@ std::vector<PackRecipe> packRecipes()
              {"Velvet Keys/Presets/Warm Rhodes.preset", "Warm Rhodes", S::kick, 0, "", "preset", "Presets",
               "Presets", false, false},
          },
-         {}},
+         {},
+         false,
+         true},
         {"night-textures",
          "Night Textures",
          "Ambient,Cinematic",
@@ -522,7 +531,7 @@ std::vector<PackRecipe> packRecipes()
               true, false},
              {"Night Textures/FX/Riser_02.ogg", "Riser 02", S::riser, 0, "", "ogg", "FX", "Risers", false,
               false},
-             {"Night Textures/Kits/Kit 1/Kit Loop 110 Bm.wav", "Kit Loop 110 Bm", S::drumLoop, 110, "Bm",
+             {"Night Textures/Kits/Kit 1/Kit Loop 110 Bm.wav", "Kit Loop 110 Bm", S::drumLoop, 110, "Bminor",
               "wav", "Construction Kits", "Kits", true, false},
          },
          {{"", "Night Textures Walkthrough", S::pad, 0, "Em", "ogg", "Instruments", "Demo", false, true}}},
@@ -549,6 +558,8 @@ std::vector<PackRecipe> packRecipes()
               "Bass & 808", "Bass Loops", false, false},
          },
          {},
+         true,
+         false,
          true},
     };
 }
@@ -590,6 +601,9 @@ bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juc
         row->setProperty ("id", id);
         row->setProperty ("title", juce::String::fromUTF8 (recipe.title));
 
+        if (pack.numberedRows)
+            row->setProperty ("index", number);
+
         if (recipe.bpm > 0 && juce::String (recipe.codec) != "preset")
             row->setProperty ("bpm", recipe.bpm);
 
@@ -625,7 +639,7 @@ bool generatePack (Generated& out, const PackRecipe& pack, juce::int64 seed, juc
                 row->setProperty ("durationMs", durationMs);
 
             const auto peaksPath = "peaks/" + juce::String (pack.id) + "/" + id + ".json";
-            const auto peaksText = juce::JSON::toString (peaksOf (*audio, rate), true);
+            const auto peaksText = juce::JSON::toString (peaksOf (*audio, rate, pack.sixteenBitPeaks), true);
 
             if (! out.write (peaksPath,
                              juce::MemoryBlock (peaksText.toRawUTF8(), peaksText.getNumBytesAsUTF8())))
@@ -871,6 +885,10 @@ const std::vector<ProductSeed>& productSeeds()
 
 juce::String installerPath (const juce::String& productId)
 {
+    // One installer keeps the store's old naming, with blanks, so its address carries escapes.
+    if (productId == "brel")
+        return "installers/BREL Setup 1.0.2.exe";
+
     return "installers/" + productId + "-setup.exe";
 }
 juce::String cardImagePath (const juce::String& productId)

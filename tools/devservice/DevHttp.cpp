@@ -63,6 +63,18 @@ juce::String httpDate (juce::int64 unixSeconds)
     return text;
 }
 
+juce::String isoTime (juce::int64 unixSeconds)
+{
+    const auto seconds = (time_t) unixSeconds;
+    std::tm t{};
+    gmtime_r (&seconds, &t);
+
+    char text[64]{};
+    snprintf (text, sizeof (text), "%04d-%02d-%02dT%02d:%02d:%02dZ", t.tm_year + 1900, t.tm_mon + 1,
+              t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
 juce::int64 parseHttpDate (const juce::String& text)
 {
     // Only the form this service writes is read back; other forms count as unreadable.

@@ -27,6 +27,10 @@ RangeAnswer answerRange (const juce::String& rangeHeader, juce::int64 size);
 /** An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") of Unix seconds. */
 juce::String httpDate (juce::int64 unixSeconds);
 
+/** An ISO 8601 UTC time of Unix seconds, in the one form every time of the service takes
+    ("2026-02-11T09:03:44Z"). */
+juce::String isoTime (juce::int64 unixSeconds);
+
 /** Unix seconds of an HTTP date; -1 when it cannot be read. */
 juce::int64 parseHttpDate (const juce::String& text);
 

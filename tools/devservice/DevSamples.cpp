@@ -21,6 +21,19 @@ juce::var findPack (const juce::var& index, const juce::String& id)
 
 void DevService::Impl::registerSampleRoutes()
 {
+    // Packs publish their download endpoint in each form the store has used: a path with a query, a path
+    // without one, and an absolute address.
+    const auto downloadEndpointOf = [this] (const juce::String& id) -> juce::String
+    {
+        if (id == "night-textures")
+            return "/api/packs/" + id + "/download";
+
+        if (id == "odd-corners")
+            return "http://127.0.0.1:" + juce::String (boundPort.load()) + "/api/downloadPack?product=" + id;
+
+        return "/api/downloadPack?product=" + id;
+    };
+
     // A row as the store publishes it: generated file paths become addresses, internal keys are dropped.
     const auto publishRow = [this] (const juce::var& row)
     {
@@ -37,7 +50,7 @@ void DevService::Impl::registerSampleRoutes()
         return juce::var (o.get());
     };
 
-    getRoutes["/api/packDirectory"] = [this, publishRow] (const httplib::Request&)
+    getRoutes["/api/packDirectory"] = [this, publishRow, downloadEndpointOf] (const httplib::Request&)
     {
         juce::Array<juce::var> packs;
 
@@ -54,7 +67,7 @@ void DevService::Impl::registerSampleRoutes()
 
                 o->setProperty ("coverURL", fileUrl ("packs/" + id + "-cover.jpg"));
                 o->setProperty ("bannerURL", fileUrl ("packs/" + id + "-banner.png"));
-                o->setProperty ("downloadEndpoint", "/api/downloadPack?product=" + id);
+                o->setProperty ("downloadEndpoint", downloadEndpointOf (id));
 
                 if (const auto embedded = (int) pack["embeddedRows"]; embedded > 0)
                 {
@@ -111,31 +124,52 @@ void DevService::Impl::registerSampleRoutes()
 
     // The short-lived address of a pack's archive. Listening needs a signed-in account; downloading
     // needs the pack on the account.
+    const auto downloadAddress = [this] (const juce::String& packId, const juce::String& intent,
+                                         const juce::String& email, const juce::String& sampleId)
+    {
+        const auto pack = findPack (index, packId);
+
+        if (! pack.isObject())
+            return refusal (404, "unknown_pack");
+
+        if (intent != "preview" && intent != "download")
+            return refusal (400, "invalid_intent");
+
+        const auto id = pack["id"].toString();
+
+        if (intent == "download" && ! entitled (email, id))
+            return refusal (403, "not_owned");
+
+        if (intent == "download")
+            recordDownload (email, id, sampleId);
+
+        const auto address = fileUrl (pack["archivePath"].toString());
+        auto reply =
+            okReply (object ({{"url", address}, {"expiresIn", intent == "preview" ? 300 : 3600}}), 302);
+        reply.headers.push_back ({"Location", address.toStdString()});
+        return reply;
+    };
+
     getRoutes["/api/downloadPack"] = withAccount (
-        [this] (const httplib::Request& request, const juce::String& email)
+        [downloadAddress] (const httplib::Request& request, const juce::String& email)
         {
-            const auto pack = findPack (index, request.get_param_value ("product"));
-            const juce::String intent (request.get_param_value ("intent"));
-
-            if (! pack.isObject())
-                return refusal (404, "unknown_pack");
-
-            if (intent != "preview" && intent != "download")
-                return refusal (400, "invalid_intent");
-
-            const auto id = pack["id"].toString();
-
-            if (intent == "download" && ! entitled (email, id))
-                return refusal (403, "not_owned");
-
-            if (intent == "download")
-                recordDownload (email, id, request.get_param_value ("sample"));
-
-            const auto address = fileUrl (pack["archivePath"].toString());
-            auto reply =
-                okReply (object ({{"url", address}, {"expiresIn", intent == "preview" ? 300 : 3600}}), 302);
-            reply.headers.push_back ({"Location", address.toStdString()});
-            return reply;
+            return downloadAddress (request.get_param_value ("product"), request.get_param_value ("intent"),
+                                    email, request.get_param_value ("sample"));
         });
+
+    // The store's newer per-pack address form, without a query of its own.
+    if (const auto* all = index["packs"].getArray())
+    {
+        for (const auto& pack : *all)
+        {
+            const auto id = pack["id"].toString();
+            getRoutes[("/api/packs/" + id + "/download").toStdString()] = withAccount (
+                [downloadAddress, id] (const httplib::Request& request, const juce::String& email)
+                {
+                    return downloadAddress (id, request.get_param_value ("intent"), email,
+                                            request.get_param_value ("sample"));
+                });
+        }
+    }
 }
 } // namespace devservice

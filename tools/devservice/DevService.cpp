@@ -147,7 +147,9 @@ DevService::Impl::Impl (Options o)
     const auto start = options.clockStart > 0 ? options.clockStart : juce::Time::currentTimeMillis() / 1000;
     clockOffset = start - juce::Time::currentTimeMillis() / 1000;
 
-    accounts["demo@ombrix.test"] = Account{{"koppa", "drum-forge", "velvet-keys-pack"}, false, "none"};
+    // The demo account also owns the retired product the catalog hides by policy, as its existing owners do.
+    accounts["demo@ombrix.test"] =
+        Account{{"koppa", "drum-forge", "velvet-keys-pack", "tamber"}, false, "none"};
     ledgers["demo@ombrix.test"] = {
         {"drum-forge", "", "2026-01-05T18:22:10Z", "2026-02-11T09:03:44Z", 2},
         {"night-textures", "night-textures-03", "2026-02-01T20:10:00Z", "2026-02-01T20:10:00Z", 1}};
@@ -188,7 +190,7 @@ void DevService::Impl::recordDownload (const juce::String& email, const juce::St
                                        const juce::String& sampleId)
 {
     std::lock_guard<std::mutex> guard (lock);
-    const auto when = juce::Time (now() * 1000).toISO8601 (true);
+    const auto when = isoTime (now());
     auto& lines = ledgers[email];
 
     for (auto& line : lines)
@@ -226,7 +228,12 @@ juce::String DevService::Impl::bearerEmail (const httplib::Request& request) con
 
 juce::String DevService::Impl::fileUrl (const juce::String& relativePath) const
 {
-    return "http://127.0.0.1:" + juce::String (boundPort.load()) + "/files/" + relativePath;
+    juce::StringArray parts;
+
+    for (const auto& part : juce::StringArray::fromTokens (relativePath, "/", ""))
+        parts.add (juce::URL::addEscapeChars (part, false));
+
+    return "http://127.0.0.1:" + juce::String (boundPort.load()) + "/files/" + parts.joinIntoString ("/");
 }
 
 bool DevService::Impl::pause (int ms)
@@ -283,12 +290,21 @@ void DevService::Impl::handle (const httplib::Request& request, httplib::Respons
     const auto fault = path.startsWith ("/control/") ? std::nullopt : takeFault (path);
 
     auto& routes = isPost ? postRoutes : getRoutes;
+    const auto& otherRoutes = isPost ? getRoutes : postRoutes;
     Reply reply;
 
     if (auto route = routes.find (request.path); route != routes.end())
         reply = route->second (request);
     else if (! isPost && path.startsWith ("/files/"))
         reply = serveDataFile (data, path.substring (7));
+    else if (! path.startsWith ("/control/") &&
+             (otherRoutes.count (request.path) > 0 || path.startsWith ("/files/")))
+    {
+        // A request sent with the wrong method fails as exactly that, not as a missing endpoint, so a
+        // client mistake shows for what it is. The control paths stay hidden behind their 404.
+        reply = refusal (405, "method_not_allowed");
+        reply.headers.push_back ({"Allow", isPost ? "GET" : "POST"});
+    }
     else
         reply = refusal (404, "not_found");
 
@@ -399,6 +415,15 @@ juce::String DevService::largeFileUrl() const
 juce::String DevService::publishedDigest (const juce::String& relativePath) const
 {
     return impl->digestOf (relativePath);
+}
+
+juce::String DevService::modelManifestJson() const
+{
+    return juce::JSON::toString (object ({{"model", "de-reverb (generated)"},
+                                          {"url", impl->fileUrl (modelPath())},
+                                          {"filename", juce::File (modelPath()).getFileName()},
+                                          {"size_mb", 1},
+                                          {"sha256", impl->digestOf (modelPath())}}));
 }
 
 void DevService::recordPackDownload (const juce::String& email, const juce::String& packId,

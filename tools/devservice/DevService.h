@@ -56,7 +56,10 @@ struct Fault final
 };
 
 //==============================================================================
-/** The row that "/api/getVersion?product=hub" answers with. */
+/** The row that "/api/getVersion?product=hub" answers with. The answer spells its keys in a mix:
+    windows_latest_version, latest_version, windows_download_url, windows_build_number, release_notes in
+    snake_case; windowsSha256, windowsMinSupportedVersion, macBuildNumber in camelCase; mac_download_url is
+    the text "null" beside macDownloadURL. */
 struct HubVersionRow final
 {
     juce::String latest{"0.13.9"};
@@ -64,6 +67,7 @@ struct HubVersionRow final
     juce::String floor{"0.12.0"};
     juce::String sha256;       ///< empty: the digest of the generated hub installer
     juce::String installerUrl; ///< empty: the service's own address of the generated hub installer
+    bool publishSha256 = true; ///< false: the row carries no installer digest under either spelling
 };
 
 //==============================================================================
@@ -93,6 +97,33 @@ struct HubVersionRow final
    "invalid_verifier" (base64url of the verifier's SHA-256 is not the challenge); 403 "consent_required". Any
    attempt spends the code. Tokens are HS256 three-part tokens whose payload carries `sub`, `email`, `iat` and
    `exp`; Bearer endpoints answer 401 "unauthorized" for a missing, forged or expired token.
+
+    Catalog and account answers:
+    - GET /api/productsManifest (public): {"ok":true,"data":{"products":[...]}}, keys in both spellings,
+      formats as a text and as arrays, releaseNotes as objects and lines, store chips, the hidden product
+      "tamber", free products by flag and by id, and installer and image addresses with queries.
+    - GET /api/getOwnedProducts?email= and GET /api/getSubscription (Bearer): owned_products rows with
+      product_id and status; all_access, status, renewing, current_period_end. A different `email` than
+      the token's answers 403 "forbidden".
+    - POST /api/getBankManifest {product} (Bearer): at the root {"ok","valid","product","banks":[{bank_id,
+      file, url, size_bytes, sha256}]} (one bank announced without url); 404 "unknown_product",
+      403 "no_entitlement".
+    - GET /api/getVersion?product=hub (public): see HubVersionRow; other products 404 "unknown_product".
+    - GET /api/hub-feed.json: the bare {"posts":[...]} of the news feed, without the envelope.
+
+    Samples answers:
+    - GET /api/packDirectory (public): {"packs":[...]}; each downloadEndpoint is one of
+      "/api/downloadPack?product=<id>", "/api/packs/<id>/download" or an absolute address.
+    - GET /api/packSamples?product=<id>[&page=n] (public): four rows a page, "next" the following page or
+      null on the last; 404 "unknown_pack".
+    - GET /api/getPackDownloads (Bearer): the ledger lines.
+    - GET <downloadEndpoint> with intent=preview|download (Bearer): 302 with Location (the archive)
+      and a JSON body; 403 "not_owned" for a download of a pack not on the account, 400 "invalid_intent".
+
+    Files: GET /files/<path> with Content-Length, ETag, Last-Modified, single Range requests (206 with
+    Content-Range, 416 with a Content-Range that names only the size), and If-None-Match / If-Modified-Since
+   (304). A known path asked with the other method answers 405 "method_not_allowed" with an Allow header; an
+   unknown path 404 "not_found".
 */
 class DevService final
 {
@@ -165,7 +196,8 @@ public:
     /** The data folder in use (resolved from Options). */
     juce::File dataFolder() const;
 
-    /** The address of a generated file, e.g. fileUrl ("packs/drum-forge.zip"); see DevData.h for the paths.
+    /** The address of a generated file, e.g. fileUrl ("packs/drum-forge.zip"), each path part
+        percent-escaped; see DevData.h for the paths.
      */
     juce::String fileUrl (const juce::String& relativePath) const;
 
@@ -174,6 +206,11 @@ public:
 
     /** The published SHA-256 (lower-case hex) of a generated file; empty when it is not one. */
     juce::String publishedDigest (const juce::String& relativePath) const;
+
+    /** A model manifest (the JSON text the hub reads as its override file) for the generated de-reverb
+        model this service serves: url, filename, size_mb and sha256. The generated model is small, so the
+        manifest announces 1 MB; the hub's built-in manifest announces the real model's size instead. */
+    juce::String modelManifestJson() const;
 
     //==============================================================================
     /** The newest login code "mailed" to the address (trimmed, case-insensitive); empty when none. */
@@ -209,7 +246,8 @@ public:
 
     //==============================================================================
     /** Accounts. An address not configured here owns the free products only and has no subscription;
-        the demo account "demo@ombrix.test" owns a few products. Addresses are compared lower-cased. */
+        the demo account "demo@ombrix.test" owns a few products, among them the hidden "tamber". Addresses are
+       compared lower-cased. */
     void grantProduct (const juce::String& email, const juce::String& productId);
     void setOwnedProducts (const juce::String& email, const juce::StringArray& productIds);
     void setSubscription (const juce::String& email, bool allAccess, const juce::String& status);
@@ -239,14 +277,15 @@ public:
     //==============================================================================
     /** Enables the loopback control endpoint (for the executable; off in-process). Every call needs the
         header "X-Devservice-Control: 1" and comes from 127.0.0.1; bodies are JSON:
-        - POST /control/fault {path, kind, count, status, reason, bytes, bytesPerSecond, delayMs, depth}, kind
-       one of "status_json", "status_html", "drop_after_bytes", "ignore_range", "wrong_content_length",
-       "slow_body", "delay_headers", "not_json", "deep_json", "changed_file"; POST /control/clearFaults
+        - POST /control/fault {path, kind, count, status, reason, bytes, bytesPerSecond, delayMs, depth,
+       contentType, body}, kind one of "status_json", "status_html", "drop_after_bytes", "ignore_range",
+       "wrong_content_length", "slow_body", "delay_headers", "not_json", "deep_json", "changed_file",
+       "raw_answer"; POST /control/clearFaults
         - POST /control/clock {advanceSeconds}; POST /control/google {available}; POST /control/consent
        {enforced, stamp}
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=
         - POST /control/token {email, expiresAt}; POST /control/account {email, owned, allAccess, status}
-        - POST /control/hubVersion {latest, build, floor, sha256, installerUrl} */
+        - POST /control/hubVersion {latest, build, floor, sha256, installerUrl, publishSha256} */
     void enableControlEndpoint (bool enabled);
 
     struct Impl;
