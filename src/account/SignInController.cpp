@@ -98,7 +98,11 @@ void SignInController::sendCodePressed()
 
     const auto started = runThenDeliver<AuthOutcome> (
         alive.handle(), [address] { return sendLoginCode (address); },
-        [this] (AuthOutcome outcome) { applySendOutcome (outcome); });
+        [this, generation = screenGeneration] (AuthOutcome outcome)
+        {
+            if (generation == screenGeneration)
+                applySendOutcome (outcome);
+        });
 
     if (! started)
         applySendOutcome (noWorkerOutcome());
@@ -135,7 +139,11 @@ void SignInController::verifyPressed()
         [email = rememberedEmail, code = codeText, version = options.appVersion,
          accepted = consent.consentAccepted, stamp = stampForRequest(), newsletter = consent.newsletter]
         { return verifyLoginCode (email, code, version, accepted, stamp, newsletter); },
-        [this] (AuthOutcome outcome) { applyVerifyOutcome (outcome); });
+        [this, generation = screenGeneration] (AuthOutcome outcome)
+        {
+            if (generation == screenGeneration)
+                applyVerifyOutcome (outcome);
+        });
 
     if (! started)
         applyVerifyOutcome (noWorkerOutcome());
@@ -258,7 +266,11 @@ void SignInController::finishGoogle (const juce::String& code)
         [code, verifier, version = options.appVersion, accepted = consent.consentAccepted,
          stamp = stampForRequest(), newsletter = consent.newsletter]
         { return googleFinish (code, verifier, version, accepted, stamp, newsletter); },
-        [this] (AuthOutcome outcome) { applyGoogleOutcome (outcome); });
+        [this, generation = screenGeneration] (AuthOutcome outcome)
+        {
+            if (generation == screenGeneration)
+                applyGoogleOutcome (outcome);
+        });
 
     if (! started)
         applyGoogleOutcome (noWorkerOutcome());
@@ -333,6 +345,11 @@ void SignInController::resetGoogleFlow()
 //==============================================================================
 void SignInController::resetScreen()
 {
+    // Requests still running are forgotten: their answers are dropped when they arrive.
+    ++screenGeneration;
+    busyAction = BusyAction::none;
+    exchanging = false;
+
     rememberedEmail.clear();
     emailText.clear();
     codeText.clear();

@@ -163,6 +163,10 @@ private:
     int stage = 0;
     BusyAction busyAction = BusyAction::none;
     bool exchanging = false; ///< the Google exchange runs; its link can arrive while an e-mail request runs
+
+    /** Moves on at every screen reset; an answer to a request started before the reset is dropped, so a
+        late reply cannot sign in an account the screen has already forgotten. */
+    juce::uint32 screenGeneration = 0;
     juce::String emailText, codeText, rememberedEmail, errorText;
     ConsentState consent;
 

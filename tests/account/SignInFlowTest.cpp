@@ -241,6 +241,28 @@ TEST_F (SignInFlowTest, resetForgetsTheAccountTheConsentAndTheFlow)
     EXPECT_EQ (controller->getConsent().legal.stamp, stamp) << "the legal versions are read again";
 }
 
+TEST_F (SignInFlowTest, anAnswerArrivingAfterAResetIsDropped)
+{
+    sendCodeTo ("late@example.com");
+    service.injectFault ("/api/verifyHubLoginCode", devservice::Fault::delayBeforeHeaders (100));
+    controller->setCodeText (service.lastLoginCode ("late@example.com"));
+    controller->verifyPressed();
+    ASSERT_TRUE (controller->isBusy());
+
+    controller->resetScreen();
+    EXPECT_FALSE (controller->isBusy());
+    EXPECT_EQ (controller->getStage(), 0);
+
+    // Let the accepted answer come back and be delivered; it must not sign the forgotten account in.
+    ASSERT_TRUE (test::pumpUntil ([this] { return service.requestCount ("/api/verifyHubLoginCode") == 1; }));
+    test::pumpUntil ([] { return false; }, 600);
+
+    EXPECT_TRUE (signedIn.isEmpty());
+    EXPECT_FALSE (sessionFile().exists());
+    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_TRUE (controller->view().sendEnabled);
+}
+
 TEST_F (SignInFlowTest, anInvalidAddressMakesNoRequest)
 {
     for (const auto* address : {"@b.c", "a@.c", "a@bc", "a b@c.d", ""})
