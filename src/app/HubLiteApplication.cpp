@@ -41,10 +41,12 @@ const juce::String HubLiteApplication::getApplicationVersion()
     return applicationVersion;
 }
 
-// One hub per user. On Linux the hand-over itself happens before JUCE starts (see InstanceHandOver).
+// One hub per user is kept by InstanceHandOver, before JUCE starts. JUCE's own check is left off: on
+// Linux it forwards nothing (MessageManager::broadcastMessage is empty) and its lock file lives in the home
+// folder, so a hub with its own runtime folder (the demo, a test) would quit silently while another runs.
 bool HubLiteApplication::moreThanOneInstanceAllowed()
 {
-    return false;
+    return true;
 }
 
 void HubLiteApplication::initialise (const juce::String& commandLine)

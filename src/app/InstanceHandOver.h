@@ -12,7 +12,8 @@
     line and ends.
 
     JUCE's own forwarding (moreThanOneInstanceAllowed() returning false) does nothing on Linux, where
-    MessageManager::broadcastMessage is empty, so the hand-over goes through the platform's channel.
+    MessageManager::broadcastMessage is empty, so the hand-over goes through the platform's channel and
+    JUCE's check is switched off.
 */
 class InstanceHandOver final
 {

@@ -119,3 +119,35 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
     ASSERT_TRUE (next.waitForProcessToFinish (startTimeoutMs));
     EXPECT_EQ (next.getExitCode(), 0u);
 }
+
+TEST_F (RunningHub, HubsOfSeparateRuntimeFoldersDoNotStopEachOther)
+{
+    ASSERT_TRUE (x11.connected());
+
+    juce::ChildProcess first;
+    ASSERT_TRUE (start (first));
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Boot] window up"); }, startTimeoutMs)) << log();
+
+    // A second user session of the hub, as the demo runs one: its own support and runtime folders.
+    TemporaryFolder otherHome;
+    const auto otherRuntime = otherHome.path().getChildFile ("run");
+    otherRuntime.createDirectory();
+    ::chmod (otherRuntime.getFullPathName().toRawUTF8(), 0700);
+    const auto otherLog = otherHome.path().getChildFile ("config/Ombrix/hub-lite.log");
+
+    juce::ChildProcess second;
+    {
+        ScopedEnvironmentVariable config (
+            "XDG_CONFIG_HOME", otherHome.path().getChildFile ("config").getFullPathName().toStdString());
+        ScopedEnvironmentVariable runtime ("XDG_RUNTIME_DIR", otherRuntime.getFullPathName().toStdString());
+        ASSERT_TRUE (start (second));
+    }
+
+    EXPECT_TRUE (
+        waitFor ([&] { return otherLog.loadFileAsString().contains ("[Boot] window up"); }, startTimeoutMs));
+    EXPECT_TRUE (second.isRunning());
+    EXPECT_TRUE (first.isRunning());
+
+    second.kill();
+    first.kill();
+}
