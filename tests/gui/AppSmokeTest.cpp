@@ -1,5 +1,6 @@
 // Starts the real hub under the test command's X server, as a user would, with a private support folder.
 
+#include "HubProcess.h"
 #include "X11Probe.h"
 #include "support/TestEnvironment.h"
 
@@ -47,11 +48,16 @@ protected:
 
     bool logContains (const juce::String& text) const { return log().contains (text); }
 
-    bool start (juce::ChildProcess& process, const juce::StringArray& extraArguments = {})
+    bool start (HubProcess& process, const juce::StringArray& extraArguments = {})
     {
         juce::StringArray arguments{HUB_APP_BINARY};
         arguments.addArray (extraArguments);
-        return process.start (arguments, 0);
+        return process.start (arguments);
+    }
+
+    std::optional<unsigned long> windowOf (HubProcess& process)
+    {
+        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid());
     }
 
     TemporaryFolder home;
@@ -64,13 +70,11 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
 {
     ASSERT_TRUE (x11.connected()) << "the GUI tests need an X server (scripts/test runs them under Xvfb)";
 
-    juce::ChildProcess hub;
+    HubProcess hub;
     ASSERT_TRUE (start (hub));
 
     std::optional<unsigned long> window;
-    ASSERT_TRUE (waitFor ([&] { return (window = x11.findViewableWindow ("OMBRIX HUB")).has_value(); },
-                          startTimeoutMs))
-        << log();
+    ASSERT_TRUE (waitFor ([&] { return (window = windowOf (hub)).has_value(); }, startTimeoutMs)) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Boot] window up"); }, startTimeoutMs));
 
     const auto startLog = log();
@@ -85,10 +89,9 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
     EXPECT_FALSE (startLog.contains ("key=hidden"));
 
     // A second launch with a sign-in link hands it over and ends; the running hub logs it without its query.
-    juce::ChildProcess second;
+    HubProcess second;
     ASSERT_TRUE (start (second, {"ombrixhub://auth?code=secret-code&state=secret-state"}));
-    ASSERT_TRUE (second.waitForProcessToFinish (startTimeoutMs));
-    EXPECT_EQ (second.getExitCode(), 0u);
+    EXPECT_EQ (second.waitForExit (startTimeoutMs), 0);
     EXPECT_TRUE (waitFor ([&] { return logContains ("[Google] deep link dropped: no flow in the air"); },
                           startTimeoutMs));
     EXPECT_TRUE (logContains ("[Instance] second instance -> ombrixhub://auth?<redacted>"));
@@ -96,9 +99,9 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
     EXPECT_FALSE (logContains ("secret-state"));
 
     // A plain relaunch brings the window back.
-    juce::ChildProcess third;
+    HubProcess third;
     ASSERT_TRUE (start (third));
-    ASSERT_TRUE (third.waitForProcessToFinish (startTimeoutMs));
+    EXPECT_EQ (third.waitForExit (startTimeoutMs), 0);
     EXPECT_TRUE (
         waitFor ([&] { return logContains ("[Tray] open (relaunch) -> window back"); }, startTimeoutMs));
     EXPECT_TRUE (logContains ("[Instance] second instance -> (no argument)"));
@@ -106,25 +109,23 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
     // Without a notification-area icon the close button quits.
     EXPECT_TRUE (logContains ("[Tray] no icon - X keeps its old meaning (quit)"));
     ASSERT_TRUE (x11.requestClose (*window));
-    ASSERT_TRUE (hub.waitForProcessToFinish (startTimeoutMs)) << log();
-    EXPECT_EQ (hub.getExitCode(), 0u);
+    EXPECT_EQ (hub.waitForExit (startTimeoutMs), 0) << log();
 
     // The instance is free again once the first hub has gone.
-    juce::ChildProcess next;
+    HubProcess next;
     ASSERT_TRUE (start (next, {"--no-intro"}));
-    ASSERT_TRUE (waitFor ([&] { return x11.findViewableWindow ("OMBRIX HUB").has_value(); }, startTimeoutMs));
+    ASSERT_TRUE (waitFor ([&] { return windowOf (next).has_value(); }, startTimeoutMs));
     EXPECT_TRUE (waitFor ([&] { return logContains ("[Instance] launched with an argument -> --no-intro"); },
                           startTimeoutMs));
-    ASSERT_TRUE (x11.requestClose (*x11.findViewableWindow ("OMBRIX HUB")));
-    ASSERT_TRUE (next.waitForProcessToFinish (startTimeoutMs));
-    EXPECT_EQ (next.getExitCode(), 0u);
+    ASSERT_TRUE (x11.requestClose (*windowOf (next)));
+    EXPECT_EQ (next.waitForExit (startTimeoutMs), 0);
 }
 
 TEST_F (RunningHub, HubsOfSeparateRuntimeFoldersDoNotStopEachOther)
 {
     ASSERT_TRUE (x11.connected());
 
-    juce::ChildProcess first;
+    HubProcess first;
     ASSERT_TRUE (start (first));
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Boot] window up"); }, startTimeoutMs)) << log();
 
@@ -135,7 +136,7 @@ TEST_F (RunningHub, HubsOfSeparateRuntimeFoldersDoNotStopEachOther)
     ::chmod (otherRuntime.getFullPathName().toRawUTF8(), 0700);
     const auto otherLog = otherHome.path().getChildFile ("config/Ombrix/hub-lite.log");
 
-    juce::ChildProcess second;
+    HubProcess second;
     {
         ScopedEnvironmentVariable config (
             "XDG_CONFIG_HOME", otherHome.path().getChildFile ("config").getFullPathName().toStdString());

@@ -21,6 +21,24 @@ juce::String windowName (Display* display, Window window)
     return name;
 }
 
+long windowProcessId (Display* display, Window window)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+
+    if (XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                            &remaining, &data) != Success ||
+        data == nullptr)
+        return -1;
+
+    const auto pid = (count == 1 && format == 32) ? (long) *reinterpret_cast<unsigned long*> (data) : -1;
+    XFree (data);
+    return pid;
+}
+
 bool isViewable (Display* display, Window window)
 {
     XWindowAttributes attributes{};
@@ -48,7 +66,7 @@ X11Probe::~X11Probe()
         XCloseDisplay (display);
 }
 
-std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& title)
+std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& title, long processId)
 {
     if (display == nullptr)
         return std::nullopt;
@@ -63,7 +81,8 @@ std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& t
     std::optional<unsigned long> found;
 
     for (unsigned int i = 0; i < count && ! found; ++i)
-        if (isViewable (display, children[i]) && windowName (display, children[i]) == title)
+        if (isViewable (display, children[i]) && windowName (display, children[i]) == title &&
+            windowProcessId (display, children[i]) == processId)
             found = children[i];
 
     if (children != nullptr)

@@ -18,8 +18,9 @@ public:
 
     bool connected() const { return display != nullptr; }
 
-    /** The first viewable top-level window whose name is exactly the given title. */
-    std::optional<unsigned long> findViewableWindow (const juce::String& title);
+    /** The first viewable top-level window of the given process (by _NET_WM_PID) whose name is exactly the
+        given title. */
+    std::optional<unsigned long> findViewableWindow (const juce::String& title, long processId);
 
     /** Asks a window to close, as the title bar's close button does (WM_DELETE_WINDOW). */
     bool requestClose (unsigned long window);
