@@ -3,6 +3,18 @@
 
 #include <gtest/gtest.h>
 
+// The sentences users read, written out here so that a changed word in the code shows up as a failure.
+namespace shown
+{
+const char* const invalidEmail = "Enter a valid email address.";
+const char* const invalidCode = "Enter the 6-digit login code.";
+const char* const consentRequired = "Accept the updated terms and privacy policy.";
+const char* const incorrectCode = "The login code is incorrect. Check the code and try again.";
+const char* const expiredCode = "The login code has expired or is locked. Send a new code and try again.";
+const char* const tooManyAttempts = "Too many attempts. Wait a few minutes, then request a new code.";
+const char* const notVerified = "The login code could not be verified. Request a new code and try again.";
+} // namespace shown
+
 namespace hub
 {
 TEST (EmailSignInRules, emailValidation)
@@ -39,16 +51,16 @@ TEST (EmailSignInRules, everyReasonWordHasItsSentence)
         const char* reason;
         const char* message;
     } cases[] = {
-        {"consent_required", SignInText::consentRequired},
-        {"invalid_code", SignInText::incorrectCode},
-        {"invalid_email_or_code", SignInText::incorrectCode},
-        {"invalid_email", SignInText::incorrectCode},
-        {"code_expired", SignInText::expiredCode},
-        {"code_locked", SignInText::expiredCode},
-        {"too_many_requests", SignInText::tooManyAttempts},
-        {"", SignInText::notVerified},
-        {"INVALID_CODE", SignInText::notVerified},
-        {"something_else", SignInText::notVerified},
+        {"consent_required", shown::consentRequired},
+        {"invalid_code", shown::incorrectCode},
+        {"invalid_email_or_code", shown::incorrectCode},
+        {"invalid_email", shown::incorrectCode},
+        {"code_expired", shown::expiredCode},
+        {"code_locked", shown::expiredCode},
+        {"too_many_requests", shown::tooManyAttempts},
+        {"", shown::notVerified},
+        {"INVALID_CODE", shown::notVerified},
+        {"something_else", shown::notVerified},
     };
 
     for (const auto& c : cases)
@@ -66,20 +78,20 @@ TEST (EmailSignInRules, statusMessageTakesTheFirstRuleThatApplies)
         const char* body;
         const char* message;
     } cases[] = {
-        {400, R"({"reason":"code_expired"})", SignInText::expiredCode},
-        {500, R"({"reason":"too_many_requests"})", SignInText::tooManyAttempts},
-        {429, R"({"ok":false})", SignInText::tooManyAttempts},
-        {429, "", SignInText::tooManyAttempts},
-        {410, R"({"reason":"gone"})", SignInText::expiredCode},
-        {401, R"({"reason":""})", SignInText::incorrectCode},
-        {403, "", SignInText::incorrectCode},
-        {403, R"({"reason":"unknown_word"})", SignInText::notVerified},
-        {401, R"({"reason":"consent_required"})", SignInText::consentRequired},
-        {400, R"({"reason":"bad"})", SignInText::incorrectCode},
-        {422, "", SignInText::incorrectCode},
-        {500, "<html>proxy</html>", SignInText::notVerified},
-        {503, R"({"reason":"maintenance"})", SignInText::notVerified},
-        {400, R"(["code_expired"])", SignInText::incorrectCode},
+        {400, R"({"reason":"code_expired"})", shown::expiredCode},
+        {500, R"({"reason":"too_many_requests"})", shown::tooManyAttempts},
+        {429, R"({"ok":false})", shown::tooManyAttempts},
+        {429, "", shown::tooManyAttempts},
+        {410, R"({"reason":"gone"})", shown::expiredCode},
+        {401, R"({"reason":""})", shown::incorrectCode},
+        {403, "", shown::incorrectCode},
+        {403, R"({"reason":"unknown_word"})", shown::notVerified},
+        {401, R"({"reason":"consent_required"})", shown::consentRequired},
+        {400, R"({"reason":"bad"})", shown::incorrectCode},
+        {422, "", shown::incorrectCode},
+        {500, "<html>proxy</html>", shown::notVerified},
+        {503, R"({"reason":"maintenance"})", shown::notVerified},
+        {400, R"(["code_expired"])", shown::incorrectCode},
     };
 
     for (const auto& c : cases)
@@ -111,8 +123,8 @@ TEST (EmailSignInRules, verifyReplyReadsOnlyStringsAsTheTokenAndTheAddress)
         {R"({"ok":true,"data":{"token":"t1","email":{"a":1}}})", true, "sent@example.com", ""},
         {R"({"ok":true,"data":{"token":"t1","email":[1]}})", true, "sent@example.com", ""},
         {R"({"ok":true,"data":{"token":"t1","email":true}})", true, "sent@example.com", ""},
-        {R"({"ok":true,"data":{"token":{"a":1},"email":"a@b.c"}})", false, "", SignInText::incorrectCode},
-        {R"({"ok":false,"reason":{"word":"code_expired"}})", false, "", SignInText::notVerified},
+        {R"({"ok":true,"data":{"token":{"a":1},"email":"a@b.c"}})", false, "", shown::incorrectCode},
+        {R"({"ok":false,"reason":{"word":"code_expired"}})", false, "", shown::notVerified},
     };
 
     for (const auto& c : cases)
@@ -128,14 +140,14 @@ TEST (EmailSignInRules, verifyReplyReadsOnlyStringsAsTheTokenAndTheAddress)
 TEST (EmailSignInRules, malformedInputIsRefusedWithoutARequest)
 {
     // No service is configured for these: a request would come back as a network error instead.
-    EXPECT_EQ (sendLoginCode ("not an address").message, SignInText::invalidEmail);
+    EXPECT_EQ (sendLoginCode ("not an address").message, shown::invalidEmail);
 
     for (const auto* code : {"12345", "1234567", "12a456", "", "12 456"})
     {
         SCOPED_TRACE (code);
         const auto outcome = verifyLoginCode ("a@b.c", code, "1.0", true, "v1", false);
         EXPECT_FALSE (outcome.ok);
-        EXPECT_EQ (outcome.message, SignInText::invalidCode);
+        EXPECT_EQ (outcome.message, shown::invalidCode);
     }
 }
 } // namespace hub
