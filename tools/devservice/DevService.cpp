@@ -7,92 +7,89 @@
 namespace devservice
 {
 //==============================================================================
-Fault Fault::statusWithJson (int status, const juce::String& reason)
+namespace
+{
+// A fault of one kind with the defaults, changed by the maker that asks for it.
+template <typename Change>
+Fault makeFault (Fault::Kind kind, Change change)
 {
     Fault f;
-    f.kind = Kind::statusJson;
-    f.status = status;
-    f.reason = reason;
+    f.kind = kind;
+    change (f);
     return f;
+}
+
+Fault makeFault (Fault::Kind kind)
+{
+    return makeFault (kind, [] (Fault&) {});
+}
+} // namespace
+
+Fault Fault::statusWithJson (int status, const juce::String& reason)
+{
+    return makeFault (Kind::statusJson,
+                      [&] (Fault& f)
+                      {
+                          f.status = status;
+                          f.reason = reason;
+                      });
 }
 
 Fault Fault::statusWithHtml (int status)
 {
-    Fault f;
-    f.kind = Kind::statusHtml;
-    f.status = status;
-    return f;
+    return makeFault (Kind::statusHtml, [&] (Fault& f) { f.status = status; });
 }
 
 Fault Fault::dropAfter (juce::int64 bodyBytes)
 {
-    Fault f;
-    f.kind = Kind::dropAfterBytes;
-    f.bytes = bodyBytes;
-    return f;
+    return makeFault (Kind::dropAfterBytes, [&] (Fault& f) { f.bytes = bodyBytes; });
 }
 
 Fault Fault::rangeIgnored()
 {
-    Fault f;
-    f.kind = Kind::ignoreRange;
-    return f;
+    return makeFault (Kind::ignoreRange);
 }
 
 Fault Fault::wrongLength (juce::int64 declaredMinusReal)
 {
-    Fault f;
-    f.kind = Kind::wrongContentLength;
-    f.bytes = declaredMinusReal;
-    return f;
+    return makeFault (Kind::wrongContentLength, [&] (Fault& f) { f.bytes = declaredMinusReal; });
 }
 
 Fault Fault::slow (juce::int64 bytesPerSecond)
 {
-    Fault f;
-    f.kind = Kind::slowBody;
-    f.bytesPerSecond = juce::jmax ((juce::int64) 1, bytesPerSecond);
-    return f;
+    return makeFault (Kind::slowBody,
+                      [&] (Fault& f) { f.bytesPerSecond = juce::jmax ((juce::int64) 1, bytesPerSecond); });
 }
 
 Fault Fault::delayBeforeHeaders (int milliseconds)
 {
-    Fault f;
-    f.kind = Kind::delayHeaders;
-    f.delayMs = milliseconds;
-    return f;
+    return makeFault (Kind::delayHeaders, [&] (Fault& f) { f.delayMs = milliseconds; });
 }
 
 Fault Fault::nonJsonBody()
 {
-    Fault f;
-    f.kind = Kind::notJson;
-    return f;
+    return makeFault (Kind::notJson);
 }
 
 Fault Fault::deeplyNestedJson (int depth)
 {
-    Fault f;
-    f.kind = Kind::deepJson;
-    f.depth = depth;
-    return f;
+    return makeFault (Kind::deepJson, [&] (Fault& f) { f.depth = depth; });
 }
 
 Fault Fault::fileChanged()
 {
-    Fault f;
-    f.kind = Kind::changedFile;
-    return f;
+    return makeFault (Kind::changedFile);
 }
 
 Fault Fault::answer (int status, const juce::String& body, const juce::String& contentType)
 {
-    Fault f;
-    f.kind = Kind::rawAnswer;
-    f.status = status;
-    f.body = body;
-    f.contentType = contentType;
-    return f;
+    return makeFault (Kind::rawAnswer,
+                      [&] (Fault& f)
+                      {
+                          f.status = status;
+                          f.body = body;
+                          f.contentType = contentType;
+                      });
 }
 
 //==============================================================================
