@@ -60,6 +60,27 @@ protected:
         return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid());
     }
 
+    /** Presses the window's close button and waits for the program to end; its exit code.
+
+        The request is repeated every two seconds: JUCE watches the X connection's socket, and an event that
+        Xlib has already read into its queue during some other call waits there until the next event arrives.
+        On a desktop the window manager and the mouse send one soon; the virtual server sends nothing more. */
+    std::optional<int> closeAndWaitForExit (HubProcess& process, unsigned long window)
+    {
+        for (int waited = 0; waited < startTimeoutMs; waited += 2000)
+        {
+            x11.requestClose (window);
+
+            if (const auto exitCode = process.waitForExit (2000))
+                return exitCode;
+
+            if (! process.isRunning())
+                return std::nullopt;
+        }
+
+        return std::nullopt;
+    }
+
     TemporaryFolder home;
     ScopedEnvironmentVariable configHome, runtimeDir, apiBase;
     X11Probe x11;
@@ -108,8 +129,7 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
 
     // Without a notification-area icon the close button quits.
     EXPECT_TRUE (logContains ("[Tray] no icon - X keeps its old meaning (quit)"));
-    ASSERT_TRUE (x11.requestClose (*window));
-    EXPECT_EQ (hub.waitForExit (startTimeoutMs), 0) << log();
+    EXPECT_EQ (closeAndWaitForExit (hub, *window), 0) << log();
 
     // The instance is free again once the first hub has gone.
     HubProcess next;
@@ -117,8 +137,7 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
     ASSERT_TRUE (waitFor ([&] { return windowOf (next).has_value(); }, startTimeoutMs));
     EXPECT_TRUE (waitFor ([&] { return logContains ("[Instance] launched with an argument -> --no-intro"); },
                           startTimeoutMs));
-    ASSERT_TRUE (x11.requestClose (*windowOf (next)));
-    EXPECT_EQ (next.waitForExit (startTimeoutMs), 0);
+    EXPECT_EQ (closeAndWaitForExit (next, *windowOf (next)), 0);
 }
 
 TEST_F (RunningHub, HubsOfSeparateRuntimeFoldersDoNotStopEachOther)
