@@ -13,7 +13,8 @@ class HubLiteApplication final : public juce::JUCEApplication
 {
 public:
     static constexpr const char* applicationName = "Ombrix Hub";
-    static constexpr const char* applicationVersion = "0.13.9.14";
+    static constexpr const char* applicationVersion =
+        HUB_APPLICATION_VERSION; // the project version, "0.13.9.14"
 
     HubLiteApplication();
     ~HubLiteApplication() override;
