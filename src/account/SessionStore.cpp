@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include <atomic>
+#include <limits>
 
 namespace hub
 {
@@ -41,6 +42,23 @@ juce::MemoryBlock sessionText (const juce::String& email, const juce::String& to
 std::shared_ptr<platform::DataProtection> protection()
 {
     return platform::services().dataProtection;
+}
+// An "exp" past the range of a 64-bit count of seconds is read as never (or long ago), never converted with
+// overflow, which would make a valid session look expired.
+juce::int64 expiryFromClaim (const juce::var& exp)
+{
+    if (! exp.isDouble())
+        return static_cast<juce::int64> (exp);
+
+    const auto seconds = static_cast<double> (exp);
+
+    if (seconds >= 9223372036854775807.0)
+        return std::numeric_limits<juce::int64>::max();
+
+    if (seconds <= -9223372036854775807.0)
+        return std::numeric_limits<juce::int64>::min();
+
+    return static_cast<juce::int64> (seconds);
 }
 } // namespace
 
@@ -80,7 +98,7 @@ juce::int64 tokenExpiry (const juce::String& token)
     const auto claims = parseJsonGuarded (textFromUtf8 (decoded.getData(), decoded.getDataSize()));
 
     if (auto* object = claims.getDynamicObject())
-        return static_cast<juce::int64> (object->getProperty ("exp"));
+        return expiryFromClaim (object->getProperty ("exp"));
 
     return 0;
 }
@@ -129,6 +147,15 @@ StoredSession loadSession (const juce::File& file, juce::int64 nowSeconds)
 
     if (! plain.has_value())
     {
+        // A key that cannot be read now (a key file with the wrong mode, say) says nothing about the data:
+        // the file is kept, and reads again once the key is back.
+        if (! dataProtection->keyAvailable())
+        {
+            juce::Logger::writeToLog (
+                "[Session] stored token kept unread: the protection key is unavailable");
+            return {};
+        }
+
         // Another user's file, one from another machine, or a damaged one: it can never be read here.
         file.deleteFile();
         return {};

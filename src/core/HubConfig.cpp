@@ -54,7 +54,7 @@ juce::String configValue (const juce::String& key)
     if (! file.existsAsFile())
         return {};
 
-    const auto parsed = hub::parseJsonGuarded (hub::loadTextFile (file));
+    const auto parsed = hub::loadJsonFile (file);
 
     if (! hub::isJsonObject (parsed))
         return {};

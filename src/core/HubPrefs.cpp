@@ -24,7 +24,7 @@ juce::var readPrefs()
     if (! file.existsAsFile())
         return {};
 
-    return hub::parseJsonGuarded (hub::loadTextFile (file));
+    return hub::loadJsonFile (file);
 }
 
 juce::var readPref (const juce::String& key)

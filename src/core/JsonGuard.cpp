@@ -1,7 +1,13 @@
 #include "core/JsonGuard.h"
-#include <cstring>
 
 #include "core/Utf8Text.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace hub
 {
@@ -12,13 +18,36 @@ bool isHexDigit (char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+/** A number literal that juce::JSON::parse would misread, and what it must read instead. */
+struct NumberFix
+{
+    size_t start = 0, end = 0;
+    bool outOfRange = false; ///< beyond a double: unusable, read as null; else an integer read as a double
+};
+
+// JUCE accumulates an integer literal in an int64 without checking, so 18446744073709551617 reads as 1 and
+// 9223372036854775808 as a negative number. Such an integer is read as the double it is closest to.
+bool integerFitsInt64 (const char* digitsStart, const char* digitsEnd)
+{
+    static const std::string largest ("9223372036854775807");
+    const auto count = (size_t) (digitsEnd - digitsStart);
+    return count < largest.size() || (count == largest.size() && std::string (digitsStart, count) <= largest);
+}
+
+bool isBeyondDouble (const char* start, const char* end)
+{
+    const std::string literal (start, end);
+    return ! std::isfinite (std::strtod (literal.c_str(), nullptr));
+}
+
 // A strict recursive-descent check over the UTF-8 bytes. Recursion is bounded by the nesting limit, so
 // hostile input cannot exhaust the stack here.
 class JsonChecker final
 {
 public:
     JsonChecker (const char* text, size_t size, int limit)
-        : pos (text)
+        : begin (text)
+        , pos (text)
         , end (text + size)
         , nestingLimit (limit)
     {
@@ -34,6 +63,9 @@ public:
         skipSpace();
         return pos == end;
     }
+
+    /** Number literals found by document() that must not reach JUCE's parser as they are. */
+    std::vector<NumberFix> numberFixes;
 
 private:
     bool value (int depth)
@@ -180,7 +212,9 @@ private:
 
     bool number()
     {
+        const auto start = pos;
         consume ('-');
+        const auto integerStart = pos;
 
         if (consume ('0'))
         {
@@ -189,11 +223,20 @@ private:
         else if (! digits())
             return false;
 
-        if (consume ('.') && ! digits())
-            return false;
+        const auto integerEnd = pos;
+        bool isInteger = true;
+
+        if (consume ('.'))
+        {
+            isInteger = false;
+
+            if (! digits())
+                return false;
+        }
 
         if (pos != end && (*pos == 'e' || *pos == 'E'))
         {
+            isInteger = false;
             ++pos;
 
             if (! consume ('+'))
@@ -202,6 +245,11 @@ private:
             if (! digits())
                 return false;
         }
+
+        if (isBeyondDouble (start, pos))
+            numberFixes.push_back ({(size_t) (start - begin), (size_t) (pos - begin), true});
+        else if (isInteger && ! integerFitsInt64 (integerStart, integerEnd))
+            numberFixes.push_back ({(size_t) (start - begin), (size_t) (pos - begin), false});
 
         return true;
     }
@@ -242,10 +290,50 @@ private:
             ++pos;
     }
 
+    const char* const begin;
     const char* pos;
     const char* const end;
     const int nestingLimit;
 };
+
+// The document with every misread number replaced: an integer beyond 64 bits gains ".0" (read as a double),
+// a number beyond a double becomes null (unusable, as a missing value is).
+std::string withNumbersFixed (const char* text, size_t size, const std::vector<NumberFix>& fixes)
+{
+    std::string fixed;
+    fixed.reserve (size + fixes.size() * 4);
+    size_t copiedUpTo = 0;
+
+    for (const auto& fix : fixes)
+    {
+        fixed.append (text + copiedUpTo, fix.start - copiedUpTo);
+
+        if (fix.outOfRange)
+            fixed.append ("null");
+        else
+            fixed.append (text + fix.start, fix.end - fix.start).append (".0");
+
+        copiedUpTo = fix.end;
+    }
+
+    fixed.append (text + copiedUpTo, size - copiedUpTo);
+    return fixed;
+}
+
+juce::var parseCheckedBytes (const char* text, size_t size)
+{
+    JsonChecker checker (text, size, maxJsonNesting);
+
+    if (! checker.document())
+        return {};
+
+    // Checked: well-formed UTF-8 with no zero byte, so JUCE may read it as it is.
+    if (checker.numberFixes.empty())
+        return juce::JSON::parse (juce::String::fromUTF8 (text, (int) size));
+
+    const auto fixed = withNumbersFixed (text, size, checker.numberFixes);
+    return juce::JSON::parse (juce::String::fromUTF8 (fixed.data(), (int) fixed.size()));
+}
 } // namespace
 
 bool isWellFormedJson (const juce::String& text, int nestingLimit)
@@ -258,9 +346,27 @@ bool isWellFormedJson (const juce::String& text, int nestingLimit)
 
 juce::var parseJsonGuarded (const juce::String& text)
 {
-    if (! isWellFormedJson (text))
+    const auto utf8 = text.toRawUTF8();
+    return parseCheckedBytes (utf8, std::strlen (utf8));
+}
+
+juce::var parseJsonGuarded (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
         return {};
 
-    return juce::JSON::parse (text);
+    return parseCheckedBytes (static_cast<const char*> (data), size);
+}
+
+juce::var loadJsonFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return {};
+
+    const auto* data = static_cast<const unsigned char*> (bytes.getData());
+    const size_t skip = bytes.getSize() >= 3 && data[0] == 0xef && data[1] == 0xbb && data[2] == 0xbf ? 3 : 0;
+    return parseJsonGuarded (data + skip, bytes.getSize() - skip);
 }
 } // namespace hub

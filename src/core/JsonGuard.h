@@ -16,6 +16,19 @@ constexpr int maxJsonNesting = 256;
 */
 juce::var parseJsonGuarded (const juce::String& text);
 
+/** The same for bytes exactly as they came from outside, before any conversion to text: a zero byte, a raw
+    control character or an invalid UTF-8 sequence inside a string makes the document one that does not
+    parse (turned into text first, they would pass as U+FFFD).
+
+    Numbers are never misread: an integer beyond 64 bits (which JUCE's parser would wrap, reading
+    18446744073709551617 as 1) is read as the nearest double, and a number beyond the range of a double
+    (1e999999) is read as null, as unusable as a missing value. Any thread. */
+juce::var parseJsonGuarded (const void* data, size_t size);
+
+/** A JSON file from disk (settings, caches, side files) read through the byte-level guard above; a leading
+    byte-order mark is skipped. Void when the file cannot be read or does not parse. Any thread. */
+juce::var loadJsonFile (const juce::File& file);
+
 /** True when the text is exactly one well-formed JSON value in valid UTF-8, with white space around it
     allowed, whose arrays and objects nest no deeper than the limit. Never recurses deeper than the limit. */
 bool isWellFormedJson (const juce::String& text, int nestingLimit = maxJsonNesting);

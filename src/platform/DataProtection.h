@@ -20,5 +20,10 @@ public:
 
     virtual std::optional<juce::MemoryBlock> protect (const juce::MemoryBlock& plain) = 0;
     virtual std::optional<juce::MemoryBlock> unprotect (const juce::MemoryBlock& blob) = 0;
+
+    /** False when the secret that unprotect() needs cannot be had right now (a key file that is missing,
+        unreadable or refused for its permissions): a blob that fails then may still be good, and must not
+        be thrown away as forged. True for protection that needs no key of its own. */
+    virtual bool keyAvailable() { return true; }
 };
 } // namespace hub::platform

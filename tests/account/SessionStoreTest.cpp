@@ -1,5 +1,6 @@
 #include "account/SessionStore.h"
 #include "platform/Platform.h"
+#include "platform/linux/LinuxDataProtection.h"
 #include "support/LocalService.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,16 @@ TEST (TokenExpiry, readsTheExpClaimOfTheMiddlePart)
         {"not an object", tokenWithClaims ("[1700000000]"), 0},
         {"not JSON", tokenWithClaims ("exp=1700000000"), 0},
         {"opaque token", "abcdef0123456789", 0},
+        // Beyond 64 bits JUCE's parser used to wrap these (to 1, and to a negative number): a valid session
+        // was then dropped as expired.
+        {"exp beyond 64 bits", tokenWithClaims (R"({"exp":18446744073709551617})"),
+         std::numeric_limits<juce::int64>::max()},
+        {"exp of 2^63", tokenWithClaims (R"({"exp":9223372036854775808})"),
+         std::numeric_limits<juce::int64>::max()},
+        {"exp far below", tokenWithClaims (R"({"exp":-9223372036854775809})"),
+         std::numeric_limits<juce::int64>::min()},
+        {"exp with a fraction", tokenWithClaims (R"({"exp":1700000000.75})"), 1700000000},
+        {"exp beyond a double", tokenWithClaims (R"({"exp":1e999999})"), 0},
     };
 
     for (const auto& c : cases)
@@ -174,6 +185,33 @@ TEST_F (SessionStoreTest, protectionFailureStoresNothingAndIsLogged)
     EXPECT_TRUE (signOutSession (file));
     EXPECT_TRUE (signOutSession (file));
     EXPECT_EQ (log.snapshot().indexOf ("[Session] token store cleared"), log.snapshot().size() - 2);
+}
+
+TEST (SessionStoreOnThisSystem, aKeyRefusedForItsModeKeepsTheSessionUntilTheKeyIsBack)
+{
+    test::TemporaryFolder temp;
+    const auto keyFile = temp.path().getChildFile ("keys").getChildFile ("data-protection.key");
+    const auto file = temp.path().getChildFile ("Ombrix").getChildFile ("hub-session.dat");
+    platform::ScopedServices services{
+        withProtection (std::make_shared<platform::LinuxDataProtection> (keyFile, "1000", "machine-a"))};
+    test::CapturingLogger log;
+
+    ASSERT_TRUE (saveSession ("a@b.c", "opaque-token", file));
+
+    // A key file whose mode is wrong is refused, and the data cannot be read for now: it is not forged.
+    ASSERT_EQ (::chmod (keyFile.getFullPathName().toRawUTF8(), 0640), 0);
+    EXPECT_TRUE (loadSession (file).token.isEmpty());
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (log.contains ("[Session] stored token kept unread: the protection key is unavailable"));
+
+    ASSERT_EQ (::chmod (keyFile.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (loadSession (file).token, "opaque-token");
+
+    // Data that does not authenticate under a key that is there is gone for good.
+    platform::ScopedServices otherMachine{
+        withProtection (std::make_shared<platform::LinuxDataProtection> (keyFile, "1000", "machine-b"))};
+    EXPECT_TRUE (loadSession (file).token.isEmpty());
+    EXPECT_FALSE (file.exists());
 }
 
 TEST (SessionStoreOnThisSystem, theUsersOwnProtectionRoundTrips)

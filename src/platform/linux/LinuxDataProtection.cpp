@@ -219,6 +219,12 @@ std::optional<juce::MemoryBlock> LinuxDataProtection::protect (const juce::Memor
     return blob;
 }
 
+bool LinuxDataProtection::keyAvailable()
+{
+    Key key;
+    return loadKey (keyFile, KeyUse::readOnly, key);
+}
+
 std::optional<juce::MemoryBlock> LinuxDataProtection::unprotect (const juce::MemoryBlock& blob)
 {
     if (blob.getSize() < overhead || blob.getSize() > static_cast<size_t> (INT_MAX))

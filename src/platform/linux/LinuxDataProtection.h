@@ -33,6 +33,7 @@ public:
 
     std::optional<juce::MemoryBlock> protect (const juce::MemoryBlock& plain) override;
     std::optional<juce::MemoryBlock> unprotect (const juce::MemoryBlock& blob) override;
+    bool keyAvailable() override;
 
     const juce::File& getKeyFile() const noexcept { return keyFile; }
 

@@ -92,7 +92,7 @@ juce::var LinuxRegistryReader::loadDocument() const
     if (! registryFile.existsAsFile() || registryFile.getSize() > maxRegistryFileSize)
         return {};
 
-    return hub::parseJsonGuarded (hub::loadTextFile (registryFile));
+    return hub::loadJsonFile (registryFile);
 }
 
 juce::String LinuxRegistryReader::readString (const juce::String& keyPath, const juce::String& valueName)
