@@ -64,7 +64,7 @@ LegalVersions fetchLegalVersions()
         return {};
     }
 
-    const auto versions = readLegalVersions (reply.status, parseJsonGuarded (reply.body));
+    const auto versions = readLegalVersions (reply.status, reply.json);
 
     juce::Logger::writeToLog (
         redactForLog (juce::String ("[Auth] ") + legalVersionsPath + " -> " + juce::String (reply.status) +

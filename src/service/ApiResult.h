@@ -26,6 +26,7 @@ struct ProbeReply
 {
     bool responded = false;
     int status = 0;
-    juce::String body;
+    juce::String body; ///< as text, for the log
+    juce::var json;    ///< the body parsed as JSON from its bytes; void when it is not JSON
 };
 } // namespace hub

@@ -39,6 +39,17 @@ struct CurlDeleter
 };
 } // namespace
 
+RedirectPolicy redirectPolicyFor (const HttpRequest& request)
+{
+    RedirectPolicy policy;
+    policy.redirectsToFollow = request.method == "GET" ? juce::jmax (0, request.redirectsToFollow) : 0;
+
+    if (request.url.trimStart().startsWithIgnoreCase ("https:"))
+        policy.protocols = "https";
+
+    return policy;
+}
+
 HttpAnswer performHttp (const HttpRequest& request)
 {
     // juce::URL's curl stream sleeps 100 ms before the first transfer step of every request, so the client
@@ -61,24 +72,31 @@ HttpAnswer performHttp (const HttpRequest& request)
     const std::string method = request.method.toStdString();
     const std::string body = request.body.toStdString();
     const auto timeoutSeconds = juce::jmax (1L, (long) request.connectionTimeoutMs / 1000);
+    const auto redirects = redirectPolicyFor (request);
     std::string received;
 
     auto* handle = curl.get();
     curl_easy_setopt (handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, redirects.protocols);
     curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headerList.get());
     curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) request.connectionTimeoutMs);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, timeoutSeconds);
-    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, request.redirectsToFollow > 0 ? 1L : 0L);
-    curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) request.redirectsToFollow);
+
+    if (request.totalTimeoutMs > 0)
+        curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, (long) request.totalTimeoutMs);
+
+    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, redirects.redirectsToFollow > 0 ? 1L : 0L);
+    curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) redirects.redirectsToFollow);
     curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, appendToString);
     curl_easy_setopt (handle, CURLOPT_WRITEDATA, &received);
 
     if (method != "GET")
     {
+        // Any other method goes out under its own name, with its body, or an empty one (Content-Length: 0)
+        // so that servers expecting a length get one.
         curl_easy_setopt (handle, CURLOPT_POSTFIELDS, body.c_str());
         curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.size());
 
@@ -86,7 +104,11 @@ HttpAnswer performHttp (const HttpRequest& request)
             curl_easy_setopt (handle, CURLOPT_CUSTOMREQUEST, method.c_str());
     }
 
-    curl_easy_perform (handle);
+    const auto outcome = curl_easy_perform (handle);
+
+    // A redirect to a scheme the policy refuses (https to http) is no answer at all.
+    if (outcome == CURLE_UNSUPPORTED_PROTOCOL)
+        return {};
 
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
@@ -95,6 +117,7 @@ HttpAnswer performHttp (const HttpRequest& request)
     if (status <= 0)
         return {};
 
-    return {true, (int) status, hub::textFromUtf8 (received.data(), received.size())};
+    auto text = hub::textFromUtf8 (received.data(), received.size());
+    return {true, (int) status, std::move (text), std::move (received)};
 }
 } // namespace hub

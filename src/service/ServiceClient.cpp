@@ -25,9 +25,14 @@ bool isSuccessStatus (int status)
 
 ApiResult readApiAnswer (int status, const juce::String& body)
 {
+    return readParsedApiAnswer (status, parseJsonGuarded (body));
+}
+
+ApiResult readParsedApiAnswer (int status, const juce::var& json)
+{
     ApiResult result;
     result.status = status;
-    result.json = parseJsonGuarded (body);
+    result.json = json;
     result.ok = isSuccessStatus (status);
 
     if (auto* object = result.json.getDynamicObject())
@@ -46,14 +51,15 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
                    const juce::String& bearerToken)
 {
     auto http = HttpRequest (url)
+                    .withMethod (method)
                     .withHeader ("Accept: application/json")
                     .withConnectionTimeoutMs (serviceTimeoutMs)
+                    .withTotalTimeoutMs (serviceTotalTimeoutMs)
                     .withRedirectsToFollow (maxRedirects);
 
     if (! body.isVoid())
-        http = http.withMethod (method)
-                   .withBody (juce::JSON::toString (body, true))
-                   .withHeader ("Content-Type: application/json");
+        http =
+            http.withBody (juce::JSON::toString (body, true)).withHeader ("Content-Type: application/json");
 
     if (bearerToken.isNotEmpty())
         http = http.withHeader ("Authorization: Bearer " + bearerToken);
@@ -69,7 +75,8 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
         return {};
     }
 
-    const auto result = readApiAnswer (answer.status, answer.body);
+    const auto result =
+        readParsedApiAnswer (answer.status, parseJsonGuarded (answer.bytes.data(), answer.bytes.size()));
 
     auto line = request + " -> " + juce::String (result.status);
 
@@ -90,7 +97,8 @@ AuthReply authPost (const juce::String& path, const juce::var& body)
                           .withBody (juce::JSON::toString (body, true))
                           .withHeader ("Content-Type: application/json")
                           .withHeader ("Accept: application/json")
-                          .withConnectionTimeoutMs (serviceTimeoutMs);
+                          .withConnectionTimeoutMs (serviceTimeoutMs)
+                          .withTotalTimeoutMs (serviceTotalTimeoutMs);
 
     // Only the path is logged: the body of a sign-in request carries the e-mail, the code or the verifier.
     logRedacted ("[Auth] POST " + path);
@@ -108,7 +116,7 @@ AuthReply authPost (const juce::String& path, const juce::var& body)
     AuthReply reply;
     reply.responded = true;
     reply.status = answer.status;
-    reply.json = parseJsonGuarded (answer.body);
+    reply.json = parseJsonGuarded (answer.bytes.data(), answer.bytes.size());
     return reply;
 }
 
@@ -117,7 +125,9 @@ ProbeReply probeGet (const juce::String& url, int redirectsToFollow)
     const auto answer = performHttp (HttpRequest (url)
                                          .withHeader ("Accept: application/json")
                                          .withConnectionTimeoutMs (probeTimeoutMs)
+                                         .withTotalTimeoutMs (probeTotalTimeoutMs)
                                          .withRedirectsToFollow (redirectsToFollow));
-    return {answer.responded, answer.status, answer.body};
+    return {answer.responded, answer.status, answer.body,
+            parseJsonGuarded (answer.bytes.data(), answer.bytes.size())};
 }
 } // namespace hub

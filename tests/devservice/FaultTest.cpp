@@ -232,7 +232,8 @@ TEST_F (DevServiceControl, ArmsEveryFaultKindByName)
                                                  {"not_json", 200},
                                                  {"deep_json", 200},
                                                  {"changed_file", 200},
-                                                 {"raw_answer", 418}};
+                                                 {"raw_answer", 418},
+                                                 {"redirect", 418}};
 
     for (const auto& [kind, status] : kinds)
     {
@@ -271,6 +272,34 @@ TEST_F (DevServiceControl, IsClosedUnlessEnabledAndAskedWithTheHeader)
 
     const auto token = control ("/control/token", jsonObject ({{"email", "a@b.co"}}));
     ASSERT_TRUE (token);
+    EXPECT_EQ (token->status, 200);
     EXPECT_EQ (service->emailOfValidToken (parse (token)["data"]["token"].toString()), "a@b.co");
+}
+TEST_F (DevServiceControl, AnswersOnlyRequestsAddressedToThisMachine)
+{
+    // A web page that rebinds its own host name to 127.0.0.1 sends its own name as Host.
+    service->enableControlEndpoint (true);
+    const auto port = juce::String (service->port());
+
+    // An accepted request reaches the handler, which has no code for this address ("no_code"); a refused
+    // one is answered as if the endpoint did not exist ("not_found").
+    const std::pair<juce::String, const char*> hosts[] = {
+        {"127.0.0.1:" + port, "no_code"},
+        {"localhost:" + port, "no_code"},
+        {"LOCALHOST:" + port, "no_code"},
+        {"attacker.example:" + port, "not_found"},
+        {"127.0.0.1", "not_found"},
+        {"127.0.0.1:1", "not_found"},
+        {"localhost.attacker.example:" + port, "not_found"}};
+
+    for (const auto& [host, reason] : hosts)
+    {
+        SCOPED_TRACE (host);
+        const auto answer = client->Get ("/control/loginCode?email=nobody@example.com",
+                                         {{"X-Devservice-Control", "1"}, {"Host", host.toStdString()}});
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, 404);
+        EXPECT_EQ (parse (answer)["reason"].toString(), juce::String (reason));
+    }
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "service/ServiceClient.h"
 #include "service/AsyncCall.h"
+#include "service/HttpTransport.h"
 #include "support/LocalService.h"
 
 namespace hub
@@ -188,6 +189,95 @@ TEST_F (ApiCallTest, authPostLogsThePathOnly)
     EXPECT_TRUE (static_cast<bool> (reply.json.getProperty ("ok", false)));
     EXPECT_EQ (log.snapshot(), juce::StringArray ({"[Auth] POST /api/sendHubLoginCode",
                                                    "[Auth] /api/sendHubLoginCode -> 200"}));
+}
+
+TEST_F (ApiCallTest, sendsTheMethodAskedForWithOrWithoutABody)
+{
+    for (const juce::String method : {"GET", "POST", "DELETE", "PUT"})
+    {
+        SCOPED_TRACE (method);
+        apiCall (service.baseUrl() + "/api/legalVersions", method, {}, {});
+        EXPECT_EQ (service.lastRequestMethod ("/api/legalVersions"), method);
+        EXPECT_TRUE (log.contains ("[API] " + method + " " + service.baseUrl() + "/api/legalVersions"));
+    }
+
+    auto body = std::make_unique<juce::DynamicObject>();
+    body->setProperty ("email", "a@b.c");
+    apiCall (service.baseUrl() + "/api/sendHubLoginCode", "POST", juce::var (body.release()), {});
+    EXPECT_EQ (service.lastRequestMethod ("/api/sendHubLoginCode"), "POST");
+}
+
+TEST_F (ApiCallTest, aRequestWithABodyFollowsNoRedirect)
+{
+    // Whatever a redirect says, a sign-in body (e-mail, code, verifier) goes nowhere but where it was sent.
+    const auto elsewhere = service.baseUrl() + "/api/verifyHubLoginCode";
+
+    for (const int status : {301, 302, 303, 307, 308})
+    {
+        SCOPED_TRACE (status);
+        service.injectFault ("/api/sendHubLoginCode", devservice::Fault::redirectTo (status, elsewhere));
+
+        auto body = std::make_unique<juce::DynamicObject>();
+        body->setProperty ("email", "a@b.c");
+        body->setProperty ("code", "123456");
+        const auto reply = authPost ("/api/sendHubLoginCode", juce::var (body.release()));
+
+        EXPECT_EQ (reply.status, status);
+        EXPECT_EQ (service.requestCount ("/api/verifyHubLoginCode"), 0);
+    }
+
+    // A plain GET still follows, within the same scheme.
+    service.injectFault ("/api/legalVersions",
+                         devservice::Fault::redirectTo (302, service.baseUrl() + "/api/productsManifest"));
+    const auto followed = apiCall (service.baseUrl() + "/api/legalVersions", "GET", {}, {});
+    EXPECT_EQ (followed.status, 200);
+    EXPECT_EQ (service.requestCount ("/api/productsManifest"), 1);
+}
+
+TEST (HttpRedirects, neverFromHttpsToHttpNorWithABody)
+{
+    const struct
+    {
+        const char* url;
+        const char* method;
+        int followed;
+        const char* protocols;
+    } cases[] = {
+        {"https://api.example.com/x", "GET", 5, "https"},
+        {"HTTPS://api.example.com/x", "GET", 5, "https"},
+        {"  https://api.example.com/x", "GET", 5, "https"},
+        {"http://127.0.0.1:8477/x", "GET", 5, "http,https"},
+        {"https://api.example.com/x", "POST", 0, "https"},
+        {"http://127.0.0.1:8477/x", "POST", 0, "http,https"},
+        {"http://127.0.0.1:8477/x", "DELETE", 0, "http,https"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.method) + " " + c.url);
+        const auto policy = redirectPolicyFor (HttpRequest (c.url).withMethod (c.method));
+        EXPECT_EQ (policy.redirectsToFollow, c.followed);
+        EXPECT_STREQ (policy.protocols, c.protocols);
+    }
+}
+
+TEST_F (ApiCallTest, aTricklingAnswerEndsAtTheTotalLimit)
+{
+    // Three bytes a second never trip the low-speed guard; only an overall limit ends the wait.
+    service.injectFault ("/api/legalVersions", devservice::Fault::slow (3));
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto answer =
+        performHttp (HttpRequest (service.baseUrl() + "/api/legalVersions").withTotalTimeoutMs (1500));
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - started;
+
+    EXPECT_LT (elapsedMs, 8000.0);
+    EXPECT_FALSE (readApiAnswer (answer.status, answer.body).json.isObject()) << "the answer never completed";
+
+    // Every service request carries a finite limit that still leaves room for a large catalog.
+    EXPECT_GE (serviceTotalTimeoutMs, 60000);
+    EXPECT_LE (serviceTotalTimeoutMs, 300000);
+    EXPECT_GT (HttpRequest ("http://x").totalTimeoutMs, 0);
 }
 
 //==============================================================================

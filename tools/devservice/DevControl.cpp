@@ -19,6 +19,7 @@ const std::pair<const char*, Fault::Kind> faultKinds[] = {
     {"deep_json", Fault::Kind::deepJson},
     {"changed_file", Fault::Kind::changedFile},
     {"raw_answer", Fault::Kind::rawAnswer},
+    {"redirect", Fault::Kind::redirect},
 };
 
 std::optional<Fault> faultFromJson (const juce::var& body)
@@ -46,6 +47,14 @@ std::optional<Fault> faultFromJson (const juce::var& body)
 
     return std::nullopt;
 }
+
+// A page that rebinds its own host name to 127.0.0.1 reaches this port as a "same origin" and could read
+// login codes: only the names of this machine's loopback address, with this port, are accepted.
+bool isLoopbackHost (const juce::String& host, int port)
+{
+    const auto suffix = ":" + juce::String (port);
+    return host.equalsIgnoreCase ("127.0.0.1" + suffix) || host.equalsIgnoreCase ("localhost" + suffix);
+}
 } // namespace
 
 void DevService::Impl::registerControlRoutes()
@@ -58,7 +67,8 @@ void DevService::Impl::registerControlRoutes()
         return [this, handler] (const httplib::Request& request)
         {
             if (! controlEnabled || request.remote_addr != "127.0.0.1" ||
-                request.get_header_value ("X-Devservice-Control") != "1")
+                request.get_header_value ("X-Devservice-Control") != "1" ||
+                ! isLoopbackHost (juce::String (request.get_header_value ("Host")), boundPort))
                 return refusal (404, "not_found");
 
             const auto body =

@@ -208,6 +208,13 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
         reply = Reply{};
         reply.body = deepJsonText (fault->depth);
     }
+    else if (is (Kind::redirect))
+    {
+        reply = Reply{};
+        reply.status = fault->status;
+        reply.body = R"({"ok":true,"moved":true})";
+        reply.headers = {{"Location", fault->body.toStdString()}};
+    }
     else if (is (Kind::rawAnswer))
     {
         reply = Reply{};

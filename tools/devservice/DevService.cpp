@@ -92,6 +92,16 @@ Fault Fault::answer (int status, const juce::String& body, const juce::String& c
                       });
 }
 
+Fault Fault::redirectTo (int status, const juce::String& location)
+{
+    return makeFault (Kind::redirect,
+                      [&] (Fault& f)
+                      {
+                          f.status = status;
+                          f.body = location;
+                      });
+}
+
 //==============================================================================
 juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
@@ -281,6 +291,7 @@ void DevService::Impl::handle (const httplib::Request& request, httplib::Respons
             headers << juce::String (name) << ": " << juce::String (value) << "\n";
 
         requestHeaders[path] = headers;
+        requestMethods[path] = juce::String (request.method);
     }
 
     // The control endpoint is never subject to faults, so a test can always disarm them.
@@ -290,7 +301,22 @@ void DevService::Impl::handle (const httplib::Request& request, httplib::Respons
     const auto& otherRoutes = isPost ? getRoutes : postRoutes;
     Reply reply;
 
-    if (auto route = routes.find (request.path); route != routes.end())
+    const auto isKnownPath = [&]
+    {
+        return routes.count (request.path) > 0 || otherRoutes.count (request.path) > 0 ||
+               path.startsWith ("/files/");
+    };
+
+    if (request.method != "GET" && request.method != "POST")
+    {
+        // Only GET and POST are spoken; any other method on a known path fails as a wrong method.
+        reply = isKnownPath() && ! path.startsWith ("/control/") ? refusal (405, "method_not_allowed")
+                                                                 : refusal (404, "not_found");
+
+        if (reply.status == 405)
+            reply.headers.push_back ({"Allow", routes.count (request.path) > 0 ? "GET" : "POST"});
+    }
+    else if (auto route = routes.find (request.path); route != routes.end())
         reply = route->second (request);
     else if (! isPost && path.startsWith ("/files/"))
         reply = serveDataFile (data, path.substring (7));
@@ -344,6 +370,10 @@ bool DevService::start()
                 [this] (const httplib::Request& q, httplib::Response& r) { impl->handle (q, r, false); });
     server.Post (".*",
                  [this] (const httplib::Request& q, httplib::Response& r) { impl->handle (q, r, true); });
+    server.Delete (".*",
+                   [this] (const httplib::Request& q, httplib::Response& r) { impl->handle (q, r, false); });
+    server.Put (".*",
+                [this] (const httplib::Request& q, httplib::Response& r) { impl->handle (q, r, false); });
 
     const auto port = impl->options.port > 0
                           ? (server.bind_to_port ("127.0.0.1", impl->options.port) ? impl->options.port : -1)
@@ -536,6 +566,13 @@ juce::String DevService::lastRequestHeaders (const juce::String& path) const
     std::lock_guard<std::mutex> guard (impl->lock);
     const auto found = impl->requestHeaders.find (path);
     return found != impl->requestHeaders.end() ? found->second : juce::String();
+}
+
+juce::String DevService::lastRequestMethod (const juce::String& path) const
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    const auto found = impl->requestMethods.find (path);
+    return found != impl->requestMethods.end() ? found->second : juce::String();
 }
 
 void DevService::enableControlEndpoint (bool enabled)

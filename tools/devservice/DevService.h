@@ -28,7 +28,8 @@ struct Fault final
         notJson,            ///< answer 200 with a body that is not JSON
         deepJson,           ///< answer 200 with JSON nested `depth` levels deep
         changedFile,        ///< serve different bytes of the same length, with a new ETag and Last-Modified
-        rawAnswer           ///< answer `status` with exactly `body` as `contentType` (any bytes, any shape)
+        rawAnswer,          ///< answer `status` with exactly `body` as `contentType` (any bytes, any shape)
+        redirect            ///< answer `status` (a 3xx) with `Location: body`
     };
 
     Kind kind = Kind::statusJson;
@@ -53,6 +54,7 @@ struct Fault final
     static Fault fileChanged();
     static Fault answer (int status, const juce::String& body,
                          const juce::String& contentType = "application/json");
+    static Fault redirectTo (int status, const juce::String& location);
 };
 
 //==============================================================================
@@ -274,13 +276,16 @@ public:
     /** The headers of the newest request to the path, one "name: value" per line; empty when none. */
     juce::String lastRequestHeaders (const juce::String& path) const;
 
+    /** The method of the newest request to the path ("GET", "POST", "DELETE", ...); empty when none. */
+    juce::String lastRequestMethod (const juce::String& path) const;
+
     //==============================================================================
     /** Enables the loopback control endpoint (for the executable; off in-process). Every call needs the
         header "X-Devservice-Control: 1" and comes from 127.0.0.1; bodies are JSON:
         - POST /control/fault {path, kind, count, status, reason, bytes, bytesPerSecond, delayMs, depth,
        contentType, body}, kind one of "status_json", "status_html", "drop_after_bytes", "ignore_range",
        "wrong_content_length", "slow_body", "delay_headers", "not_json", "deep_json", "changed_file",
-       "raw_answer"; POST /control/clearFaults
+       "raw_answer", "redirect" (status and Location in body); POST /control/clearFaults
         - POST /control/clock {advanceSeconds}; POST /control/google {available}; POST /control/consent
        {enforced, stamp}
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=

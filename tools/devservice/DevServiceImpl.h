@@ -139,6 +139,7 @@ struct DevService::Impl final
     std::vector<ArmedFault> faults;
     std::map<juce::String, int> requestCounts;
     std::map<juce::String, juce::String> requestHeaders;
+    std::map<juce::String, juce::String> requestMethods;
     HubVersionRow hubVersion;
     std::map<juce::String, std::vector<LedgerLine>> ledgers; // by e-mail
     juce::var index;                                         // written once in start(), read-only afterwards
