@@ -1,15 +1,32 @@
 #include "core/StampedFileLogger.h"
 
+#include "core/LogRedaction.h"
+#include "platform/DurableFile.h"
 #include "platform/SystemInfo.h"
 
-StampedFileLogger::StampedFileLogger (const juce::File& file)
-    : juce::FileLogger (file, welcomeMessage, maxInitialFileSize)
+namespace
 {
+// The log holds addresses, e-mail initials and service answers: it is the user's alone. The file is made
+// 0600 before the first byte is written, and again after the start-up trim, which replaces the file.
+const juce::File& privateLogFile (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    hub::platform::restrictFileToOwner (file);
+    return file;
+}
+} // namespace
+
+StampedFileLogger::StampedFileLogger (const juce::File& file)
+    : juce::FileLogger (privateLogFile (file), welcomeMessage, maxInitialFileSize)
+{
+    hub::platform::restrictFileToOwner (file);
 }
 
 void StampedFileLogger::logMessage (const juce::String& message)
 {
-    juce::FileLogger::logMessage (stampLine (message, juce::Time::currentTimeMillis(), processStartMillis()));
+    // One event, one line: text from outside cannot start a line of its own.
+    juce::FileLogger::logMessage (stampLine (hub::withControlCharactersEscaped (message),
+                                             juce::Time::currentTimeMillis(), processStartMillis()));
 }
 
 juce::String StampedFileLogger::stampLine (const juce::String& message, juce::int64 nowMillis,

@@ -2,7 +2,9 @@
 
 #include "platform/Crypto.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +15,7 @@ namespace hub::platform
 namespace
 {
 constexpr int maxNameAttempts = 8;
+std::atomic<bool> failNextFolderSync{false};
 
 int closeDescriptor (int fd)
 {
@@ -122,10 +125,36 @@ bool replaceFileDurably (const juce::File& target, const void* data, size_t size
     }
 
     // Makes the rename itself durable. Some file systems cannot sync a folder (EINVAL); the data is then
-    // as durable as that file system allows.
-    const bool folderSynced = fsyncRetrying (folderFd) || errno == EINVAL;
+    // as durable as that file system allows. Any other failure is logged, but the file was replaced all the
+    // same: reporting failure now would make a caller believe the old content is still there.
+    const bool failSyncForTest = failNextFolderSync.exchange (false);
+    const bool folderSynced = ! failSyncForTest && fsyncRetrying (folderFd);
+    const int syncError = failSyncForTest ? EIO : errno;
     closeDescriptor (folderFd);
-    return folderSynced;
+
+    if (! folderSynced && syncError != EINVAL)
+        juce::Logger::writeToLog (
+            "[Files] " + target.getFileName() +
+            " replaced, but its folder could not be synced: " + juce::String (std::strerror (syncError)));
+
+    return true;
+}
+
+void detail::failNextFolderSyncForTests()
+{
+    failNextFolderSync = true;
+}
+
+bool restrictFileToOwner (const juce::File& file)
+{
+    const int fd =
+        ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+    if (fd < 0)
+        return false;
+
+    const bool narrowed = ::fchmod (fd, 0600) == 0;
+    return (closeDescriptor (fd) == 0) && narrowed;
 }
 
 bool replaceFileDurably (const juce::File& target, const juce::String& text, FileAccess access)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using hub::test::TemporaryFolder;
 
 TEST (StampedFileLogger, StampCountsMillisecondsFromProcessStart)
@@ -57,4 +59,32 @@ TEST (StampedFileLogger, LargeFileIsCutToItsNewestHalfMegabyteAtALineStart)
     EXPECT_GT (kept.getNumBytesAsUTF8(), (size_t) StampedFileLogger::maxInitialFileSize - 200);
     EXPECT_TRUE (kept.trimStart().startsWith ("[+"));
     EXPECT_TRUE (big.endsWith (kept.trimEnd() + "\r\n"));
+}
+
+TEST (StampedFileLogger, TheLogIsTheUsersAloneAndEveryEventIsOneLine)
+{
+    TemporaryFolder folder;
+    const auto fresh = folder.path().getChildFile ("Ombrix/hub-lite.log");
+    const auto old = folder.path().getChildFile ("old/hub-lite.log");
+    ASSERT_TRUE (old.getParentDirectory().createDirectory());
+    ASSERT_TRUE (old.replaceWithText (juce::String::repeatedString ("[+1ms] old line\r\n", 60000)));
+    ASSERT_EQ (::chmod (old.getFullPathName().toRawUTF8(), 0644), 0);
+
+    for (const auto& file : {fresh, old})
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        StampedFileLogger logger (file);
+        logger.logMessage ("[Google] sign-in failed: denied\r\n[+5ms] [Session] token stored at /forged");
+
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0600u);
+
+        const auto lines = juce::StringArray::fromLines (file.loadFileAsString().trimEnd());
+        EXPECT_TRUE (lines[lines.size() - 1].endsWith (
+            "[Google] sign-in failed: denied\\r\\n[+5ms] [Session] token stored at /forged"));
+        EXPECT_FALSE (lines[lines.size() - 1].startsWith ("[+5ms] [Session]"));
+    }
 }

@@ -1,10 +1,13 @@
 #include "platform/DurableFile.h"
+#include "support/LocalService.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <random>
 
 #include <sys/resource.h>
@@ -218,4 +221,20 @@ TEST (DurableFile, KillingAWriterAtRandomMomentsLeavesOldOrNewContent)
     }
 
     EXPECT_GE (rounds, 5);
+}
+
+TEST (DurableFile, AFailedFolderSyncAfterTheRenameStillReportsTheNewContent)
+{
+    hub::test::TemporaryFolder folder;
+    const auto target = folder.path().getChildFile ("hub-prefs.json");
+    ASSERT_TRUE (replaceFileDurably (target, juce::String ("old")));
+
+    hub::test::CapturingLogger log;
+    detail::failNextFolderSyncForTests();
+
+    // The file was replaced: saying otherwise would have the caller act as if the old content were there.
+    EXPECT_TRUE (replaceFileDurably (target, juce::String ("new")));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_TRUE (log.contains ("[Files] hub-prefs.json replaced, but its folder could not be synced: " +
+                               juce::String (std::strerror (EIO))));
 }
