@@ -226,9 +226,11 @@ bool SignInController::handleDeepLink (const juce::String& text)
 
     if (pendingState.isNotEmpty())
     {
+        // An error ends the flow only when it carries the flow's own state, as a code must: any page could
+        // otherwise send a bare error link and cancel the sign-in in progress.
         if (link.error.isNotEmpty())
         {
-            if (link.state.isEmpty() || link.state == pendingState)
+            if (link.state == pendingState)
             {
                 failGoogle (link.error);
                 return true;

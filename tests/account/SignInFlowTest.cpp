@@ -398,7 +398,9 @@ TEST_F (SignInFlowTest, aSecondLaunchWithTheLinkCompletesThePendingFlow)
                                                               if (controller->handleDeepLink (argument))
                                                                   broughtToFront.add (argument);
                                                           });
-                                                  });
+                                                      return true;
+                                                  })
+                     .instance;
     ASSERT_NE (claim, nullptr);
 
     const auto state = startGoogle();
@@ -447,6 +449,8 @@ TEST_F (SignInFlowTest, linksThatDoNotFitThePendingFlowAreDropped)
     } cases[] = {
         {"ombrixhub://auth?code=abc&state=another-state", "the state does not match"},
         {"ombrixhub://auth?error=denied&state=another-state", "the state does not match"},
+        {"ombrixhub://auth?error=denied", "the state does not match"},
+        {"ombrixhub://auth?error=access_denied%0D%0A%5BSession%5D%20forged", "the state does not match"},
         {"ombrixhub://auth?code=abc", "the state does not match"},
         {"ombrixhub://auth?state=" + state, "no code"},
         {"ombrixhub://auth", "no code"},
@@ -476,7 +480,7 @@ TEST_F (SignInFlowTest, errorWordsEndTheFlow)
         const char* logLine;
     } cases[] = {
         {"DENIED%20", true, "", "[Google] failed: DENIED "},
-        {"email_unverified", false, GoogleText::emailUnverified, "[Google] failed: email_unverified"},
+        {"email_unverified", true, GoogleText::emailUnverified, "[Google] failed: email_unverified"},
         {"invalid_request", true, GoogleText::timedOut, "[Google] failed: invalid_request"},
         {"weird", true, GoogleText::unavailable,
          "[Google] failed: weird (unknown word, treated as server_error)"},
