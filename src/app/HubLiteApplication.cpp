@@ -6,6 +6,7 @@
 #include "core/AppRules.h"
 #include "core/HubConfig.h"
 #include "core/LogRedaction.h"
+#include "core/LoggerHandOff.h"
 #include "core/StampedFileLogger.h"
 #include "ui/HubLookAndFeel.h"
 
@@ -51,8 +52,10 @@ bool HubLiteApplication::moreThanOneInstanceAllowed()
 
 void HubLiteApplication::initialise (const juce::String& commandLine)
 {
-    logger = std::make_unique<StampedFileLogger> (HubConfig::logFile());
-    juce::Logger::setCurrentLogger (logger.get());
+    // Installed through the hand-off, so that worker threads still logging at shutdown never reach a
+    // deleted logger.
+    hub::LoggerHandOff::instance().attach (std::make_unique<StampedFileLogger> (HubConfig::logFile()));
+    loggerAttached = true;
 
     log ("[Boot] Ombrix Hub lite " + getApplicationVersion() + buildTag +
          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
@@ -63,6 +66,9 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
 
     mainWindow = std::make_unique<HubLiteWindow>();
     log ("[Boot] window up");
+
+    if (const auto reason = InstanceHandOver::unavailableReason(); reason.isNotEmpty())
+        log ("[Instance] single instance unavailable: " + reason + " - this hub runs without it");
 
     // The notification-area icon is not part of this build yet, so the close button keeps quitting.
     log ("[Tray] no icon - X keeps its old meaning (quit)");
@@ -107,6 +113,8 @@ void HubLiteApplication::logConfiguration()
 
 void HubLiteApplication::shutdown()
 {
+    // First of all: a launch from now on must become the next hub, not hand its link to this one.
+    InstanceHandOver::release();
     tearDown();
 }
 
@@ -122,10 +130,10 @@ void HubLiteApplication::tearDown()
         lookAndFeel = nullptr;
     }
 
-    if (logger != nullptr)
+    if (loggerAttached)
     {
-        juce::Logger::setCurrentLogger (nullptr);
-        logger = nullptr;
+        hub::LoggerHandOff::instance().detach();
+        loggerAttached = false;
     }
 }
 
@@ -151,6 +159,7 @@ void HubLiteApplication::deliverLaunchArgument (const juce::String& argument)
 
 void HubLiteApplication::systemRequestedQuit()
 {
+    InstanceHandOver::release();
     quit();
 }
 

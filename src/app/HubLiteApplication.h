@@ -4,7 +4,6 @@
 
 class HubLiteWindow;
 class HubLookAndFeel;
-class StampedFileLogger;
 
 /** The hub's application object: brings the logger, the look and feel and the window up in a fixed order
     at start-up, takes them down in reverse at shutdown, and routes later launches. Message thread only.
@@ -37,7 +36,7 @@ private:
     void deliverLaunchArgument (const juce::String& argument);
     void tearDown();
 
-    std::unique_ptr<StampedFileLogger> logger;
+    bool loggerAttached = false;
     std::unique_ptr<HubLookAndFeel> lookAndFeel;
     std::unique_ptr<HubLiteWindow> mainWindow;
 

@@ -7,7 +7,12 @@ JUCE_CREATE_APPLICATION_DEFINE (HubLiteApplication)
 // instead of opening a second window.
 int main (int argc, char* argv[])
 {
-    if (! InstanceHandOver::claimOrForward (InstanceHandOver::commandLineFrom (argc, argv)))
+    const auto decision = InstanceHandOver::claimOrForward (InstanceHandOver::commandLineFrom (argc, argv));
+
+    if (! decision.has_value())
+        return 1; // a running hub neither took the line nor let this launch take its place
+
+    if (*decision == InstanceHandOver::Decision::forwarded)
         return 0;
 
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;

@@ -16,17 +16,33 @@ class SingleInstance
 public:
     virtual ~SingleInstance() = default;
 
-    /** Called with each command line a later process sent. Arrives on a background thread: the receiver
-        moves it to the message thread itself. */
-    using MessageHandler = std::function<void (const juce::String& commandLine)>;
+    /** Called with each command line a later process sent. Returns true once the line has been handed to
+        the application (the sender is then told it arrived), false when it cannot be taken any more (the
+        application is ending: the sender hears nothing and tries again). Arrives on a background thread:
+        the receiver moves it to the message thread itself. */
+    using MessageHandler = std::function<bool (const juce::String& commandLine)>;
 
-    /** Tries to become the running instance for this user and application id. Returns the claim (keep it
-        alive while the process runs; destroying it releases the lock and closes the channel), or nullptr
-        when another process holds it. */
-    static std::unique_ptr<SingleInstance> claim (const juce::String& applicationId, MessageHandler handler);
+    enum class ClaimOutcome
+    {
+        claimed,       ///< this process is the running instance
+        heldByAnother, ///< another process holds the claim: forward to it
+        unavailable    ///< the claim could not be set up at all (see problem): run without single instance
+    };
 
-    /** Sends a command line to the running instance; false when none answers within the timeout. */
+    struct Claim
+    {
+        ClaimOutcome outcome = ClaimOutcome::unavailable;
+        std::unique_ptr<SingleInstance> instance; ///< set when claimed; keep it alive while the process runs
+        juce::String problem;                     ///< why it is unavailable, for the log
+    };
+
+    /** Tries to become the running instance for this user and application id. Destroying the claimed
+        instance releases the lock and closes the channel. */
+    static Claim claim (const juce::String& applicationId, MessageHandler handler);
+
+    /** Sends a command line to the running instance; true only when it answered that the line arrived
+        within the timeout. */
     static bool sendToRunningInstance (const juce::String& applicationId, const juce::String& commandLine,
-                                       int timeoutMs = 3000);
+                                       int timeoutMs = 5000);
 };
 } // namespace hub::platform

@@ -171,3 +171,34 @@ TEST_F (RunningHub, HubsOfSeparateRuntimeFoldersDoNotStopEachOther)
     second.kill();
     first.kill();
 }
+
+TEST_F (RunningHub, StartsAndTakesLaunchesWithARuntimeFolderPastTheSocketAddressLimit)
+{
+    ASSERT_TRUE (x11.connected());
+
+    // A checkout under a long path gives the demo such a runtime folder; the hub used to take itself for a
+    // second instance there and quit without a window.
+    auto deep = home.path().getChildFile ("run");
+
+    while (deep.getFullPathName().length() < 140)
+        deep = deep.getChildFile ("a-checkout-folder-with-a-long-name");
+
+    ASSERT_TRUE (deep.createDirectory());
+    ASSERT_EQ (::chmod (deep.getFullPathName().toRawUTF8(), 0700), 0);
+    ScopedEnvironmentVariable runtime ("XDG_RUNTIME_DIR", deep.getFullPathName().toStdString());
+
+    HubProcess hub;
+    ASSERT_TRUE (start (hub));
+    std::optional<unsigned long> window;
+    ASSERT_TRUE (waitFor ([&] { return (window = windowOf (hub)).has_value(); }, startTimeoutMs)) << log();
+    EXPECT_FALSE (logContains ("single instance unavailable"));
+
+    HubProcess second;
+    ASSERT_TRUE (start (second, {"ombrixhub://auth?code=c&state=s"}));
+    EXPECT_EQ (second.waitForExit (startTimeoutMs), 0);
+    EXPECT_TRUE (
+        waitFor ([&] { return logContains ("[Instance] second instance -> ombrixhub://auth?<redacted>"); },
+                 startTimeoutMs));
+
+    EXPECT_EQ (closeAndWaitForExit (hub, *window), 0) << log();
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 #include <sys/socket.h>
@@ -31,6 +32,7 @@ struct Inbox
                 messages.add (text);
             }
             arrived.signal();
+            return true;
         };
     }
 
@@ -57,6 +59,11 @@ int connectTo (const juce::File& socketFile)
     return fd;
 }
 
+bool isClaimed (const SingleInstance::Claim& claim)
+{
+    return claim.outcome == SingleInstance::ClaimOutcome::claimed && claim.instance != nullptr;
+}
+
 struct SingleInstanceTest : public ::testing::Test
 {
     hub::test::TemporaryFolder temp;
@@ -74,11 +81,12 @@ struct SingleInstanceTest : public ::testing::Test
 
 TEST_F (SingleInstanceTest, OneClaimAtATimeAndMessagesArrive)
 {
-    auto first = LinuxSingleInstance::claimIn (folder, id, inbox.handler());
+    auto first = LinuxSingleInstance::claimIn (folder, id, inbox.handler()).instance;
     ASSERT_NE (first, nullptr);
 
-    EXPECT_EQ (LinuxSingleInstance::claimIn (folder, id, nullptr), nullptr);
-    EXPECT_NE (LinuxSingleInstance::claimIn (folder, "Another App", nullptr), nullptr);
+    EXPECT_EQ (LinuxSingleInstance::claimIn (folder, id, nullptr).outcome,
+               SingleInstance::ClaimOutcome::heldByAnother);
+    EXPECT_TRUE (isClaimed (LinuxSingleInstance::claimIn (folder, "Another App", nullptr)));
 
     struct stat info
     {
@@ -102,7 +110,7 @@ TEST_F (SingleInstanceTest, OneClaimAtATimeAndMessagesArrive)
     EXPECT_FALSE (socketFile.exists());
     EXPECT_FALSE (LinuxSingleInstance::sendIn (folder, id, "nobody listens", 200));
 
-    auto second = LinuxSingleInstance::claimIn (folder, id, inbox.handler());
+    auto second = LinuxSingleInstance::claimIn (folder, id, inbox.handler()).instance;
     ASSERT_NE (second, nullptr);
     EXPECT_TRUE (LinuxSingleInstance::sendIn (folder, id, "again"));
 }
@@ -121,7 +129,7 @@ TEST_F (SingleInstanceTest, AStaleSocketFromACrashedProcessIsReplaced)
 
     EXPECT_FALSE (LinuxSingleInstance::sendIn (folder, id, "hello", 200));
 
-    auto claim = LinuxSingleInstance::claimIn (folder, id, inbox.handler());
+    auto claim = LinuxSingleInstance::claimIn (folder, id, inbox.handler()).instance;
     ASSERT_NE (claim, nullptr);
     ASSERT_TRUE (LinuxSingleInstance::sendIn (folder, id, "hello"));
     ASSERT_TRUE (inbox.arrived.wait (2000));
@@ -130,7 +138,7 @@ TEST_F (SingleInstanceTest, AStaleSocketFromACrashedProcessIsReplaced)
 
 TEST_F (SingleInstanceTest, OversizedTruncatedAndSilentMessagesAreDropped)
 {
-    auto claim = LinuxSingleInstance::claimIn (folder, id, inbox.handler());
+    auto claim = LinuxSingleInstance::claimIn (folder, id, inbox.handler()).instance;
     ASSERT_NE (claim, nullptr);
     const auto socketFile = LinuxSingleInstance::socketFileFor (folder, id);
 
@@ -185,14 +193,18 @@ TEST_F (SingleInstanceTest, OversizedTruncatedAndSilentMessagesAreDropped)
 
 TEST_F (SingleInstanceTest, FoldersOthersCanEnterAreRefused)
 {
+    // Such a folder is no claim held by anyone: the hub must start (without single instance), not leave.
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
-    EXPECT_EQ (LinuxSingleInstance::claimIn (folder, id, nullptr), nullptr);
+    const auto open = LinuxSingleInstance::claimIn (folder, id, nullptr);
+    EXPECT_EQ (open.outcome, SingleInstance::ClaimOutcome::unavailable);
+    EXPECT_TRUE (open.problem.contains ("no private runtime folder"));
     EXPECT_FALSE (LinuxSingleInstance::sendIn (folder, id, "x", 100));
 
     const auto link = temp.path().getChildFile ("link");
     ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0700), 0);
     ASSERT_EQ (::symlink (folder.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
-    EXPECT_EQ (LinuxSingleInstance::claimIn (link, id, nullptr), nullptr);
+    EXPECT_EQ (LinuxSingleInstance::claimIn (link, id, nullptr).outcome,
+               SingleInstance::ClaimOutcome::unavailable);
 }
 
 TEST (SingleInstance, TheUsersRuntimeFolderWorksEndToEnd)
@@ -211,9 +223,9 @@ TEST (SingleInstance, TheUsersRuntimeFolderWorksEndToEnd)
     // A unique id so that parallel test runs and a running hub are not disturbed.
     const auto id = "hub-test-" + juce::String::toHexString (randomBytes (8)->getData(), 8, 0);
     Inbox inbox;
-    auto claim = SingleInstance::claim (id, inbox.handler());
+    auto claim = SingleInstance::claim (id, inbox.handler()).instance;
     ASSERT_NE (claim, nullptr);
-    EXPECT_EQ (SingleInstance::claim (id, nullptr), nullptr);
+    EXPECT_EQ (SingleInstance::claim (id, nullptr).outcome, SingleInstance::ClaimOutcome::heldByAnother);
     ASSERT_TRUE (SingleInstance::sendToRunningInstance (id, "ombrixhub://auth?code=1"));
     ASSERT_TRUE (inbox.arrived.wait (2000));
     EXPECT_EQ (inbox.snapshot(), juce::StringArray ("ombrixhub://auth?code=1"));
@@ -221,4 +233,76 @@ TEST (SingleInstance, TheUsersRuntimeFolderWorksEndToEnd)
     claim.reset();
     EXPECT_FALSE (LinuxSingleInstance::socketFileFor (folder, id).exists());
     LinuxSingleInstance::lockFileFor (folder, id).deleteFile();
+}
+
+TEST_F (SingleInstanceTest, ARuntimeFolderPastTheSocketAddressLimitStillWorks)
+{
+    // sun_path holds 108 bytes: the demo's runtime folder under a long checkout path went past it, and the
+    // hub then took itself for a second instance and quit.
+    auto deep = folder;
+
+    while (deep.getFullPathName().length() < 160)
+        deep = deep.getChildFile ("a-rather-long-folder-name");
+
+    ASSERT_TRUE (deep.createDirectory());
+
+    for (auto f = deep; f != folder.getParentDirectory(); f = f.getParentDirectory())
+        ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), 0700), 0);
+
+    auto claim = LinuxSingleInstance::claimIn (deep, id, inbox.handler());
+    ASSERT_TRUE (isClaimed (claim)) << claim.problem;
+    EXPECT_EQ (LinuxSingleInstance::claimIn (deep, id, nullptr).outcome,
+               SingleInstance::ClaimOutcome::heldByAnother);
+
+    const auto socketFile = LinuxSingleInstance::socketFileFor (deep, id);
+    EXPECT_GT (socketFile.getFullPathName().getNumBytesAsUTF8(), 108u);
+    EXPECT_TRUE (socketFile.exists());
+
+    ASSERT_TRUE (LinuxSingleInstance::sendIn (deep, id, "through the short name"));
+    ASSERT_TRUE (inbox.arrived.wait (2000));
+    EXPECT_EQ (inbox.snapshot(), juce::StringArray ("through the short name"));
+
+    claim.instance.reset();
+    EXPECT_FALSE (socketFile.exists());
+}
+
+TEST_F (SingleInstanceTest, ALineTheRunningHubRefusesIsNotAcknowledged)
+{
+    std::atomic<int> offered{0};
+    auto claim = LinuxSingleInstance::claimIn (folder, id,
+                                               [&offered] (const juce::String&)
+                                               {
+                                                   ++offered;
+                                                   return false;
+                                               });
+    ASSERT_TRUE (isClaimed (claim));
+
+    EXPECT_FALSE (LinuxSingleInstance::sendIn (folder, id, "while it ends", 2000));
+    EXPECT_EQ (offered.load(), 1);
+}
+
+TEST (SingleInstance, WithoutARuntimeFolderTheUsersOwnCacheFolderServes)
+{
+    hub::test::TemporaryFolder temp;
+    const hub::test::ScopedEnvironmentVariable noRuntime ("XDG_RUNTIME_DIR", std::nullopt);
+
+    {
+        const hub::test::ScopedEnvironmentVariable cache (
+            "XDG_CACHE_HOME", temp.path().getChildFile ("cache").getFullPathName().toStdString());
+        const auto folder = LinuxSingleInstance::runtimeFolder();
+        EXPECT_EQ (folder, temp.path().getChildFile ("cache/ombrix-hub-runtime"));
+
+        struct stat info
+        {
+        };
+        ASSERT_EQ (::lstat (folder.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0777, 0700u);
+    }
+
+    const hub::test::ScopedEnvironmentVariable noCache ("XDG_CACHE_HOME", std::nullopt);
+    const hub::test::ScopedEnvironmentVariable home (
+        "HOME", temp.path().getChildFile ("home").getFullPathName().toStdString());
+    EXPECT_EQ (LinuxSingleInstance::fallbackRuntimeFolder(),
+               temp.path().getChildFile ("home/.cache/ombrix-hub-runtime"));
+    EXPECT_FALSE (LinuxSingleInstance::runtimeFolder().getFullPathName().startsWith ("/tmp/ombrix-hub-"));
 }

@@ -45,18 +45,48 @@ juce::String safeIdOf (const juce::String& applicationId)
            sha256Hex (applicationId.toRawUTF8(), applicationId.getNumBytesAsUTF8()).substring (0, 12);
 }
 
-bool fillAddress (const juce::File& socketFile, sockaddr_un& address)
+/** A Unix socket address for a socket file, however long its path: a path past the 108 bytes of sun_path
+    is named through the short alias /proc/self/fd/<folder descriptor>/<name>, valid while this is alive. */
+class SocketAddress final
 {
-    const auto path = socketFile.getFullPathName();
-    std::memset (&address, 0, sizeof (address));
-    address.sun_family = AF_UNIX;
+public:
+    explicit SocketAddress (const juce::File& socketFile)
+    {
+        std::memset (&address, 0, sizeof (address));
+        address.sun_family = AF_UNIX;
+        auto path = socketFile.getFullPathName();
 
-    if (path.getNumBytesAsUTF8() + 1 > sizeof (address.sun_path))
-        return false;
+        if (path.getNumBytesAsUTF8() + 1 > sizeof (address.sun_path))
+        {
+            folderFd = ::open (socketFile.getParentDirectory().getFullPathName().toRawUTF8(),
+                               O_PATH | O_DIRECTORY | O_CLOEXEC);
 
-    std::memcpy (address.sun_path, path.toRawUTF8(), path.getNumBytesAsUTF8());
-    return true;
-}
+            if (folderFd < 0)
+                return;
+
+            path = "/proc/self/fd/" + juce::String (folderFd) + "/" + socketFile.getFileName();
+
+            if (path.getNumBytesAsUTF8() + 1 > sizeof (address.sun_path))
+                return;
+        }
+
+        std::memcpy (address.sun_path, path.toRawUTF8(), path.getNumBytesAsUTF8());
+        valid = true;
+    }
+
+    ~SocketAddress() { closeFd (folderFd); }
+
+    bool isValid() const noexcept { return valid; }
+    const sockaddr* get() const noexcept { return reinterpret_cast<const sockaddr*> (&address); }
+    socklen_t size() const noexcept { return sizeof (address); }
+
+private:
+    sockaddr_un address{};
+    int folderFd = -1;
+    bool valid = false;
+
+    JUCE_DECLARE_NON_COPYABLE (SocketAddress)
+};
 
 bool peerIsSameUser (int fd)
 {
@@ -94,8 +124,27 @@ juce::File LinuxSingleInstance::runtimeFolder()
     if (juce::File::isAbsolutePath (runtimeDir) && isPrivateFolder (juce::File (runtimeDir)))
         return juce::File (runtimeDir);
 
-    const juce::File fallback ("/tmp/ombrix-hub-" + juce::String (static_cast<juce::int64> (::getuid())));
-    return posix::ensurePrivateFolder (fallback) ? fallback : juce::File();
+    const auto fallback = fallbackRuntimeFolder();
+    return fallback != juce::File() && posix::ensurePrivateFolder (fallback) ? fallback : juce::File();
+}
+
+juce::File LinuxSingleInstance::fallbackRuntimeFolder()
+{
+    // Without a runtime folder (ssh, su) the user's own cache folder serves: a fixed name in the shared
+    // /tmp could be created first by another user.
+    auto cache = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+
+    if (! juce::File::isAbsolutePath (cache))
+    {
+        const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+
+        if (! juce::File::isAbsolutePath (home))
+            return {};
+
+        cache = juce::File (home).getChildFile (".cache").getFullPathName();
+    }
+
+    return juce::File (cache).getChildFile ("ombrix-hub-runtime");
 }
 
 juce::File LinuxSingleInstance::socketFileFor (const juce::File& folder, const juce::String& applicationId)
@@ -108,74 +157,93 @@ juce::File LinuxSingleInstance::lockFileFor (const juce::File& folder, const juc
     return folder.getChildFile (safeIdOf (applicationId) + ".lock");
 }
 
-std::unique_ptr<LinuxSingleInstance> LinuxSingleInstance::claimIn (const juce::File& folder,
-                                                                   const juce::String& applicationId,
-                                                                   MessageHandler handler)
+SingleInstance::Claim LinuxSingleInstance::claimIn (const juce::File& folder,
+                                                    const juce::String& applicationId, MessageHandler handler)
 {
+    const auto unavailable = [] (const juce::String& problem)
+    {
+        Claim claim;
+        claim.problem = problem;
+        return claim;
+    };
+    const auto withErrno = [] (const char* what)
+    { return juce::String (what) + ": " + juce::String (std::strerror (errno)); };
+
     if (folder == juce::File() || ! isPrivateFolder (folder))
-        return nullptr;
-
-    const auto socketFile = socketFileFor (folder, applicationId);
-    sockaddr_un address{};
-
-    if (! fillAddress (socketFile, address))
-        return nullptr;
+        return unavailable ("no private runtime folder (" + folder.getFullPathName() + ")");
 
     const int lockFd = ::open (lockFileFor (folder, applicationId).getFullPathName().toRawUTF8(),
                                O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 
     if (lockFd < 0)
-        return nullptr;
+        return unavailable (withErrno ("cannot open the lock file"));
 
     struct stat lockInfo
     {
     };
 
-    if (::fstat (lockFd, &lockInfo) != 0 || ! S_ISREG (lockInfo.st_mode) || lockInfo.st_uid != ::getuid() ||
-        ::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+    if (::fstat (lockFd, &lockInfo) != 0 || ! S_ISREG (lockInfo.st_mode) || lockInfo.st_uid != ::getuid())
     {
         closeFd (lockFd);
-        return nullptr;
+        return unavailable ("the lock file is not the user's own regular file");
     }
+
+    if (::flock (lockFd, LOCK_EX | LOCK_NB) != 0)
+    {
+        const auto held = errno == EWOULDBLOCK;
+        auto problem = withErrno ("cannot lock");
+        closeFd (lockFd);
+
+        if (! held)
+            return unavailable (problem);
+
+        Claim claim;
+        claim.outcome = ClaimOutcome::heldByAnother;
+        return claim;
+    }
+
+    const auto socketFile = socketFileFor (folder, applicationId);
 
     // Holding the lock makes this process the owner of the socket's name: anything there is stale.
     ::unlink (socketFile.getFullPathName().toRawUTF8());
 
+    const SocketAddress address (socketFile);
     const int listenFd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int wakeFd = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
 
-    const bool listening =
-        listenFd >= 0 && wakeFd >= 0 &&
-        ::bind (listenFd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0 &&
-        ::chmod (socketFile.getFullPathName().toRawUTF8(), 0600) == 0 &&
-        ::listen (listenFd, listenBacklog) == 0;
+    const bool listening = address.isValid() && listenFd >= 0 && wakeFd >= 0 &&
+                           ::bind (listenFd, address.get(), address.size()) == 0 &&
+                           ::chmod (socketFile.getFullPathName().toRawUTF8(), 0600) == 0 &&
+                           ::listen (listenFd, listenBacklog) == 0;
 
     if (! listening)
     {
-        if (listenFd >= 0)
-            ::unlink (socketFile.getFullPathName().toRawUTF8());
-
+        auto problem = address.isValid() ? withErrno ("cannot listen on the instance socket")
+                                         : juce::String ("no usable address for the instance socket");
+        ::unlink (socketFile.getFullPathName().toRawUTF8());
         closeFd (listenFd);
         closeFd (wakeFd);
         closeFd (lockFd);
-        return nullptr;
+        return unavailable (problem);
     }
 
-    return std::unique_ptr<LinuxSingleInstance> (
+    Claim claim;
+    claim.outcome = ClaimOutcome::claimed;
+    claim.instance.reset (
         new LinuxSingleInstance (lockFd, listenFd, wakeFd, socketFile, std::move (handler)));
+    return claim;
 }
 
 bool LinuxSingleInstance::sendIn (const juce::File& folder, const juce::String& applicationId,
                                   const juce::String& commandLine, int timeoutMs)
 {
     const auto size = commandLine.getNumBytesAsUTF8();
-    sockaddr_un address{};
 
-    if (folder == juce::File() || ! isPrivateFolder (folder) || size > maxMessageBytes ||
-        ! fillAddress (socketFileFor (folder, applicationId), address))
+    if (folder == juce::File() || ! isPrivateFolder (folder) || size > maxMessageBytes)
         return false;
 
-    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const SocketAddress address (socketFileFor (folder, applicationId));
+    const int fd = address.isValid() ? ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
 
     if (fd < 0)
         return false;
@@ -187,8 +255,8 @@ bool LinuxSingleInstance::sendIn (const juce::File& folder, const juce::String& 
                             static_cast<unsigned char> (size >> 8), static_cast<unsigned char> (size)};
     unsigned char answer = 0;
 
-    const bool ok = ::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0 &&
-                    peerIsSameUser (fd) && posix::writeFully (fd, header, sizeof (header)) &&
+    const bool ok = ::connect (fd, address.get(), address.size()) == 0 && peerIsSameUser (fd) &&
+                    posix::writeFully (fd, header, sizeof (header)) &&
                     posix::writeFully (fd, commandLine.toRawUTF8(), size) &&
                     posix::readFully (fd, &answer, 1) == 1 && answer == acknowledgement;
 
@@ -281,16 +349,17 @@ void LinuxSingleInstance::serve (int connection)
         std::memchr (body.get(), 0, size) != nullptr)
         return;
 
-    if (! posix::writeFully (connection, &acknowledgement, 1))
-        return;
+    // The sender hears back only once the line was taken: a hub that is ending lets it go unanswered, and
+    // the sender then tries to become the running hub itself.
+    const bool taken =
+        handler != nullptr && handler (juce::String (juce::CharPointer_UTF8 (body.get()), size));
 
-    if (handler != nullptr)
-        handler (juce::String (juce::CharPointer_UTF8 (body.get()), size));
+    if (taken)
+        posix::writeFully (connection, &acknowledgement, 1);
 }
 
 //==============================================================================
-std::unique_ptr<SingleInstance> SingleInstance::claim (const juce::String& applicationId,
-                                                       MessageHandler handler)
+SingleInstance::Claim SingleInstance::claim (const juce::String& applicationId, MessageHandler handler)
 {
     return LinuxSingleInstance::claimIn (LinuxSingleInstance::runtimeFolder(), applicationId,
                                          std::move (handler));
