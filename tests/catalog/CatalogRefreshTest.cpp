@@ -285,3 +285,16 @@ TEST (SubscriptionStatus, TextsAndDates)
         EXPECT_EQ (status.action, c.action);
     }
 }
+
+TEST_F (CatalogRefreshTest, TheAccountAddressTravelsEscapedInTheQuery)
+{
+    // "+" and "&" read as a space and a new parameter when sent bare; the service would then see another
+    // address than the token's and refuse it.
+    for (const auto* email : {"o.brien+hub@ombrix.test", "a&b=(c)@ombrix.test", "ünï@ombrix.test"})
+    {
+        SCOPED_TRACE (email);
+        const auto address = juce::String (juce::CharPointer_UTF8 (email));
+        const auto fetch = fetchOwnedProducts (address, service.signToken (address));
+        EXPECT_TRUE (fetch.result.ok) << fetch.result.status << " " << fetch.result.reason;
+    }
+}
