@@ -9,6 +9,7 @@
 #include "service/ServiceClient.h"
 
 #include <future>
+#include <mutex>
 
 namespace hub
 {
@@ -249,6 +250,10 @@ bool writeCatalogCache (const juce::File& cacheFile, const juce::var& answer)
 
     if (line.isEmpty())
         return false;
+
+    // A refresh of an ended session may still be finishing while the next one writes.
+    static std::mutex writeLock;
+    const std::lock_guard<std::mutex> guard (writeLock);
 
     if (! cacheFile.getParentDirectory().createDirectory())
         return false;
