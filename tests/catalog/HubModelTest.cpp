@@ -115,6 +115,10 @@ TEST_F (HubModelTest, ASignedInModelHasEntriesLabelsInstallStatesAndStatuses)
 
     EXPECT_EQ (model->updatesCount(), 1);
 
+    model->flashFinished ("drosk");
+    EXPECT_EQ (model->downloadBarState().finishedLabel, "DROSK");
+    EXPECT_FALSE (model->downloadBarState().busy);
+
     juce::StringArray mine;
     for (const auto& e : model->myProducts())
         mine.add (e.product.id);
