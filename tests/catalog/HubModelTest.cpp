@@ -149,7 +149,7 @@ TEST_F (HubModelTest, BootDrawsTheCacheFirstThenTheFullLabels)
         ASSERT_FALSE (first->entries().empty());
     }
 
-    service.injectFault ("/api/productsManifest", devservice::Fault::delayBeforeHeaders (400));
+    service.injectFault ("/api/productsManifest", devservice::Fault::delayBeforeHeaders (1000));
     auto model = makeModel();
     model->signIn ("demo@ombrix.test", service.signToken ("demo@ombrix.test"));
 
