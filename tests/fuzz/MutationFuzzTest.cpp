@@ -5,6 +5,8 @@
 
 #include "account/DeepLink.h"
 #include "account/SessionStore.h"
+#include "catalog/CatalogProduct.h"
+#include "catalog/InstalledProducts.h"
 #include "core/JsonGuard.h"
 #include "core/LogRedaction.h"
 #include "core/Utf8Text.h"
@@ -142,4 +144,37 @@ TEST (MutationFuzz, TokensLinksAndLogLinesNeverBreakTheirReaders)
               const auto redacted = hub::redactForLog (text);
               EXPECT_FALSE (redacted.contains ("Bearer abc"));
           });
+}
+
+TEST (MutationFuzz, ManifestsAndModuleInfoNeverBreakTheCatalogReaders)
+{
+    const juce::StringArray seeds{
+        R"({"ok":true,"data":{"products":[{"id":"drosk","type":"plugin","compatibleWith":"VST3, AU ,vst3,,AAX",)"
+        R"("releaseNotes":[{"version":"v2.3.1","notes":["a"," "]},"b"],"storeChips":["X"],"freeProduct":false}]}})",
+        R"({"products":[{"id":"koppa","product_type":"Pack","compatible_with":["au"],"all_access_included":null,)"
+        R"("image_url":"","thumbnail_url":"https://x/t.png?w=640","release_notes":[7,{"notes":[{}]}]}]})",
+        "{\n  \"Name\": \"Ombrix DROSK\",\n  \"Version\": \"2.3.1\",\n  \"Factory Info\": {}\n}",
+    };
+
+    // The reader logs the formats it saw; thousands of such lines are noise here.
+    struct QuietLogger final : public juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    } quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+
+    fuzz (seeds, 4242,
+          [] (const juce::String& text)
+          {
+              for (const auto& product : hub::parseProductList (hub::parseJsonGuarded (text)))
+              {
+                  EXPECT_EQ (product.id, product.id.toLowerCase());
+                  EXPECT_FALSE (product.formats.contains ("au"));
+              }
+
+              const auto version = hub::versionFromModuleInfo (text);
+              EXPECT_FALSE (version.containsChar ('"'));
+          });
+
+    juce::Logger::setCurrentLogger (nullptr);
 }

@@ -10,7 +10,12 @@ namespace hub::platform
 namespace
 {
 constexpr juce::int64 maxRegistryFileSize = 4 * 1024 * 1024;
+constexpr juce::int64 maxProgramFileSize = 64 * 1024;
 constexpr const char* registryFileName = "registry.json";
+constexpr const char* uninstallFolderPath = "ombrix/uninstall";
+constexpr const char* programFileSuffix = ".json";
+constexpr const char* systemRootLabel = "SYSTEM";
+constexpr const char* userRootLabel = "USER";
 
 struct RootAlias
 {
@@ -47,13 +52,73 @@ juce::String valueAsText (const juce::var& value)
 
     return {};
 }
+
+/** A registered program's values, or void when its file is missing, oversized or not an object. */
+juce::var loadProgramFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxProgramFileSize)
+        return {};
+
+    const auto values = hub::parseJsonGuarded (hub::loadTextFile (file));
+    return hub::isJsonObject (values) ? values : juce::var();
+}
+
+/** The first XDG base folder of an environment variable that is absolute (relative ones are ignored, as the
+    base-directory rules say), else the fallback. */
+juce::File xdgFolder (const char* variable, const juce::File& fallback)
+{
+    for (const auto& entry :
+         juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable (variable, {}), ":", {}))
+        if (juce::File::isAbsolutePath (entry))
+            return juce::File (entry);
+
+    return fallback;
+}
 } // namespace
 
 LinuxRegistryReader::LinuxRegistryReader (juce::File file,
-                                          std::function<juce::File (const juce::String&)> folders)
+                                          std::function<juce::File (const juce::String&)> folders,
+                                          juce::File systemUninstall, juce::File userUninstall)
     : registryFile (std::move (file))
     , knownFolders (std::move (folders))
+    , systemUninstallFolder (std::move (systemUninstall))
+    , userUninstallFolder (std::move (userUninstall))
 {
+}
+
+juce::File LinuxRegistryReader::defaultSystemUninstallFolder()
+{
+    return xdgFolder ("XDG_DATA_DIRS", juce::File ("/usr/local/share")).getChildFile (uninstallFolderPath);
+}
+
+juce::File LinuxRegistryReader::defaultUserUninstallFolder()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    return xdgFolder ("XDG_DATA_HOME", home.getChildFile (".local/share")).getChildFile (uninstallFolderPath);
+}
+
+std::vector<RegistryReader::UninstallRoot> LinuxRegistryReader::uninstallRoots()
+{
+    std::vector<UninstallRoot> roots;
+
+    if (systemUninstallFolder != juce::File())
+        roots.push_back ({systemUninstallKey, systemRootLabel});
+
+    if (userUninstallFolder != juce::File())
+        roots.push_back ({userUninstallKey, userRootLabel});
+
+    return roots;
+}
+
+juce::File LinuxRegistryReader::uninstallFolderFor (const juce::String& normalisedKey) const
+{
+    if (normalisedKey.equalsIgnoreCase (systemUninstallKey))
+        return systemUninstallFolder;
+
+    if (normalisedKey.equalsIgnoreCase (userUninstallKey))
+        return userUninstallFolder;
+
+    return {};
 }
 
 std::unique_ptr<LinuxRegistryReader> LinuxRegistryReader::createDefault()
@@ -70,7 +135,8 @@ std::unique_ptr<LinuxRegistryReader> LinuxRegistryReader::createDefault()
     };
 
     return std::make_unique<LinuxRegistryReader> (HubConfig::supportFolder().getChildFile (registryFileName),
-                                                  knownFolder);
+                                                  knownFolder, defaultSystemUninstallFolder(),
+                                                  defaultUserUninstallFolder());
 }
 
 juce::String LinuxRegistryReader::normaliseKeyPath (const juce::String& keyPath)
@@ -98,6 +164,20 @@ juce::var LinuxRegistryReader::loadDocument() const
 juce::String LinuxRegistryReader::readString (const juce::String& keyPath, const juce::String& valueName)
 {
     const auto key = normaliseKeyPath (keyPath);
+    const auto parentKey = key.upToLastOccurrenceOf ("\\", false, false);
+    const auto programFolder = uninstallFolderFor (parentKey);
+
+    if (programFolder != juce::File() && key.contains ("\\"))
+    {
+        const auto keyName = key.fromLastOccurrenceOf ("\\", false, false);
+        const auto program = loadProgramFile (programFolder.getChildFile (keyName + programFileSuffix));
+
+        if (auto* values = program.getDynamicObject())
+            for (const auto& property : values->getProperties())
+                if (property.name.toString().equalsIgnoreCase (valueName))
+                    return valueAsText (property.value);
+    }
+
     const auto entry = findKey (loadDocument(), key);
 
     if (auto* values = entry["values"].getDynamicObject())
@@ -121,6 +201,28 @@ juce::StringArray LinuxRegistryReader::subkeyNames (const juce::String& keyPath)
     const auto key = normaliseKeyPath (keyPath);
     const auto document = loadDocument();
     juce::StringArray names;
+
+    const auto programFolder = uninstallFolderFor (key);
+
+    if (programFolder.isDirectory())
+    {
+        auto files = programFolder.findChildFiles (juce::File::findFiles, false,
+                                                   juce::String ("*") + programFileSuffix);
+        juce::StringArray programs;
+
+        for (const auto& file : files)
+        {
+            const auto name = file.getFileNameWithoutExtension();
+
+            // A key name never holds a separator; such a file could not be addressed as a key.
+            if (name.trim().isNotEmpty() && ! name.containsAnyOf ("\\/"))
+                programs.add (name);
+        }
+
+        // Windows enumerates subkeys in name order; so does the stand-in.
+        programs.sortNatural();
+        names.addArray (programs);
+    }
 
     const auto entry = findKey (document, key);
 

@@ -1,0 +1,327 @@
+#include "catalog/HubModel.h"
+
+#include "catalog/InstalledProducts.h"
+#include "core/HubConfig.h"
+#include "core/HubHelpers.h"
+#include "platform/Platform.h"
+#include "platform/PluginFolders.h"
+
+namespace hub
+{
+namespace
+{
+HubModel::Options withDefaults (HubModel::Options options)
+{
+    if (options.vst3Folders == nullptr)
+        options.vst3Folders = [] { return platform::vst3Folders(); };
+
+    if (options.schedule == nullptr)
+        options.schedule = [] (int delayMs, std::function<void()> callback)
+        { juce::Timer::callAfterDelay (delayMs, std::move (callback)); };
+
+    return options;
+}
+
+bool openInBrowser (const juce::String& address)
+{
+    if (! hasUsableUrl (address))
+        return false;
+
+    auto launcher = platform::services().launcher;
+    return launcher != nullptr && launcher->openUrl (address.trim());
+}
+} // namespace
+
+HubModel::HubModel()
+    : HubModel (Options())
+{
+}
+
+HubModel::HubModel (Options opts)
+    : options (withDefaults (std::move (opts)))
+{
+}
+
+HubModel::~HubModel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    masterReference.clear();
+}
+
+void HubModel::addListener (Listener* listener)
+{
+    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void HubModel::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void HubModel::notify()
+{
+    // A listener may remove itself or another while being told; only those still registered are called.
+    const auto snapshot = listeners;
+
+    for (auto* listener : snapshot)
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            listener->hubModelChanged();
+}
+
+int HubModel::nextAuthVersion (const char* reason)
+{
+    const auto version = ++authVersionCounter;
+    juce::Logger::writeToLog ("[Session] auth state version " + juce::String (version) + " (" + reason + ")");
+    return version;
+}
+
+juce::Array<juce::File> HubModel::vst3Folders() const
+{
+    return options.vst3Folders();
+}
+
+//==============================================================================
+void HubModel::signIn (const juce::String& newEmail, const juce::String& newToken)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    nextAuthVersion ("sign in");
+    email = newEmail;
+    token = newToken;
+    productEntries.clear();
+    subscriptionInfo = {};
+    catalogText = {};
+    accountAsked = false;
+
+    // A refresh of an earlier session may still be running; its result carries that session's auth
+    // version and is dropped, so it must not hold this session's refresh back.
+    refreshing = false;
+
+    notify();
+    refresh();
+}
+
+void HubModel::signOut()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    nextAuthVersion ("sign out");
+    token = {};
+    refreshing = false;
+}
+
+void HubModel::refresh()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (refreshing)
+        return;
+
+    refreshing = true;
+
+    RefreshRequest request;
+    request.email = email;
+    request.token = token;
+    request.bootFromCache = ! accountAsked && productEntries.empty();
+    request.cacheFile = options.cacheFile;
+    request.vst3Folders = vst3Folders();
+
+    const auto forAuthVersion = authVersion();
+    notify();
+
+    auto weak = juce::WeakReference<HubModel> (this);
+    auto liveness = alive.handle();
+
+    const auto deliverBoot = [liveness, weak, forAuthVersion] (std::vector<ProductEntry> boot)
+    {
+        juce::MessageManager::callAsync (
+            [liveness, weak, forAuthVersion, boot = std::move (boot)]() mutable
+            {
+                if (liveness.lock() != nullptr)
+                    if (auto* model = weak.get())
+                        model->applyBootEntries (forAuthVersion, std::move (boot));
+            });
+    };
+
+    const auto started = runThenDeliver<CatalogResult> (
+        liveness, [request, deliverBoot] { return runCatalogRefresh (request, deliverBoot); },
+        [this, forAuthVersion] (CatalogResult result)
+        { applyRefreshResult (forAuthVersion, std::move (result)); });
+
+    if (! started)
+    {
+        refreshing = false;
+        notify();
+    }
+}
+
+void HubModel::applyBootEntries (int forAuthVersion, std::vector<ProductEntry> boot)
+{
+    if (forAuthVersion != authVersion() || accountAsked || ! productEntries.empty() || boot.empty())
+        return;
+
+    productEntries = std::move (boot);
+    juce::Logger::writeToLog ("[Catalog] boot drew " + juce::String ((int) productEntries.size()) +
+                              " card(s) from the cache; the account has not been asked yet");
+    notify();
+}
+
+void HubModel::applyRefreshResult (int forAuthVersion, CatalogResult result)
+{
+    // A result of a session that has ended belongs to another account.
+    if (forAuthVersion != authVersion())
+        return;
+
+    refreshing = false;
+
+    if (result.unauthorized)
+    {
+        juce::Logger::writeToLog ("[Session] server refused the stored session (401) - signing out");
+        notify();
+
+        if (sessionRefused != nullptr)
+            sessionRefused();
+
+        return;
+    }
+
+    accountAsked = true;
+    productEntries = std::move (result.entries);
+    subscriptionInfo = result.subscription;
+    catalogText = result.message;
+    notify();
+}
+
+void HubModel::rescanInstalled()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto folders = vst3Folders();
+
+    for (auto& entry : productEntries)
+        scanEntry (entry, folders);
+
+    notify();
+}
+
+//==============================================================================
+const ProductEntry* HubModel::findEntry (const juce::String& id) const
+{
+    for (const auto& entry : productEntries)
+        if (entry.product.id == id)
+            return &entry;
+
+    return nullptr;
+}
+
+std::vector<ProductEntry> HubModel::myProducts() const
+{
+    std::vector<ProductEntry> mine;
+
+    for (const auto& entry : productEntries)
+        if (entry.grantsAccess())
+            mine.push_back (entry);
+
+    return mine;
+}
+
+SubscriptionStatus HubModel::subscriptionStatus() const
+{
+    return subscriptionStatusOf (subscriptionInfo);
+}
+
+int HubModel::updatesCount() const
+{
+    int count = 0;
+
+    for (const auto& entry : productEntries)
+        if (isPlugin (entry.product) &&
+            isUpdateAvailable (entry.installed, entry.installedVersion, entry.product.latestVersion))
+            ++count;
+
+    return count;
+}
+
+bool HubModel::openSubscribePage()
+{
+    return openInBrowser (HubConfig::subscribeUrl());
+}
+
+bool HubModel::openPurchasePage (const juce::String& id)
+{
+    const auto* entry = findEntry (id);
+    return entry != nullptr && openInBrowser (entry->product.purchaseURL);
+}
+
+bool HubModel::openLink (const juce::String& address)
+{
+    return openInBrowser (address);
+}
+
+//==============================================================================
+juce::String HubModel::downloadAddress (const ProductEntry& entry)
+{
+    return isPlugin (entry.product) ? entry.product.windowsInstallerURL : entry.product.downloadURL;
+}
+
+CardFacts HubModel::cardFactsFor (const ProductEntry&) const
+{
+    // The download queue and the installers report here once they run; until then nothing is in flight.
+    return {};
+}
+
+CardStatus HubModel::cardStatus (const ProductEntry& entry) const
+{
+    return cardStatusFor (entry, cardFactsFor (entry));
+}
+
+DownloadBarState HubModel::downloadBarState() const
+{
+    DownloadBarState state;
+    state.finishedLabel = finishedText.text;
+    return state;
+}
+
+//==============================================================================
+void HubModel::setTimedNotice (Notice HubModel::*which, const juce::String& text, int clearAfterMs)
+{
+    auto& notice = this->*which;
+    notice.text = text;
+    const auto generation = ++notice.generation;
+    notify();
+
+    if (clearAfterMs <= 0)
+        return;
+
+    options.schedule (clearAfterMs,
+                      [weak = juce::WeakReference<HubModel> (this), which, generation]
+                      {
+                          auto* model = weak.get();
+
+                          if (model == nullptr || (model->*which).generation != generation)
+                              return;
+
+                          (model->*which).text = {};
+                          model->notify();
+                      });
+}
+
+void HubModel::setNotice (const juce::String& text, bool autoClear)
+{
+    setTimedNotice (&HubModel::noticeText, text, autoClear ? noticeClearMs : 0);
+}
+
+void HubModel::setUninstallNotice (const juce::String& text, bool autoClear)
+{
+    setTimedNotice (&HubModel::uninstallNoticeText, text, autoClear ? uninstallNoticeClearMs : 0);
+}
+
+void HubModel::setCacheNotice (const juce::String& text)
+{
+    setTimedNotice (&HubModel::cacheNoticeText, text, cacheNoticeClearMs);
+}
+
+void HubModel::flashFinished (const juce::String& id)
+{
+    const auto* entry = findEntry (id);
+    setTimedNotice (&HubModel::finishedText, entry != nullptr ? entry->product.name : id, finishedClearMs);
+}
+} // namespace hub

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "catalog/CatalogRefresh.h"
+#include "catalog/HubStatus.h"
+#include "service/AsyncCall.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+namespace hub
+{
+/** Everything the signed-in hub knows about products: the entries of the catalog refresh, the
+    subscription, the installed state, and the short notices the pages show. Pages read it through the
+    queries and change it only through the operations; it tells them to redraw through its listeners.
+
+    Lives as long as the main view; signIn and signOut start and end a session. Create, use and destroy on
+    the message thread. Refresh outcomes and delayed notice clearing that arrive after the model was
+    destroyed, or after the session they belong to ended, are dropped.
+*/
+class HubModel final
+{
+public:
+    /** Told after any change a page may show; re-read what is needed. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+
+        /** Called on the message thread. */
+        virtual void hubModelChanged() = 0;
+    };
+
+    struct Options
+    {
+        /** Where the catalog is cached between runs. */
+        juce::File cacheFile = catalogCacheFile();
+
+        /** The VST3 folders the installed scan looks through (asked at every scan). */
+        std::function<juce::Array<juce::File>()> vst3Folders;
+
+        /** Runs a callback on the message thread after a delay in milliseconds (notice clearing). Tests
+            supply their own clock; by default a JUCE timer. */
+        std::function<void (int delayMs, std::function<void()> callback)> schedule;
+    };
+
+    /** How long notices stay before they clear themselves. */
+    static constexpr int noticeClearMs = 6000;
+    static constexpr int uninstallNoticeClearMs = 4000;
+    static constexpr int cacheNoticeClearMs = 2400;
+    static constexpr int finishedClearMs = 1500;
+
+    HubModel();
+    explicit HubModel (Options options);
+    ~HubModel();
+
+    void addListener (Listener* listener);
+    void removeListener (Listener* listener);
+
+    /** Called on the message thread when the service refuses the session (the shell signs out). */
+    std::function<void()> sessionRefused;
+
+    //==============================================================================
+    /** Starts a session: a new auth version, the account, no entries, no subscription, then a refresh. */
+    void signIn (const juce::String& email, const juce::String& token);
+
+    /** Ends the session; the entries stay until the next signIn. */
+    void signOut();
+
+    /** Starts a catalog refresh on a worker unless one is running. */
+    void refresh();
+
+    /** Reruns the installed scan of every entry and notifies. */
+    void rescanInstalled();
+
+    bool isRefreshing() const noexcept { return refreshing; }
+    bool hasAskedAccount() const noexcept { return accountAsked; }
+    int authVersion() const noexcept { return authVersionCounter.load(); }
+    const juce::String& getEmail() const noexcept { return email; }
+
+    //==============================================================================
+    const std::vector<ProductEntry>& entries() const noexcept { return productEntries; }
+
+    /** The first entry with the id; nullptr when there is none. The pointer lasts until the next change. */
+    const ProductEntry* findEntry (const juce::String& id) const;
+
+    /** The entries the account may use (free, included or owned), in catalog order. */
+    std::vector<ProductEntry> myProducts() const;
+
+    const SubscriptionInfo& subscription() const noexcept { return subscriptionInfo; }
+    SubscriptionStatus subscriptionStatus() const;
+    const juce::String& catalogMessage() const noexcept { return catalogText; }
+
+    /** Plugins with a newer published version than the installed one. */
+    int updatesCount() const;
+
+    //==============================================================================
+    /** Opens the subscription page (OMBRIX_SUBSCRIBE_URL, else the maker's account page) in the browser.
+        Returns false when the address is not usable or the desktop refused it. */
+    bool openSubscribePage();
+
+    /** Opens the product's store page when it has a usable one. */
+    bool openPurchasePage (const juce::String& id);
+
+    /** Opens an address from the catalog when it is usable (see hasUsableUrl). */
+    bool openLink (const juce::String& address);
+
+    //==============================================================================
+    /** The download address of an entry: the installer for plugins, the package for everything else. */
+    static juce::String downloadAddress (const ProductEntry& entry);
+
+    CardStatus cardStatus (const ProductEntry& entry) const;
+    DownloadBarState downloadBarState() const;
+
+    //==============================================================================
+    /** The one-line notice; with autoClear it clears itself after noticeClearMs unless replaced. */
+    void setNotice (const juce::String& text, bool autoClear);
+    void setUninstallNotice (const juce::String& text, bool autoClear);
+    void setCacheNotice (const juce::String& text);
+
+    /** Shows the name of the product whose download just finished, briefly. */
+    void flashFinished (const juce::String& id);
+
+    const juce::String& notice() const noexcept { return noticeText.text; }
+    const juce::String& uninstallNotice() const noexcept { return uninstallNoticeText.text; }
+    const juce::String& cacheNotice() const noexcept { return cacheNoticeText.text; }
+    const juce::String& finishedLabel() const noexcept { return finishedText.text; }
+    int noticeGeneration() const noexcept { return noticeText.generation; }
+
+private:
+    struct Notice
+    {
+        juce::String text;
+        int generation = 0;
+    };
+
+    void notify();
+    void setTimedNotice (Notice HubModel::*notice, const juce::String& text, int clearAfterMs);
+    int nextAuthVersion (const char* reason);
+    juce::Array<juce::File> vst3Folders() const;
+    CardFacts cardFactsFor (const ProductEntry& entry) const;
+
+    void applyBootEntries (int forAuthVersion, std::vector<ProductEntry> boot);
+    void applyRefreshResult (int forAuthVersion, CatalogResult result);
+
+    Options options;
+    std::vector<Listener*> listeners;
+
+    juce::String email, token;
+    std::atomic<int> authVersionCounter{0};
+    std::vector<ProductEntry> productEntries;
+    bool refreshing = false;
+    bool accountAsked = false;
+    SubscriptionInfo subscriptionInfo;
+    juce::String catalogText;
+
+    Notice noticeText, uninstallNoticeText, cacheNoticeText, finishedText;
+
+    AliveFlag alive;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (HubModel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubModel)
+};
+} // namespace hub
