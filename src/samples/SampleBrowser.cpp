@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 namespace hub::samples
 {
@@ -56,11 +59,6 @@ std::string lowerUtf8 (const juce::String& text)
     return text.toLowerCase().toStdString();
 }
 
-const char* typeWordOf (Form form)
-{
-    return form == Form::loop ? loopWord : form == Form::oneShot ? oneShotWord : "";
-}
-
 bool isLeapYear (int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -93,17 +91,37 @@ bool BrowseState::anyFilterActive() const
 }
 
 //==============================================================================
-/** What the rows of one view need for filtering and sorting, worked out once per catalogue change. */
+/** What the rows of one view need for filtering and sorting, worked out once per catalogue change and kept
+    in compact arrays, so that a pass over a hundred thousand rows touches the rows themselves only for the
+    rarer filters. */
 struct SampleBrowser::Facts
 {
+    enum Flag : juce::uint8
+    {
+        bpmKnown = 1,
+        hasPreview = 2,
+        hasKey = 4
+    };
+
     juce::uint64 modelChange = 0;
     juce::String openPack;
 
     std::vector<const Row*> rows;
-    std::vector<std::string> titles; ///< lower-cased
-    std::vector<juce::int8> roots;   ///< index into rootNames; -1 when the key has no root
+
+    /** Every title lower-cased, each followed by a zero byte; titleStart[i] is where row i's begins, and
+        one more entry marks the end. */
+    std::string titleText;
+    std::vector<juce::uint32> titleStart;
+
+    std::vector<juce::int8> roots; ///< index into rootNames; -1 when the key has no root
     std::vector<juce::int8> modes;
+    std::vector<juce::uint8> forms;
+    std::vector<juce::uint8> flags;
+    std::vector<juce::int8> browseCategories;
+    std::vector<juce::uint8> formats; ///< index into formatNames; 0 for a row without a format
+    std::vector<int> bpms;
     juce::StringArray rootNames;
+    juce::StringArray formatNames; ///< lower-cased; [0] is the empty text
 
     /** Candidate positions in the order of each sort key (index 0, popular, is planned separately). */
     std::array<std::vector<int>, sortKeyCount> orders;
@@ -112,6 +130,11 @@ struct SampleBrowser::Facts
     /** Each pack's rows in its popular sequence, the packs in dealing order. */
     std::vector<std::vector<int>> popularSequences;
     bool popularPlanned = false;
+
+    std::string_view title (size_t i) const
+    {
+        return std::string_view (titleText).substr (titleStart[i], titleStart[i + 1] - titleStart[i] - 1);
+    }
 };
 
 SampleBrowser::SampleBrowser (SamplesModel& modelToUse, const Favourites& favouritesToUse,
@@ -172,15 +195,24 @@ const SampleBrowser::Facts& SampleBrowser::facts() const
     f->openPack = current.openPack;
     f->rows = candidateRows();
     f->rootNames = chromaticRoots();
+    f->formatNames.add ({});
 
     const auto n = f->rows.size();
-    f->titles.reserve (n);
+    f->titleStart.reserve (n + 1);
     f->roots.reserve (n);
     f->modes.reserve (n);
+    f->forms.reserve (n);
+    f->flags.reserve (n);
+    f->browseCategories.reserve (n);
+    f->formats.reserve (n);
+    f->bpms.reserve (n);
 
     for (const auto* row : f->rows)
     {
-        f->titles.push_back (lowerUtf8 (row->title));
+        f->titleStart.push_back ((juce::uint32) f->titleText.size());
+        f->titleText += row->title.toLowerCase().toRawUTF8();
+        f->titleText += '\0';
+
         const auto root = keyRoot (row->key);
         auto rootIndex = root.isEmpty() ? -1 : f->rootNames.indexOf (root);
 
@@ -191,10 +223,32 @@ const SampleBrowser::Facts& SampleBrowser::facts() const
             rootIndex = f->rootNames.size() - 1;
         }
 
+        auto formatIndex = 0;
+
+        if (row->format.isNotEmpty())
+        {
+            const auto lower = row->format.toLowerCase();
+            formatIndex = f->formatNames.indexOf (lower);
+
+            if (formatIndex < 0 && f->formatNames.size() < 255)
+            {
+                f->formatNames.add (lower);
+                formatIndex = f->formatNames.size() - 1;
+            }
+        }
+
         f->roots.push_back ((juce::int8) rootIndex);
         f->modes.push_back ((juce::int8) keyMode (row->key));
+        f->forms.push_back ((juce::uint8) row->form);
+        f->flags.push_back ((juce::uint8) ((row->bpmKnown ? Facts::bpmKnown : 0) |
+                                           (row->previewURL.isNotEmpty() ? Facts::hasPreview : 0) |
+                                           (row->key.isNotEmpty() ? Facts::hasKey : 0)));
+        f->browseCategories.push_back ((juce::int8) row->browseCategory);
+        f->formats.push_back ((juce::uint8) juce::jmax (0, formatIndex));
+        f->bpms.push_back (row->bpm);
     }
 
+    f->titleStart.push_back ((juce::uint32) f->titleText.size());
     cache = std::move (f);
     return *cache;
 }
@@ -216,9 +270,9 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
     const auto& f = facts();
     const auto& s = current;
     const auto packOpen = s.openPack.isNotEmpty();
+    const auto n = f.rows.size();
 
     // The query, prepared once for the whole pass.
-    const auto search = lowerUtf8 (s.search.trim());
     std::vector<bool> wantedRoots ((size_t) f.rootNames.size(), false);
 
     for (const auto& root : s.keyRoots)
@@ -227,25 +281,54 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
 
     const auto keyFilter = s.keyRoots.size() > 0 || s.keyMode != keyname::any;
     const auto categoryFilter = applyCategoryFilter && s.categories.size() > 0;
+    const auto wantedForm = s.typeWord == loopWord      ? (int) Form::loop
+                            : s.typeWord == oneShotWord ? (int) Form::oneShot
+                                                        : -1;
+    const auto typeFilter = s.typeWord.isNotEmpty();
 
-    const auto keep = [&] (int i)
+    // A format no candidate has matches only the rows without a format.
+    const auto formatFilter = s.format.isNotEmpty();
+    const auto wantedFormat = formatFilter ? f.formatNames.indexOf (s.format.toLowerCase()) : 0;
+
+    // The search runs once over all titles at once; each row is then a look-up.
+    const auto search = lowerUtf8 (s.search.trim());
+    std::vector<bool> found;
+
+    if (! search.empty())
     {
-        const auto& row = *f.rows[(size_t) i];
+        found.assign (n, false);
+        size_t row = 0;
+
+        for (auto at = f.titleText.find (search); at != std::string::npos; at = f.titleText.find (search, at))
+        {
+            while (f.titleStart[row + 1] <= at)
+                ++row;
+
+            found[row] = true;
+            at = f.titleStart[row + 1];
+        }
+    }
+
+    const auto keep = [&] (int position)
+    {
+        const auto i = (size_t) position;
 
         if (! packOpen)
         {
-            if (s.tab == browse::FAVORITES && ! favourites.isFavourite (row.id))
+            if (s.tab == browse::FAVORITES && ! favourites.isFavourite (f.rows[i]->id))
                 return false;
 
-            if (s.browseCategory != 0 && row.browseCategory != s.browseCategory)
+            if (s.browseCategory != 0 && f.browseCategories[i] != s.browseCategory)
                 return false;
         }
-        else
+        else if (s.source != browse::ALL)
         {
+            const auto& row = *f.rows[i];
+
             switch (s.source)
             {
                 case browse::PREVIEWS:
-                    if (row.previewURL.isEmpty())
+                    if ((f.flags[i] & Facts::hasPreview) == 0)
                         return false;
                     break;
                 case browse::PACK_FILES:
@@ -265,40 +348,41 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
             }
         }
 
-        if (categoryFilter && ! s.categories.contains (row.category, true))
+        if (categoryFilter && ! s.categories.contains (f.rows[i]->category, true))
             return false;
 
-        if (s.format.isNotEmpty() && row.format.isNotEmpty() && ! row.format.equalsIgnoreCase (s.format))
+        if (formatFilter && f.formats[i] != 0 && (int) f.formats[i] != wantedFormat)
             return false;
 
         // Rows of unknown type pass every type filter: the store did not say, and hiding them would hide
         // most of an unlabelled pack.
-        if (s.typeWord.isNotEmpty() && row.form != Form::unknown && s.typeWord != typeWordOf (row.form))
+        if (typeFilter && f.forms[i] != (juce::uint8) Form::unknown && (int) f.forms[i] != wantedForm)
             return false;
 
-        if (s.bpmMin > 0 && ! (row.bpmKnown && s.bpmMin <= row.bpm && row.bpm <= s.bpmMax))
+        if (s.bpmMin > 0 &&
+            ! ((f.flags[i] & Facts::bpmKnown) != 0 && s.bpmMin <= f.bpms[i] && f.bpms[i] <= s.bpmMax))
             return false;
 
         if (keyFilter)
         {
-            const auto root = f.roots[(size_t) i];
+            const auto root = f.roots[i];
 
-            if (row.key.isEmpty() || root < 0)
+            if ((f.flags[i] & Facts::hasKey) == 0 || root < 0)
                 return false;
 
             if (s.keyRoots.size() > 0 && ! wantedRoots[(size_t) root])
                 return false;
 
-            if (s.keyMode != keyname::any && f.modes[(size_t) i] != s.keyMode)
+            if (s.keyMode != keyname::any && f.modes[i] != s.keyMode)
                 return false;
         }
 
         if (packOpen && s.tag.isNotEmpty() &&
-            std::none_of (row.tags.begin(), row.tags.end(),
+            std::none_of (f.rows[i]->tags.begin(), f.rows[i]->tags.end(),
                           [&] (const juce::String& t) { return t.trim().equalsIgnoreCase (s.tag); }))
             return false;
 
-        if (! search.empty() && f.titles[(size_t) i].find (search) == std::string::npos)
+        if (! search.empty() && ! found[i])
             return false;
 
         return true;
@@ -327,7 +411,7 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
                 by ([&] (int i) { return f.rows[(size_t) i]->index; });
                 break;
             case browse::name:
-                by ([&] (int i) -> const std::string& { return f.titles[(size_t) i]; });
+                by ([&] (int i) { return f.title ((size_t) i); });
                 break;
             case browse::bpm:
                 by ([&] (int i)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace hub::samples
 {
@@ -91,6 +92,21 @@ Form formOf (const juce::String& word)
     return w == "loop" ? Form::loop : w == "one_shot" ? Form::oneShot : Form::unknown;
 }
 
+/** Shares one copy of texts that repeat across many rows (keys, categories, formats, tags): a catalogue of a
+    hundred thousand rows holds a few hundred distinct ones. */
+class TextPool
+{
+public:
+    void share (juce::String& text)
+    {
+        if (text.isNotEmpty())
+            text = *texts.insert (text).first;
+    }
+
+private:
+    std::set<juce::String> texts;
+};
+
 Form formOf (SampleType type)
 {
     return type == SampleType::oneShot ? Form::oneShot
@@ -107,7 +123,10 @@ juce::var dataOf (const juce::var& answer)
     return answer;
 }
 
-RowSkip parseRow (const juce::var& json, const juce::String& packId, int defaultIndex, Row& out)
+namespace
+{
+RowSkip parseRowSharing (const juce::var& json, const juce::String& packId, int defaultIndex, Row& out,
+                         TextPool* pool)
 {
     const auto* o = json.getDynamicObject();
 
@@ -163,8 +182,23 @@ RowSkip parseRow (const juce::var& json, const juce::String& packId, int default
             row.tags, row.category,
             (row.file.isNotEmpty() ? row.file : row.previewURL).fromLastOccurrenceOf ("/", false, false)));
 
+    if (pool != nullptr)
+    {
+        for (auto* text : {&row.key, &row.category, &row.format, &row.length})
+            pool->share (*text);
+
+        for (auto& tag : row.tags)
+            pool->share (tag);
+    }
+
     out = std::move (row);
     return RowSkip::none;
+}
+} // namespace
+
+RowSkip parseRow (const juce::var& json, const juce::String& packId, int defaultIndex, Row& out)
+{
+    return parseRowSharing (json, packId, defaultIndex, out, nullptr);
 }
 
 std::vector<Row> parseRows (const juce::var& samples, const juce::String& packId, int firstIndex, int& failed)
@@ -179,12 +213,13 @@ std::vector<Row> parseRows (const juce::var& samples, const juce::String& packId
     // Rows of one pack share one text for their pack id rather than each holding a copy.
     const auto pack = packId.toLowerCase();
     int position = firstIndex;
+    TextPool pool;
 
     for (const auto& item : *array)
     {
         Row row;
 
-        switch (parseRow (item, packId, position++, row))
+        switch (parseRowSharing (item, packId, position++, row, &pool))
         {
             case RowSkip::none:
                 row.pack = pack;

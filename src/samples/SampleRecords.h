@@ -59,7 +59,8 @@ struct Pack
     juce::String releasedAt; ///< the date part (first 10 characters) of the release time
     int sampleCount = -1;
     int longestSeconds = -1;
-    std::vector<Row> samples; ///< rows embedded in the directory, if any
+    std::vector<Row>
+        samples; ///< rows embedded in the directory, if any (moved to the model's rows on arrival)
 };
 
 /** One line of the account's pack download history. */

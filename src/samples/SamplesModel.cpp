@@ -124,16 +124,20 @@ void SamplesModel::applyDirectory (DirectoryOutcome outcome)
     directoryErrorText.clear();
     directorySourceText = directorySourceLoaded;
 
-    for (const auto& pack : packList)
+    // The embedded rows move into the pack's row list rather than being kept twice; a pack that already
+    // has rows keeps them, and its embedded copy is dropped.
+    for (auto& pack : packList)
     {
         const auto key = pack.id.toLowerCase();
 
-        if (pack.samples.empty() || ! rowsOf (key).empty())
-            continue;
+        if (! pack.samples.empty() && rowsOf (key).empty())
+        {
+            rowsByPack[key] = std::move (pack.samples);
+            rowSources[key] = sourceDirectory;
+            listStates[key] = notLoaded;
+        }
 
-        rowsByPack[key] = pack.samples;
-        rowSources[key] = sourceDirectory;
-        listStates[key] = notLoaded;
+        pack.samples = {};
     }
 
     notify();

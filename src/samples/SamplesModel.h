@@ -77,6 +77,11 @@ public:
         forced. After a successful directory every pack's list is requested. */
     void refresh (bool force = false);
 
+    /** Applies a directory answer as a refresh does: on success the packs replace those in hand (embedded
+        rows fill packs without rows) and every pack's list is requested; a failure keeps what is in hand.
+        Refresh calls this on arrival; a benchmark or tool that parsed a directory itself may hand it in. */
+    void applyDirectory (DirectoryOutcome outcome);
+
     /** Loads one pack's complete list on a worker; does nothing for an empty id, a pack whose list is in
         flight, or (unless forced) one whose list already loaded. */
     void loadPackSamples (const juce::String& packId, bool force = false);
@@ -145,7 +150,6 @@ private:
 
     void notify();
     void applyRefresh (RefreshOutcome outcome);
-    void applyDirectory (DirectoryOutcome outcome);
     void applyLedger (const RefreshOutcome& outcome);
     void applyPackList (const juce::String& key, PackListOutcome outcome);
     bool hasLocalArchive (const juce::String& packId) const;
