@@ -79,6 +79,7 @@ PackListOutcome requestPackSamples (const juce::String& apiBase, const juce::Str
     PackListOutcome outcome;
     const auto firstAddress = packSamplesPath + juce::URL::addEscapeChars (packId, true);
     int page = 1;
+    int nextPosition = 1; // the running position over every member of every page, skipped ones included
 
     while (outcome.requests < maxPackListRequests)
     {
@@ -96,8 +97,10 @@ PackListOutcome requestPackSamples (const juce::String& apiBase, const juce::Str
 
         const auto data = dataOf (result.json);
         int failed = 0;
-        auto rows =
-            parseRows (data.getProperty ("samples", {}), packId, (int) outcome.rows.size() + 1, failed);
+        auto rows = parseRows (data.getProperty ("samples", {}), packId, nextPosition, failed);
+
+        if (const auto* members = data.getProperty ("samples", {}).getArray())
+            nextPosition += members->size();
 
         if (failed > 0)
             log ("[PackSamples] " + juce::String (failed) + " ornek satiri COZULEMEDI ve atlandi (" + packId +

@@ -228,12 +228,14 @@ TEST_F (SamplesModelTest, anEmptyListFailsAndKeepsTheEmbeddedRows)
 TEST_F (SamplesModelTest, pagingStopsWhenNextDoesNotGrowAndAfterFortyRequests)
 {
     auto& m = makeModel();
-    const auto row = R"([{"id":"p1","title":"One","file":"a/one.wav"}])";
+    const auto row = R"([{"id":"x"},{"id":"p1","title":"One","file":"a/one.wav"}])";
 
     service.injectFault ("/api/packSamples", devservice::Fault::answer (200, rawPage (row, "1")), 0);
     loadAndSettle ("drum-forge");
     EXPECT_EQ (service.requestCount ("/api/packSamples"), 1);
-    EXPECT_EQ (m.rowsOf ("drum-forge").size(), 1u);
+    ASSERT_EQ (m.rowsOf ("drum-forge").size(), 1u);
+    EXPECT_EQ (m.rowsOf ("drum-forge")[0].index, 2);
+    EXPECT_TRUE (log.contains ("[PackSamples] 1 ornek satiri COZULEMEDI ve atlandi (drum-forge sayfa 1)"));
 
     service.clearFaults();
     service.setEndlessPackList ("velvet-keys-pack", true);
