@@ -288,6 +288,26 @@ void popularOrderOfAllRowsPlanned (benchmark::State& state)
 
     report (state, visible);
 }
+/** The first pass after the candidates changed (a pack's list arrived, or the view moved between a pack and
+    all sounds), when the per-row facts and the order in use are worked out again: a pack is opened and
+    shown, then all sounds are shown again. */
+void firstPassAfterCatalogueChange (benchmark::State& state)
+{
+    auto& c = catalogue();
+    auto& b = *c.browser;
+    size_t visible = 0;
+
+    for (auto _ : state)
+    {
+        b.openPack ("bench-pack-000");
+        benchmark::DoNotOptimize (b.visibleRows().size());
+        b.switchTab (browse::SOUNDS);
+        visible = b.visibleRows().size();
+        benchmark::DoNotOptimize (visible);
+    }
+
+    report (state, visible);
+}
 } // namespace
 
 BENCHMARK (keystrokeWithTwoFiltersByName)
@@ -305,4 +325,8 @@ BENCHMARK (popularOrderOfAllRows)
 BENCHMARK (popularOrderOfAllRowsPlanned)
     ->Unit (benchmark::kMillisecond)
     ->Repetitions (5)
+    ->ReportAggregatesOnly (true);
+BENCHMARK (firstPassAfterCatalogueChange)
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (3)
     ->ReportAggregatesOnly (true);

@@ -59,6 +59,24 @@ std::string lowerUtf8 (const juce::String& text)
     return text.toLowerCase().toStdString();
 }
 
+/** Appends the text lower-cased as UTF-8; plain ASCII (most titles) without making a new string. */
+void appendLowerCase (std::string& target, const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+
+    for (auto* p = bytes; *p != 0; ++p)
+    {
+        if ((unsigned char) *p >= 0x80)
+        {
+            target += text.toLowerCase().toRawUTF8();
+            return;
+        }
+    }
+
+    for (auto* p = bytes; *p != 0; ++p)
+        target += (char) (*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
+}
+
 bool isLeapYear (int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -103,7 +121,7 @@ struct SampleBrowser::Facts
         hasKey = 4
     };
 
-    juce::uint64 modelChange = 0;
+    juce::uint64 rowsRevision = 0;
     juce::String openPack;
 
     std::vector<const Row*> rows;
@@ -187,11 +205,12 @@ std::vector<const Row*> SampleBrowser::candidateRows() const
 
 const SampleBrowser::Facts& SampleBrowser::facts() const
 {
-    if (cache != nullptr && cache->modelChange == model.changeCount() && cache->openPack == current.openPack)
+    if (cache != nullptr && cache->rowsRevision == model.rowsRevision() &&
+        cache->openPack == current.openPack)
         return *cache;
 
     auto f = std::make_unique<Facts>();
-    f->modelChange = model.changeCount();
+    f->rowsRevision = model.rowsRevision();
     f->openPack = current.openPack;
     f->rows = candidateRows();
     f->rootNames = chromaticRoots();
@@ -207,44 +226,66 @@ const SampleBrowser::Facts& SampleBrowser::facts() const
     f->formats.reserve (n);
     f->bpms.reserve (n);
 
+    // Keys and formats repeat across rows and usually share their text's storage: what was worked out for
+    // one is kept for the next row holding the same text.
+    std::map<const void*, std::pair<int, int>> keyFacts;
+    std::map<const void*, int> formatFacts;
+
     for (const auto* row : f->rows)
     {
         f->titleStart.push_back ((juce::uint32) f->titleText.size());
-        f->titleText += row->title.toLowerCase().toRawUTF8();
+        appendLowerCase (f->titleText, row->title);
         f->titleText += '\0';
 
-        const auto root = keyRoot (row->key);
-        auto rootIndex = root.isEmpty() ? -1 : f->rootNames.indexOf (root);
+        const void* keyText = row->key.getCharPointer().getAddress();
+        auto knownKey = keyFacts.find (keyText);
 
-        // Roots spelled outside the twelve names ("Cb", "E#") are kept as written, as the filter compares.
-        if (root.isNotEmpty() && rootIndex < 0 && f->rootNames.size() < 127)
+        if (knownKey == keyFacts.end())
         {
-            f->rootNames.add (root);
-            rootIndex = f->rootNames.size() - 1;
-        }
+            const auto root = keyRoot (row->key);
+            auto rootIndex = root.isEmpty() ? -1 : f->rootNames.indexOf (root);
 
-        auto formatIndex = 0;
-
-        if (row->format.isNotEmpty())
-        {
-            const auto lower = row->format.toLowerCase();
-            formatIndex = f->formatNames.indexOf (lower);
-
-            if (formatIndex < 0 && f->formatNames.size() < 255)
+            // Roots spelled outside the twelve names ("Cb", "E#") are kept as written, as the filter
+            // compares.
+            if (root.isNotEmpty() && rootIndex < 0 && f->rootNames.size() < 127)
             {
-                f->formatNames.add (lower);
-                formatIndex = f->formatNames.size() - 1;
+                f->rootNames.add (root);
+                rootIndex = f->rootNames.size() - 1;
             }
+
+            knownKey = keyFacts.emplace (keyText, std::make_pair (rootIndex, (int) keyMode (row->key))).first;
         }
 
-        f->roots.push_back ((juce::int8) rootIndex);
-        f->modes.push_back ((juce::int8) keyMode (row->key));
+        const void* formatText = row->format.getCharPointer().getAddress();
+        auto knownFormat = formatFacts.find (formatText);
+
+        if (knownFormat == formatFacts.end())
+        {
+            auto formatIndex = 0;
+
+            if (row->format.isNotEmpty())
+            {
+                const auto lower = row->format.toLowerCase();
+                formatIndex = f->formatNames.indexOf (lower);
+
+                if (formatIndex < 0 && f->formatNames.size() < 255)
+                {
+                    f->formatNames.add (lower);
+                    formatIndex = f->formatNames.size() - 1;
+                }
+            }
+
+            knownFormat = formatFacts.emplace (formatText, juce::jmax (0, formatIndex)).first;
+        }
+
+        f->roots.push_back ((juce::int8) knownKey->second.first);
+        f->modes.push_back ((juce::int8) knownKey->second.second);
         f->forms.push_back ((juce::uint8) row->form);
         f->flags.push_back ((juce::uint8) ((row->bpmKnown ? Facts::bpmKnown : 0) |
                                            (row->previewURL.isNotEmpty() ? Facts::hasPreview : 0) |
                                            (row->key.isNotEmpty() ? Facts::hasKey : 0)));
         f->browseCategories.push_back ((juce::int8) row->browseCategory);
-        f->formats.push_back ((juce::uint8) juce::jmax (0, formatIndex));
+        f->formats.push_back ((juce::uint8) knownFormat->second);
         f->bpms.push_back (row->bpm);
     }
 
@@ -576,13 +617,28 @@ std::vector<std::vector<int>> SampleBrowser::popularPlan (const std::vector<cons
     const auto seed = fnv1a64 (juce::String::fromUTF8 (joined.c_str(), (int) joined.size()));
 
     // Each pack's rows: loops first, then the rest, each by shuffle key.
-    std::map<juce::String, std::vector<std::pair<juce::uint64, int>>> loopsByPack, othersByPack;
+    struct Group
+    {
+        std::vector<std::pair<juce::uint64, int>> loops, others;
+    };
+
+    std::map<juce::String, Group> groups;
+    Group* group = nullptr;
+    const juce::String* groupPack = nullptr;
 
     for (size_t i = 0; i < rows.size(); ++i)
     {
+        // Rows come pack after pack, and a pack's rows share one id text: a look-up only when it changes.
+        const auto& pack = rows[i]->pack;
+
+        if (group == nullptr || (pack.getCharPointer() != groupPack->getCharPointer() && pack != *groupPack))
+        {
+            group = &groups[pack];
+            groupPack = &pack;
+        }
+
         const auto shuffleKey = splitMix64 (fnv1a64 (rows[i]->id) ^ seed);
-        auto& group = rows[i]->form == Form::loop ? loopsByPack : othersByPack;
-        group[rows[i]->pack.toLowerCase()].emplace_back (shuffleKey, (int) i);
+        (rows[i]->form == Form::loop ? group->loops : group->others).emplace_back (shuffleKey, (int) i);
     }
 
     const auto byKeyThenId =
@@ -594,9 +650,11 @@ std::vector<std::vector<int>> SampleBrowser::popularPlan (const std::vector<cons
         return rows[(size_t) a.second]->id.compare (rows[(size_t) b.second]->id) < 0;
     };
 
-    for (auto* groups : {&loopsByPack, &othersByPack})
-        for (auto& entry : *groups)
-            std::sort (entry.second.begin(), entry.second.end(), byKeyThenId);
+    for (auto& entry : groups)
+    {
+        std::sort (entry.second.loops.begin(), entry.second.loops.end(), byKeyThenId);
+        std::sort (entry.second.others.begin(), entry.second.others.end(), byKeyThenId);
+    }
 
     // Packs newest first (undated last), then dealt alternately from the front and the back, so the
     // newest and the oldest lead.
@@ -623,22 +681,26 @@ std::vector<std::vector<int>> SampleBrowser::popularPlan (const std::vector<cons
             packOrder.add (sorted[--back].first);
     }
 
-    // Packs that have rows but are not in scope follow in id order (the maps are sorted by id).
-    for (auto* groups : {&loopsByPack, &othersByPack})
-        for (const auto& entry : *groups)
-            if (! packOrder.contains (entry.first))
-                packOrder.add (entry.first);
+    // Packs that have rows but are not in scope follow in id order (the map is sorted by id).
+    for (const auto& entry : groups)
+        if (! packOrder.contains (entry.first))
+            packOrder.add (entry.first);
 
     std::vector<std::vector<int>> plan;
 
     for (const auto& pack : packOrder)
     {
-        std::vector<int> sequence;
+        const auto found = groups.find (pack);
 
-        for (auto* groups : {&loopsByPack, &othersByPack})
-            if (const auto found = groups->find (pack); found != groups->end())
-                for (const auto& entry : found->second)
-                    sequence.push_back (entry.second);
+        if (found == groups.end())
+            continue;
+
+        std::vector<int> sequence;
+        sequence.reserve (found->second.loops.size() + found->second.others.size());
+
+        for (const auto* part : {&found->second.loops, &found->second.others})
+            for (const auto& entry : *part)
+                sequence.push_back (entry.second);
 
         if (! sequence.empty())
             plan.push_back (std::move (sequence));

@@ -120,6 +120,7 @@ void SamplesModel::applyDirectory (DirectoryOutcome outcome)
     }
 
     packList = std::move (outcome.packs);
+    ++rowChanges;
     directory = loaded;
     directoryErrorText.clear();
     directorySourceText = directorySourceLoaded;
@@ -244,6 +245,7 @@ void SamplesModel::applyPackList (const juce::String& key, PackListOutcome outco
                                                    [] (const Row& r) { return r.isArchiveFile(); });
 
     rowsByPack[key] = std::move (outcome.rows);
+    ++rowChanges;
     rowSources[key] = sourcePackSamples;
     listStates[key] = loaded;
     log ("[PackSamples] " + key + ": " + juce::String (total) + " satir (packSamples), " +

@@ -140,6 +140,10 @@ public:
     /** Incremented on every change. */
     juce::uint64 changeCount() const { return changes; }
 
+    /** Incremented only when the packs or any pack's rows change (not for loading states), so views can
+        keep what they worked out from the rows until then. */
+    juce::uint64 rowsRevision() const { return rowChanges; }
+
 private:
     struct RefreshOutcome
     {
@@ -171,6 +175,7 @@ private:
     bool ledgerSignedOut = false;
     bool refreshing = false;
     juce::uint64 changes = 0;
+    juce::uint64 rowChanges = 0;
     std::vector<Listener*> listeners;
 
     // Last, so that it is destroyed first: outcomes still on their way are dropped from then on.
