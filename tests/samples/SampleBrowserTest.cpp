@@ -556,3 +556,46 @@ TEST_F (SampleBrowserTest, stateChangesKeepWhatTheyShould)
     EXPECT_GT (rebuilds, 8);
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SampleBrowserTest, browsesTheLocalServiceCatalogue)
+{
+    service.clearFaults();
+    model = std::make_unique<SamplesModel> (SamplesAccount{}, [] (const juce::String&) { return false; });
+    model->refresh();
+    ASSERT_TRUE (hub::test::pumpUntil ([this] { return model->allSettled(); }));
+    SampleBrowser b (*model, *favourites, [] (const Row&) { return false; });
+
+    // Store renders never appear; every archive member does, packs mixed by the popular order.
+    const auto rows = b.visibleRows();
+    ASSERT_EQ (rows.size(), 11u + 8u + 5u + 4u);
+
+    for (size_t i = 1; i < rows.size(); ++i)
+    {
+        EXPECT_TRUE (rows[i]->isArchiveFile());
+        const auto othersLeft = std::any_of (rows.begin() + (long) i, rows.end(),
+                                             [&] (const Row* r) { return r->pack != rows[i - 1]->pack; });
+
+        if (othersLeft)
+        {
+            EXPECT_NE (rows[i]->pack, rows[i - 1]->pack) << i;
+        }
+    }
+
+    // The store's own index orders Velvet Keys; its Db roots read as C#.
+    b.openPack ("velvet-keys-pack");
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return ! model->isPending ("velvet-keys-pack"); }));
+    EXPECT_EQ (b.visibleRows().front()->title, "Keys Loop 85 Dbmaj");
+    b.toggleKeyRoot ("C#");
+    EXPECT_EQ (idsOf (b.visibleRows()), juce::StringArray ({"velvet-keys-pack-01", "velvet-keys-pack-07"}));
+
+    // A heart shows in the favourites tab (a tab change keeps the key filter, so it is cleared first).
+    ASSERT_TRUE (favourites->toggle ("drum-forge-03", "drum-forge"));
+    b.switchTab (browse::FAVORITES);
+    EXPECT_TRUE (b.visibleRows().empty());
+    b.clearFilters();
+    EXPECT_EQ (idsOf (b.visibleRows()), juce::StringArray ({"drum-forge-03"}));
+    EXPECT_EQ (b.candidateCount(), 1);
+}
+} // namespace hub::samples

@@ -264,3 +264,43 @@ TEST_F (SamplesModelTest, resultsArrivingAfterTheModelIsGoneAreDropped)
     EXPECT_FALSE (test::pumpUntil ([] { return false; }, 600));
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+namespace
+{
+struct CountingListener final : SamplesModel::Listener
+{
+    void samplesModelChanged() override
+    {
+        ++calls;
+
+        if (onChange)
+            onChange();
+    }
+
+    int calls = 0;
+    std::function<void()> onChange;
+};
+} // namespace
+
+TEST_F (SamplesModelTest, everyChangeTellsEachListenerOnce)
+{
+    auto& m = makeModel();
+    CountingListener first, second;
+    m.addListener (&first);
+    m.addListener (&second);
+    m.addListener (&first);
+
+    // The second listener leaves while being told; it is not told again.
+    second.onChange = [&] { m.removeListener (&second); };
+
+    const auto before = m.changeCount();
+    refreshAndSettle();
+
+    EXPECT_EQ ((juce::uint64) first.calls, m.changeCount() - before);
+    EXPECT_GT (first.calls, 4);
+    EXPECT_EQ (second.calls, 1);
+    m.removeListener (&first);
+}
+} // namespace hub::samples
