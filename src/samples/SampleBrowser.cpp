@@ -432,52 +432,6 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
     std::vector<const Row*> visible;
 
     const auto sortKey = juce::jlimit (0, sortKeyCount - 1, s.sortKey);
-    auto& order = cache->orders[(size_t) sortKey];
-
-    if (sortKey != browse::popular && ! cache->ordered[(size_t) sortKey])
-    {
-        order.resize (f.rows.size());
-
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = (int) i;
-
-        const auto by = [&] (auto value) {
-            std::stable_sort (order.begin(), order.end(),
-                              [&] (int a, int b) { return value (a) < value (b); });
-        };
-
-        switch (sortKey)
-        {
-            case browse::index:
-                by ([&] (int i) { return f.rows[(size_t) i]->index; });
-                break;
-            case browse::name:
-                by ([&] (int i) { return f.title ((size_t) i); });
-                break;
-            case browse::bpm:
-                by ([&] (int i)
-                    { return f.rows[(size_t) i]->bpmKnown ? f.rows[(size_t) i]->bpm : noTempoSortValue; });
-                break;
-            case browse::key:
-            {
-                std::vector<std::string> keys;
-                keys.reserve (f.rows.size());
-
-                for (const auto* row : f.rows)
-                    keys.push_back (row->key.isEmpty() ? std::string (noKeySortText) : lowerUtf8 (row->key));
-
-                by ([&] (int i) -> const std::string& { return keys[(size_t) i]; });
-                break;
-            }
-            case browse::length:
-                by ([&] (int i) { return f.rows[(size_t) i]->seconds; });
-                break;
-            default:
-                break;
-        }
-
-        cache->ordered[(size_t) sortKey] = true;
-    }
 
     if (sortKey == browse::popular)
     {
@@ -517,6 +471,8 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
         return visible;
     }
 
+    const auto& order = orderOf (sortKey);
+
     if (s.ascending)
     {
         for (const auto i : order)
@@ -531,6 +487,57 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
     }
 
     return visible;
+}
+
+const std::vector<int>& SampleBrowser::orderOf (int sortKey) const
+{
+    const auto& f = facts();
+    auto& order = cache->orders[(size_t) sortKey];
+
+    if (cache->ordered[(size_t) sortKey])
+        return order;
+
+    order.resize (f.rows.size());
+
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = (int) i;
+
+    const auto by = [&] (auto value)
+    { std::stable_sort (order.begin(), order.end(), [&] (int a, int b) { return value (a) < value (b); }); };
+
+    switch (sortKey)
+    {
+        case browse::index:
+            by ([&] (int i) { return f.rows[(size_t) i]->index; });
+            break;
+        case browse::name:
+            by ([&] (int i) { return f.title ((size_t) i); });
+            break;
+        case browse::bpm:
+            by ([&] (int i)
+                { return f.rows[(size_t) i]->bpmKnown ? f.rows[(size_t) i]->bpm : noTempoSortValue; });
+            break;
+        case browse::key:
+        {
+            std::vector<std::string> keys;
+            keys.reserve (f.rows.size());
+
+            for (const auto* row : f.rows)
+                keys.push_back (row->key.isEmpty() ? std::string (noKeySortText) : lowerUtf8 (row->key));
+
+            by ([&] (int i) -> const std::string& { return keys[(size_t) i]; });
+            break;
+        }
+        case browse::length:
+            by ([&] (int i) { return f.rows[(size_t) i]->seconds; });
+            break;
+        default:
+            break;
+    }
+
+    cache->ordered[(size_t) sortKey] = true;
+
+    return order;
 }
 
 //==============================================================================

@@ -217,6 +217,10 @@ private:
     void storeSort() const;
     const Facts& facts() const;
 
+    /** The candidates' positions sorted ascending by a key other than popular (stable), worked out once per
+        set of candidates. */
+    const std::vector<int>& orderOf (int sortKey) const;
+
     /** Each pack's rows (as positions in `rows`) in their popular sequence, the packs in dealing order. */
     std::vector<std::vector<int>> popularPlan (const std::vector<const Row*>& rows) const;
 
