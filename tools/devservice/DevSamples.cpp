@@ -86,7 +86,13 @@ void DevService::Impl::registerSampleRoutes()
         return okReply (object ({{"packs", packs}}));
     };
 
-    getRoutes["/api/packSamples"] = [this, publishRow] (const httplib::Request& request)
+    const auto isEndless = [this] (const juce::String& id)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return endlessPackLists.count (id.toLowerCase()) > 0;
+    };
+
+    getRoutes["/api/packSamples"] = [this, publishRow, isEndless] (const httplib::Request& request)
     {
         const auto pack = findPack (index, request.get_param_value ("product"));
 
@@ -96,6 +102,19 @@ void DevService::Impl::registerSampleRoutes()
         const auto page = juce::jmax (1, juce::String (request.get_param_value ("page")).getIntValue());
         const auto total = pack["rows"].size();
         juce::Array<juce::var> rows;
+
+        if (isEndless (pack["id"].toString()))
+        {
+            for (int i = 0; i < juce::jmin (total, rowsPerPage); ++i)
+            {
+                auto row = publishRow (pack["rows"][i]);
+                row.getDynamicObject()->setProperty ("id", row["id"].toString() + "-p" + juce::String (page));
+                rows.add (row);
+            }
+
+            return okReply (
+                object ({{"product", pack["id"]}, {"page", page}, {"samples", rows}, {"next", page + 1}}));
+        }
 
         for (int i = (page - 1) * rowsPerPage; i < juce::jmin (total, page * rowsPerPage); ++i)
             rows.add (publishRow (pack["rows"][i]));

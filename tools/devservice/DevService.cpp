@@ -459,6 +459,16 @@ void DevService::recordPackDownload (const juce::String& email, const juce::Stri
     impl->recordDownload (email.trim().toLowerCase(), packId.toLowerCase(), sampleId);
 }
 
+void DevService::setEndlessPackList (const juce::String& packId, bool endless)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+
+    if (endless)
+        impl->endlessPackLists.insert (packId.toLowerCase());
+    else
+        impl->endlessPackLists.erase (packId.toLowerCase());
+}
+
 juce::String DevService::lastLoginCode (const juce::String& email) const
 {
     std::lock_guard<std::mutex> guard (impl->lock);

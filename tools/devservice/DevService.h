@@ -117,7 +117,7 @@ struct HubVersionRow final
     - GET /api/packDirectory (public): {"packs":[...]}; each downloadEndpoint is one of
       "/api/downloadPack?product=<id>", "/api/packs/<id>/download" or an absolute address.
     - GET /api/packSamples?product=<id>[&page=n] (public): four rows a page, "next" the following page or
-      null on the last; 404 "unknown_pack".
+      null on the last (see setEndlessPackList); 404 "unknown_pack".
     - GET /api/getPackDownloads (Bearer): the ledger lines.
     - GET <downloadEndpoint> with intent=preview|download (Bearer): 302 with Location (the archive)
       and a JSON body; 403 "not_owned" for a download of a pack not on the account, 400 "invalid_intent".
@@ -258,6 +258,10 @@ public:
         stands for the whole pack. */
     void recordPackDownload (const juce::String& email, const juce::String& packId,
                              const juce::String& sampleId);
+
+    /** true: "/api/packSamples" for the pack announces a following page on every page, without end (each
+        page lists the pack's first rows again, with ids made unique by the page number). */
+    void setEndlessPackList (const juce::String& packId, bool endless);
 
     /** Replaces the row "/api/getVersion?product=hub" answers with. */
     void setHubVersion (const HubVersionRow& row);

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -142,6 +143,7 @@ struct DevService::Impl final
     std::map<juce::String, juce::String> requestMethods;
     HubVersionRow hubVersion;
     std::map<juce::String, std::vector<LedgerLine>> ledgers; // by e-mail
+    std::set<juce::String> endlessPackLists;                 // lower-cased pack ids
     juce::var index;                                         // written once in start(), read-only afterwards
 
     std::map<std::string, Handler> getRoutes, postRoutes;

@@ -1,0 +1,76 @@
+#include "samples/SampleLibrary.h"
+
+#include "platform/KnownFolders.h"
+
+namespace hub::samples::library
+{
+namespace
+{
+const char* const unsafeCharacters = "/\\?%*|\"<>:";
+const char* const emptyPackFolder = "ombrix-pack";
+} // namespace
+
+juce::File root()
+{
+    return platform::musicFolder().getChildFile ("Ombrix").getChildFile ("Sample Packs");
+}
+
+juce::String packFolderName (const juce::String& packId)
+{
+    auto name = packId.toLowerCase();
+
+    for (auto* c = unsafeCharacters; *c != 0; ++c)
+        name = name.replaceCharacter ((juce::juce_wchar) *c, '-');
+
+    name = name.trim();
+
+    // A name of dots alone would climb out of the library.
+    if (name.isEmpty() || name.containsOnly ("."))
+        return emptyPackFolder;
+
+    return name;
+}
+
+juce::File packFolder (const juce::String& packId)
+{
+    return root().getChildFile (packFolderName (packId));
+}
+
+juce::File libraryFileOf (const Row& row)
+{
+    if (row.file.isEmpty())
+        return {};
+
+    auto file = packFolder (row.pack);
+
+    for (const auto& part : juce::StringArray::fromTokens (row.file, "/", ""))
+    {
+        // Members named ".." or "." would lead outside the pack's folder.
+        if (part.isEmpty() || part == "." || part == "..")
+            continue;
+
+        file = file.getChildFile (part.replaceCharacter ('\\', '-'));
+    }
+
+    return file;
+}
+
+juce::File localPackArchive (const juce::String& packId)
+{
+    const auto folder = packFolder (packId);
+
+    if (! folder.isDirectory())
+        return {};
+
+    auto archives = folder.findChildFiles (juce::File::findFiles, false, "*");
+    juce::File first;
+
+    for (const auto& candidate : archives)
+        if (candidate.getFileExtension().equalsIgnoreCase (".zip") &&
+            ! candidate.getFileName().startsWithChar ('.') &&
+            (first == juce::File() || candidate.getFileName().compareIgnoreCase (first.getFileName()) < 0))
+            first = candidate;
+
+    return first;
+}
+} // namespace hub::samples::library
