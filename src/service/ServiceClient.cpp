@@ -11,6 +11,7 @@ namespace
 {
 constexpr int maxRedirects = 5;
 constexpr int loggedBodyChars = 300;
+constexpr int redactedBodyChars = 16 * 1024;
 
 void logRedacted (const juce::String& line)
 {
@@ -83,9 +84,11 @@ ApiResult apiCall (const juce::String& url, const juce::String& method, const ju
     if (result.reason.isNotEmpty())
         line << " reason=" << result.reason;
 
-    // The body is redacted before it is cut: a secret value running across the cut has no closing quote
-    // left, and the redaction of the whole line would miss its first part.
-    line << " body: " << redactForLog (answer.body).substring (0, loggedBodyChars);
+    // The body is redacted before it is cut to its logged length: a secret value running across that cut
+    // would have no closing quote left. Only a generous head is redacted, not a catalog of megabytes; a
+    // secret still open at the end of the head is masked to its end.
+    line << " body: "
+         << redactForLog (answer.body.substring (0, redactedBodyChars)).substring (0, loggedBodyChars);
     logRedacted (line);
     return result;
 }
