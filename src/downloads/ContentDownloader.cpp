@@ -19,7 +19,9 @@ const char* const diskFailedText = "Disk write failed (out of space?).";
 const char* const cancelledText = "Download cancelled.";
 const char* const integrityText = "Downloaded file failed its integrity check. Retry to download again.";
 
-constexpr juce::int64 chunkBytes = 1048576;
+// Pieces of a quarter MiB: copied from the network buffer and written while still in the processor's
+// cache. Whole-MiB pieces measured at half of curl's throughput on loopback, these at par.
+constexpr juce::int64 chunkBytes = 256 * 1024;
 constexpr int fileBufferBytes = 16384;
 constexpr int stopWaitMs = 10000;
 constexpr int previousThreadWaitMs = 5000;

@@ -17,12 +17,19 @@ PipelinedSha256::~PipelinedSha256()
 void PipelinedSha256::add (std::vector<char>& piece)
 {
     std::unique_lock<std::mutex> guard (lock);
-    changed.wait (guard, [this] { return ! hasWaiting; });
+    changed.wait (guard, [this] { return waiting.size() < maxWaiting; });
 
-    // The storage of an already hashed piece comes back to be refilled, so nothing is allocated twice.
-    std::swap (waiting, piece);
-    piece.clear();
-    hasWaiting = true;
+    waiting.push_back (std::move (piece));
+    piece = std::vector<char>();
+
+    // The storage of an already hashed piece comes back to be refilled, so pieces are not allocated anew.
+    if (! spare.empty())
+    {
+        piece = std::move (spare.back());
+        spare.pop_back();
+        piece.clear();
+    }
+
     changed.notify_all();
 }
 
@@ -50,14 +57,17 @@ void PipelinedSha256::hashPieces()
     {
         {
             std::unique_lock<std::mutex> guard (lock);
-            changed.wait (guard, [this] { return hasWaiting || finishing; });
 
-            if (! hasWaiting)
+            if (current.capacity() > 0)
+                spare.push_back (std::move (current));
+
+            changed.wait (guard, [this] { return ! waiting.empty() || finishing; });
+
+            if (waiting.empty())
                 break;
 
-            // The piece hashed last leaves its storage in `waiting` for the next add() to take.
-            std::swap (current, waiting);
-            hasWaiting = false;
+            current = std::move (waiting.front());
+            waiting.pop_front();
         }
 
         changed.notify_all();

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,19 +11,21 @@
 namespace hub
 {
 /** SHA-256 (through the platform's hashing) of data handed over in pieces, computed on a helper thread so
-    that hashing overlaps the next network read instead of adding to it. At most one piece waits while
-    another is hashed, so the memory held stays at two pieces.
+    that hashing overlaps the next network read instead of adding to it. A few pieces may wait, which
+    evens out the two threads' hiccups; the memory held stays at maxWaiting + 2 pieces.
 
     One thread hands pieces over and finishes; the helper thread is joined by finishHex() or destruction.
 */
 class PipelinedSha256 final
 {
 public:
+    static constexpr size_t maxWaiting = 8;
+
     PipelinedSha256();
     ~PipelinedSha256();
 
-    /** Hands the piece's bytes over; `piece` comes back empty (with capacity to refill), possibly after
-        waiting for the piece before it to be hashed. */
+    /** Hands the piece's bytes over; `piece` comes back empty (reusing the storage of a piece already
+        hashed, when there is one), possibly after waiting for room. */
     void add (std::vector<char>& piece);
 
     /** Waits for every piece to be hashed and returns the digest as lower-case hex. Call once. */
@@ -33,8 +36,9 @@ private:
 
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<char> waiting;
-    bool hasWaiting = false, finishing = false;
+    std::deque<std::vector<char>> waiting;
+    std::vector<std::vector<char>> spare;
+    bool finishing = false;
     juce::String digest;
     std::thread worker;
 
