@@ -507,6 +507,12 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
                 return {false, Failure::disk, diskFailedText};
 
             out.reset();
+
+            // A buffered write that the disk cut short is not reported by the stream; the size on disk is
+            // the final word on what was written.
+            if (partial.getSize() != bytesDone)
+                return {false, Failure::disk, diskFailedText};
+
             break;
         }
 

@@ -395,47 +395,68 @@ TEST_F (ContentDownloaderTest, aNameThatLeavesItsFolderWritesNothing)
 
 TEST_F (ContentDownloaderTest, aFileSizeLimitGivesTheDiskWriteError)
 {
-    publish ("big.bin", 3 * 1048576);
-    const auto job = jobFor ("big.bin");
-    int pipeEnds[2];
-    ASSERT_EQ (pipe (pipeEnds), 0);
-
-    const auto child = fork();
-    ASSERT_GE (child, 0);
-
-    if (child == 0)
+    // Large pieces written straight through, and small pieces of a slow connection that sit in the file
+    // buffer until the disk refuses them.
+    const struct
     {
-        // The child may write at most 1 MiB + 1 byte per file, and reports what the downloader said.
-        juce::Logger::setCurrentLogger (nullptr);
-        signal (SIGXFSZ, SIG_IGN);
-        const rlimit limit{1048577, 1048577};
-        setrlimit (RLIMIT_FSIZE, &limit);
+        const char* name;
+        juce::int64 size, limit, bytesPerSecond;
+    } cases[] = {
+        {"large pieces", 3 * 1048576, 1048577, 0},
+        {"buffered pieces, the last one cut", 60000, 59900, 40000},
+    };
 
-        ContentDownloader d;
-        d.start ({job});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto name = juce::String (c.name).replaceCharacter (' ', '-') + ".bin";
+        publish (name, c.size);
+        auto job = jobFor (name);
+        job.sha256 = {}; // the size check alone must catch a short write
 
-        while (d.snapshot().busy)
-            juce::Thread::sleep (5);
+        if (c.bytesPerSecond > 0)
+            service.injectFault (pathOf (name), Fault::slow (c.bytesPerSecond), 0);
 
-        const auto text = d.snapshot().lastError.toStdString();
-        [[maybe_unused]] auto written = write (pipeEnds[1], text.data(), text.size());
-        _exit (0);
+        int pipeEnds[2];
+        ASSERT_EQ (pipe (pipeEnds), 0);
+        const auto child = fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            // The child may write only so much per file, and reports what the downloader said.
+            juce::Logger::setCurrentLogger (nullptr);
+            signal (SIGXFSZ, SIG_IGN);
+            const rlimit limit{(rlim_t) c.limit, (rlim_t) c.limit};
+            setrlimit (RLIMIT_FSIZE, &limit);
+
+            ContentDownloader d;
+            d.start ({job});
+
+            while (d.snapshot().busy)
+                juce::Thread::sleep (5);
+
+            const auto text = d.snapshot().lastError.toStdString();
+            [[maybe_unused]] auto written = write (pipeEnds[1], text.data(), text.size());
+            _exit (0);
+        }
+
+        close (pipeEnds[1]);
+        std::string said;
+        char buffer[256];
+
+        for (ssize_t got; (got = read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
+            said.append (buffer, (size_t) got);
+
+        close (pipeEnds[0]);
+        int childStatus = 0;
+        waitpid (child, &childStatus, 0);
+
+        EXPECT_EQ (juce::String (said), diskFailed);
+        EXPECT_FALSE (finalFileOf (job).exists());
+        EXPECT_LE (partialFileOf (job).getSize(), c.limit);
+        service.clearFaults();
     }
-
-    close (pipeEnds[1]);
-    std::string said;
-    char buffer[256];
-
-    for (ssize_t got; (got = read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
-        said.append (buffer, (size_t) got);
-
-    close (pipeEnds[0]);
-    int childStatus = 0;
-    waitpid (child, &childStatus, 0);
-
-    EXPECT_EQ (juce::String (said), diskFailed);
-    EXPECT_FALSE (finalFileOf (job).exists());
-    EXPECT_LE (partialFileOf (job).getSize(), 1048577);
 }
 
 TEST_F (ContentDownloaderTest, destroyingTheDownloaderMidTransferStopsItAndDropsItsEvents)

@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,11 +86,13 @@ struct OmbrixRun
 };
 
 OmbrixRun runOmbrixBinary (const juce::StringArray& arguments, long fileSizeLimit = -1,
-                           std::function<bool()> interruptWhen = nullptr)
+                           std::function<bool()> interruptWhen = nullptr, bool onTerminal = false)
 {
+    // pipeEnds[0] is what the test reads, pipeEnds[1] what the tool writes to: a pipe, or a terminal.
     int pipeEnds[2];
 
-    if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
+    if (onTerminal ? openpty (&pipeEnds[0], &pipeEnds[1], nullptr, nullptr, nullptr) != 0
+                   : pipe2 (pipeEnds, O_CLOEXEC) != 0)
         return {};
 
     std::vector<std::string> words{HUB_OMBRIX_BINARY};
@@ -109,6 +112,7 @@ OmbrixRun runOmbrixBinary (const juce::StringArray& arguments, long fileSizeLimi
     {
         dup2 (pipeEnds[1], STDOUT_FILENO);
         dup2 (pipeEnds[1], STDERR_FILENO);
+        close (pipeEnds[0]);
 
         if (fileSizeLimit > 0)
         {
@@ -279,6 +283,30 @@ TEST_F (OmbrixFetchTest, resumesAPartialFileAndSaysSo)
         << run.output;
     EXPECT_TRUE (run.output.contains ("ombrix: saved " + out().getFullPathName() + " (878.9 KB)"));
     EXPECT_EQ (contentOf (out()), contents["file.bin"]);
+}
+
+TEST_F (OmbrixFetchTest, showsAProgressBarOnATerminalAndPlainLinesElsewhere)
+{
+    publish ("file.bin", 1500000);
+    service.injectFault (pathOf ("file.bin"), Fault::slow (1000000), 0);
+    const auto url = service.fileUrl (areaName + "/file.bin");
+
+    const auto onTerminal =
+        runOmbrixBinary ({"fetch", url, "-o", out().getFullPathName()}, -1, nullptr, true);
+
+    EXPECT_EQ (onTerminal.exitStatus, 0) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.contains ("\r[###")) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.contains (" of 1.4 MB  ")) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.contains (" left")) << onTerminal.output;
+    EXPECT_TRUE (onTerminal.output.endsWith ("ombrix: saved " + out().getFullPathName() + " (1.4 MB)"));
+
+    // Elsewhere (a log, a pipe) nothing is redrawn: whole lines only.
+    out().deleteFile();
+    service.clearFaults();
+    const auto inPipe = runOmbrixBinary ({"fetch", url, "-o", out().getFullPathName()});
+    EXPECT_EQ (inPipe.exitStatus, 0);
+    EXPECT_FALSE (inPipe.output.containsChar ('\r'));
+    EXPECT_EQ (inPipe.output, "ombrix: saved " + out().getFullPathName() + " (1.4 MB)");
 }
 
 TEST_F (OmbrixFetchTest, aFileSizeLimitGivesTheDiskWriteError)
