@@ -103,6 +103,13 @@ struct HttpDownloadStream::Impl
         curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, options.stallSeconds));
         curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, receiveBufferBytes);
         curl_easy_setopt (easy, CURLOPT_HTTPHEADER, headerList);
+
+        if (options.trustedCertificate != juce::File())
+        {
+            caPath = options.trustedCertificate.getFullPathName().toStdString();
+            curl_easy_setopt (easy, CURLOPT_CAINFO, caPath.c_str());
+        }
+
         curl_easy_setopt (easy, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt (easy, CURLOPT_HEADERDATA, this);
         curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -153,7 +160,7 @@ struct HttpDownloadStream::Impl
     }
 
     Options options;
-    std::string url;
+    std::string url, caPath;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     curl_slist* headerList = nullptr;

@@ -27,6 +27,7 @@ public:
         int maxRedirects = 5;
         int stallSeconds = 15;
         std::function<bool()> shouldStop;
+        juce::File trustedCertificate; ///< when set, a PEM certificate trusted besides the system's (tests)
     };
 
     explicit HttpDownloadStream (Options options);
