@@ -203,6 +203,7 @@ TEST_F (ContentDownloaderTest, failuresGiveTheirTextAndKeepOrDeleteThePartial)
         bool wrongDigest;
         const char* error;
         juce::int64 partialAfter; ///< -1: no partial file left
+        bool finalIsFolder = false;
     } cases[] = {
         {"not found", Fault::statusWithJson (404, "not_found"), 1, 0, false,
          "Download failed (server said 404).", -1},
@@ -214,6 +215,14 @@ TEST_F (ContentDownloaderTest, failuresGiveTheirTextAndKeepOrDeleteThePartial)
         {"declared too short", Fault::wrongLength (-1000), 1, 0, false,
          "Download incomplete (196.3 KB of 197.3 KB). Retry to resume.", 201000},
         {"digest mismatch", {}, 1, 0, true, integrity.toRawUTF8(), -1},
+        {"rename blocked",
+         {},
+         1,
+         0,
+         false,
+         "Couldn't finalise fail7.bin. Close the plugin (or your DAW) and retry.",
+         202000,
+         true},
     };
 
     int round = 0;
@@ -231,6 +240,9 @@ TEST_F (ContentDownloaderTest, failuresGiveTheirTextAndKeepOrDeleteThePartial)
         if (c.partialBytes > 0)
             writePartial (job, prefixOf (name, c.partialBytes));
 
+        if (c.finalIsFolder)
+            finalFileOf (job).getChildFile ("in-use").create();
+
         if (c.fault.has_value())
             service.injectFault (pathOf (name), *c.fault, c.faultCount);
 
@@ -240,7 +252,7 @@ TEST_F (ContentDownloaderTest, failuresGiveTheirTextAndKeepOrDeleteThePartial)
         EXPECT_TRUE (status.failed);
         EXPECT_EQ (status.lastError, juce::String (c.error));
         EXPECT_EQ (events, juce::StringArray ({"failed " + juce::String (c.error)}));
-        EXPECT_FALSE (finalFileOf (job).exists());
+        EXPECT_EQ (finalFileOf (job).exists(), c.finalIsFolder);
 
         if (c.partialAfter < 0)
         {
