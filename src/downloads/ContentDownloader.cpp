@@ -4,6 +4,7 @@
 #include "downloads/PipelinedSha256.h"
 #include "platform/AtomicRename.h"
 #include "platform/Crypto.h"
+#include "platform/SequentialFileWriter.h"
 
 #include <algorithm>
 
@@ -19,10 +20,9 @@ const char* const diskFailedText = "Disk write failed (out of space?).";
 const char* const cancelledText = "Download cancelled.";
 const char* const integrityText = "Downloaded file failed its integrity check. Retry to download again.";
 
-// Pieces of a quarter MiB: copied from the network buffer and written while still in the processor's
-// cache. Whole-MiB pieces measured at half of curl's throughput on loopback, these at par.
-constexpr juce::int64 chunkBytes = 256 * 1024;
-constexpr int fileBufferBytes = 16384;
+// Pieces of 64 KiB are copied from the network buffer and written while still in the processor's cache:
+// on loopback they keep pace with curl, where whole-MiB pieces ran at half its throughput.
+constexpr juce::int64 chunkBytes = 64 * 1024;
 constexpr int stopWaitMs = 10000;
 constexpr int previousThreadWaitMs = 5000;
 
@@ -432,18 +432,10 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
         status.totalBytes = expectedTotal;
     }
 
-    // Starting from zero makes a new file rather than truncating: a truncate through the stream would sync
-    // the file to disk first, for nothing.
-    if (existing == 0 && partial.exists() && ! partial.deleteFile())
+    auto out = std::make_unique<platform::SequentialFileWriter> (partial, existing);
+
+    if (! out->isOpen())
         return {false, Failure::disk, "Couldn't write to " + partial.getFullPathName()};
-
-    auto out = std::make_unique<juce::FileOutputStream> (partial, fileBufferBytes);
-
-    if (! out->openedOk())
-        return {false, Failure::disk, "Couldn't write to " + partial.getFullPathName()};
-
-    if (out->getPosition() != existing && ! out->setPosition (existing))
-        return {false, Failure::disk, diskFailedText};
 
     log ("[Content] " + job.itemId + " " +
          (existing > 0 ? "resuming at " + sizeText (existing) : juce::String ("starting")) + " (http " +
@@ -501,16 +493,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
 
         if (got == 0)
         {
-            out->flush();
-
-            if (out->getStatus().failed())
-                return {false, Failure::disk, diskFailedText};
-
-            out.reset();
-
-            // A buffered write that the disk cut short is not reported by the stream; the size on disk is
-            // the final word on what was written.
-            if (partial.getSize() != bytesDone)
+            if (! out->finish())
                 return {false, Failure::disk, diskFailedText};
 
             break;

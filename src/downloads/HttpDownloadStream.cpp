@@ -12,7 +12,7 @@ namespace
 {
 // Large enough that a fast loopback transfer is not dominated by callbacks, small enough that the one piece
 // held back while the reader is busy stays cheap.
-constexpr long receiveBufferBytes = 256 * 1024;
+constexpr long receiveBufferBytes = 64 * 1024;
 constexpr int pollMs = 100;
 constexpr int partialReadMs = 250;
 } // namespace

@@ -19,7 +19,7 @@ namespace hub
 class PipelinedSha256 final
 {
 public:
-    static constexpr size_t maxWaiting = 8;
+    static constexpr size_t maxWaiting = 32;
 
     PipelinedSha256();
     ~PipelinedSha256();
