@@ -114,6 +114,31 @@ juce::int64 rangeStartOf (const HttpDownloadStream& stream)
     return first.isNotEmpty() && first.containsOnly ("0123456789") ? first.getLargeIntValue() : -1;
 }
 
+/** A hash already fed with the first `bytes` of the partial file; none when they cannot all be read (the
+    finalisation then reads the whole file instead). */
+std::unique_ptr<PipelinedSha256> hashOfPartial (const juce::File& partial, juce::int64 bytes,
+                                                std::vector<char>& piece)
+{
+    auto hasher = std::make_unique<PipelinedSha256>();
+    juce::FileInputStream earlier (partial);
+    auto hashed = (juce::int64) 0;
+
+    while (earlier.openedOk() && hashed < bytes)
+    {
+        piece.resize ((size_t) chunkBytes);
+        const auto got = earlier.read (piece.data(), (int) juce::jmin (chunkBytes, bytes - hashed));
+
+        if (got <= 0)
+            break;
+
+        piece.resize ((size_t) got);
+        hasher->add (piece);
+        hashed += got;
+    }
+
+    return hashed == bytes ? std::move (hasher) : nullptr;
+}
+
 juce::int64 nowMs()
 {
     return (juce::int64) juce::Time::getMillisecondCounterHiRes();
@@ -373,6 +398,16 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
             options.headers.add ("If-Range: " + validator);
     }
 
+    // The digest is computed as the bytes go to disk; a resumed file first hashes what it already has, before
+    // the request, so that a long partial cannot hold the connection idle until it is given up.
+    std::unique_ptr<PipelinedSha256> hasher;
+
+    if (job.sha256.isNotEmpty() && existing > 0)
+    {
+        std::vector<char> piece;
+        hasher = hashOfPartial (partial, existing, piece);
+    }
+
     HttpDownloadStream stream (options);
 
     if (! stream.open())
@@ -405,6 +440,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
         deletePartial (job);
         existing = 0;
         publishBytes (0);
+        hasher.reset();
     }
     else if (httpStatus < 200 || httpStatus >= 300)
         return {false, Failure::refused, serverSaid (httpStatus)};
@@ -444,32 +480,10 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     if (stopRequested())
         return {false, Failure::cancelled, cancelledText};
 
-    // The digest is computed as the bytes go to disk; a resumed file first hashes what it already has.
-    std::unique_ptr<PipelinedSha256> hasher;
     std::vector<char> buffer ((size_t) chunkBytes);
 
-    if (job.sha256.isNotEmpty())
-    {
-        hasher = std::make_unique<PipelinedSha256>();
-        juce::FileInputStream earlier (partial);
-        auto hashed = (juce::int64) 0;
-
-        while (earlier.openedOk() && hashed < existing)
-        {
-            buffer.resize ((size_t) chunkBytes);
-            const auto got = earlier.read (buffer.data(), (int) juce::jmin (chunkBytes, existing - hashed));
-
-            if (got <= 0)
-                break;
-
-            buffer.resize ((size_t) got);
-            hasher->add (buffer);
-            hashed += got;
-        }
-
-        if (hashed != existing)
-            hasher.reset(); // the finalisation reads the whole file instead
-    }
+    if (job.sha256.isNotEmpty() && existing == 0)
+        hasher = hashOfPartial (partial, existing, buffer);
 
     const auto total = job.sizeBytes > 0 ? job.sizeBytes : expectedTotal;
     auto bytesDone = existing;
