@@ -17,7 +17,7 @@ PipelinedSha256::~PipelinedSha256()
 void PipelinedSha256::add (std::vector<char>& piece)
 {
     std::unique_lock<std::mutex> guard (lock);
-    changed.wait (guard, [this] { return waiting.size() < maxWaiting; });
+    hasRoom.wait (guard, [this] { return waiting.size() < maxWaiting; });
 
     waiting.push_back (std::move (piece));
     piece = std::vector<char>();
@@ -30,7 +30,8 @@ void PipelinedSha256::add (std::vector<char>& piece)
         piece.clear();
     }
 
-    changed.notify_all();
+    if (waiting.size() == wakeAfter)
+        hasWork.notify_one();
 }
 
 juce::String PipelinedSha256::finishHex()
@@ -40,7 +41,7 @@ juce::String PipelinedSha256::finishHex()
         finishing = true;
     }
 
-    changed.notify_all();
+    hasWork.notify_one();
 
     if (worker.joinable())
         worker.join();
@@ -51,27 +52,30 @@ juce::String PipelinedSha256::finishHex()
 void PipelinedSha256::hashPieces()
 {
     platform::Sha256 hash;
-    std::vector<char> current;
+    std::deque<std::vector<char>> batch;
 
     for (;;)
     {
         {
             std::unique_lock<std::mutex> guard (lock);
 
-            if (current.capacity() > 0)
-                spare.push_back (std::move (current));
+            for (auto& done : batch)
+                spare.push_back (std::move (done));
 
-            changed.wait (guard, [this] { return ! waiting.empty() || finishing; });
+            batch.clear();
+            hasWork.wait (guard, [this] { return waiting.size() >= wakeAfter || finishing; });
 
             if (waiting.empty())
                 break;
 
-            current = std::move (waiting.front());
-            waiting.pop_front();
+            // Everything waiting is taken at once, so the two threads meet once per batch, not per piece.
+            std::swap (batch, waiting);
         }
 
-        changed.notify_all();
-        hash.update (current.data(), current.size());
+        hasRoom.notify_one();
+
+        for (const auto& piece : batch)
+            hash.update (piece.data(), piece.size());
     }
 
     digest = hash.finishHex();

@@ -12,14 +12,17 @@ namespace hub
 {
 /** SHA-256 (through the platform's hashing) of data handed over in pieces, computed on a helper thread so
     that hashing overlaps the next network read instead of adding to it. A few pieces may wait, which
-    evens out the two threads' hiccups; the memory held stays at maxWaiting + 2 pieces.
+    evens out the two threads' hiccups; the memory held stays at 2 * maxWaiting + 1 pieces.
 
     One thread hands pieces over and finishes; the helper thread is joined by finishHex() or destruction.
 */
 class PipelinedSha256 final
 {
 public:
-    static constexpr size_t maxWaiting = 32;
+    static constexpr size_t maxWaiting = 16;
+
+    /** The helper thread is woken once this many pieces wait (or at the end), not for every piece. */
+    static constexpr size_t wakeAfter = 4;
 
     PipelinedSha256();
     ~PipelinedSha256();
@@ -35,7 +38,7 @@ private:
     void hashPieces();
 
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable hasWork, hasRoom;
     std::deque<std::vector<char>> waiting;
     std::vector<std::vector<char>> spare;
     bool finishing = false;
