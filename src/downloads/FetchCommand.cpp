@@ -90,7 +90,6 @@ ParsedFetch parseFetchArguments (const juce::StringArray& arguments, const juce:
 {
     FetchArguments a;
     juce::String outputText;
-    bool hasSize = false;
 
     const auto fail = [] (const juce::String& problem) { return ParsedFetch{std::nullopt, problem}; };
 
@@ -122,7 +121,6 @@ ParsedFetch parseFetchArguments (const juce::StringArray& arguments, const juce:
                 return fail ("--size needs a whole number of bytes above 0");
 
             a.size = value.getLargeIntValue();
-            hasSize = true;
         }
         else if (word == "--verbose" || word == "-v")
             a.verbose = true;
@@ -133,8 +131,6 @@ ParsedFetch parseFetchArguments (const juce::StringArray& arguments, const juce:
         else
             return fail ("more than one URL given");
     }
-
-    juce::ignoreUnused (hasSize);
 
     if (a.url.isEmpty())
         return fail ("no URL given");

@@ -10,8 +10,8 @@ namespace hub
 {
 namespace
 {
-// Large enough that a fast loopback transfer is not dominated by callbacks, small enough that the one piece
-// held back while the reader is busy stays cheap.
+// The size of curl's receive buffer: as large as the reader's pieces, so a piece is mostly filled by one
+// callback while the bytes are still in the processor's cache.
 constexpr long receiveBufferBytes = 64 * 1024;
 constexpr int pollMs = 100;
 constexpr int partialReadMs = 250;
