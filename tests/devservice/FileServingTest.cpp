@@ -112,6 +112,34 @@ TEST_F (DevServiceFiles, ConditionalRequestsAnswer304OnlyForTheSameVersion)
     EXPECT_NE (changed->get_header_value ("ETag"), etag);
 }
 
+TEST_F (DevServiceFiles, IfRangeServesTheRangeOnlyForTheSameVersion)
+{
+    const auto first = get();
+    ASSERT_TRUE (first);
+    const auto etag = first->get_header_value ("ETag");
+    const auto modified = first->get_header_value ("Last-Modified");
+
+    const std::pair<std::string, int> cases[] = {
+        {etag, 206},        {modified, 206},
+        {"W/" + etag, 200}, // a weak validator never matches for a range
+        {"\"other\"", 200}, {"Mon, 01 Jan 2001 00:00:00 GMT", 200},
+    };
+
+    for (const auto& [validator, status] : cases)
+    {
+        SCOPED_TRACE (validator);
+        const auto answer = get ({{"Range", "bytes=100-"}, {"If-Range", validator}});
+        ASSERT_TRUE (answer);
+        EXPECT_EQ (answer->status, status);
+        EXPECT_EQ (answer->body.size(), onDisk().getSize() - (status == 206 ? 100 : 0));
+    }
+
+    service->injectFault ("/files/", devservice::Fault::fileChanged());
+    const auto changed = get ({{"Range", "bytes=100-"}, {"If-Range", etag}});
+    ASSERT_TRUE (changed);
+    EXPECT_EQ (changed->status, 200) << "a changed file is sent whole";
+}
+
 TEST_F (DevServiceFiles, PathsOutsideTheDataFolderAreRefused)
 {
     for (const auto* bad :

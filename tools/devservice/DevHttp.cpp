@@ -271,8 +271,15 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
         }
 
         const juce::String rangeHeader (request.get_header_value ("Range"));
+        const juce::String ifRange (juce::String (request.get_header_value ("If-Range")).trim());
 
-        if (status == 200 && rangeHeader.isNotEmpty() && ! is (Kind::ignoreRange))
+        // If-Range: the range is served only while the client's validator still names this version
+        // (an ETag compared strongly, or the exact Last-Modified); otherwise the whole file comes back.
+        const auto sameVersion =
+            ifRange.isEmpty() ||
+            (ifRange.startsWithChar ('"') ? ifRange == etag : ifRange == httpDate (modified));
+
+        if (status == 200 && rangeHeader.isNotEmpty() && sameVersion && ! is (Kind::ignoreRange))
         {
             const auto range = answerRange (rangeHeader, size);
 

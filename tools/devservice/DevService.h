@@ -123,7 +123,8 @@ struct HubVersionRow final
       and a JSON body; 403 "not_owned" for a download of a pack not on the account, 400 "invalid_intent".
 
     Files: GET /files/<path> with Content-Length, ETag, Last-Modified, single Range requests (206 with
-    Content-Range, 416 with a Content-Range that names only the size), and If-None-Match / If-Modified-Since
+    Content-Range, 416 with a Content-Range that names only the size; with an If-Range that no longer names
+    the served version, 200 with the whole file), and If-None-Match / If-Modified-Since
    (304). A known path asked with the other method answers 405 "method_not_allowed" with an Allow header; an
    unknown path 404 "not_found".
 */

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace hub
+{
+/** One file to fetch: where it goes, where it comes from, and what a finished file must look like. */
+struct DownloadJob
+{
+    juce::String productId; ///< the product the file belongs to
+    juce::String itemId;    ///< the file's name within the product, used in log lines ("package", a bank id)
+    juce::String label;     ///< what the download bar shows while this file runs
+    juce::File targetDir;   ///< folder of the final file; created when missing
+    juce::String fileName;  ///< name of the final file; a bare name, never a path
+    juce::String url;       ///< address to fetch
+    juce::int64 sizeBytes = 0; ///< exact expected size; 0 or less when unknown
+    juce::String sha256;       ///< expected SHA-256 digest as hex; empty when none is published
+    juce::int64 minBytes = 0;  ///< with sizeBytes unknown: the least a finished file may have (0: 1 byte)
+    juce::int64 sizeHint = 0;  ///< with sizeBytes unknown: an expected total, used only for progress
+};
+
+/** True when the name can only ever mean a file directly inside a folder: not empty, not "." or "..",
+    without separators of any system, without control characters, and not starting with a blank.
+    Names that come from the service (bank files, installer names) must pass this before they are used. */
+bool isPlainFileName (const juce::String& name);
+
+/** targetDir/fileName. */
+juce::File finalFileOf (const DownloadJob& job);
+
+/** targetDir/fileName + ".part": where the bytes land until the file is complete. */
+juce::File partialFileOf (const DownloadJob& job);
+
+/** Beside the partial file: the first answer's validator (a strong ETag, else Last-Modified), sent back as
+    If-Range on resume so that a file changed on the server is never spliced onto old bytes. */
+juce::File validatorFileOf (const DownloadJob& job);
+
+/** True when the final file exists and, with sizeBytes > 0, has exactly that size, or, with sizeBytes
+    unknown, has at least max (1, minBytes) bytes. False for a name that is not a plain file name. Any thread.
+*/
+bool isCompleteOnDisk (const DownloadJob& job);
+} // namespace hub

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+namespace hub
+{
+/** One GET of a file, read as a stream in the caller's own pieces (libcurl underneath).
+
+    Only http and https are spoken; redirects are followed up to maxRedirects, and a transfer that began
+    on https never follows a redirect to plain http. A connection that delivers nothing for stallSeconds is
+    given up (the read then fails), so a stalled server cannot hang the reader. shouldStop is asked about
+    ten times a second while waiting; once it says yes, open() and read() give up.
+
+    Not thread-safe: one thread uses an instance from open() to destruction.
+*/
+class HttpDownloadStream final
+{
+public:
+    struct Options
+    {
+        juce::String url;
+        juce::StringArray headers; ///< extra request headers, "Name: value"; lines with CR or LF are left out
+        int connectionTimeoutMs = 15000;
+        int maxRedirects = 5;
+        int stallSeconds = 15;
+        std::function<bool()> shouldStop;
+        juce::File trustedCertificate; ///< when set, a PEM certificate trusted besides the system's (tests)
+    };
+
+    explicit HttpDownloadStream (Options options);
+    ~HttpDownloadStream();
+
+    /** Sends the request and waits for the final answer's status line and headers. Returns false when no
+        answer came (no connection, DNS or TLS failure, silence, a refused redirect) or the wait was
+        stopped. */
+    bool open();
+
+    /** True when open() or read() gave up because shouldStop said so. */
+    bool wasStopped() const;
+
+    /** The final answer's HTTP status; 0 before open() or when none came. */
+    int statusCode() const;
+
+    /** The answer's declared body length; -1 when it declared none. */
+    juce::int64 contentLength() const;
+
+    /** A header of the final answer (name compared without regard to case); empty when absent. */
+    juce::String header (const juce::String& name) const;
+
+    /** Reads up to maxBytes of the body, waiting until that many arrived, the body ended, or some bytes
+        arrived and a quarter of a second passed (so a slow connection still shows progress). Returns the
+        count; 0 at the clean end of the body; -1 when the connection failed, stalled, was cut short of its
+        declared length, or shouldStop said stop. */
+    juce::int64 read (char* destination, juce::int64 maxBytes);
+
+    /** What went wrong, for a log line; empty when nothing did. */
+    juce::String failureText() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HttpDownloadStream)
+};
+} // namespace hub

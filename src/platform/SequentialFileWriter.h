@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace hub::platform
+{
+/** Writes a file from front to back, for downloads: every write either lands whole or fails (a full disk,
+    a file-size limit), with nothing buffered that could fail unseen later.
+
+    The bytes are not synced to the disk: a download is checked by size and digest and fetched again when it
+    is not right, and syncing costs about half a second per GiB, as much as the transfer itself on loopback.
+
+    Not thread-safe: one thread uses an instance.
+*/
+class SequentialFileWriter final
+{
+public:
+    /** Opens `file` for writing at `offset`: created when missing; with offset 0 emptied first. */
+    SequentialFileWriter (const juce::File& file, juce::int64 offset);
+
+    /** Closes the file if finish() was not called. */
+    ~SequentialFileWriter();
+
+    /** False when the file could not be opened or positioned. */
+    bool isOpen() const { return fd >= 0; }
+
+    /** Appends all bytes; false when any could not be written. */
+    bool write (const void* data, size_t size);
+
+    /** Closes the file; false when the system reports that written data did not make it. */
+    bool finish();
+
+private:
+    int fd = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequentialFileWriter)
+};
+} // namespace hub::platform
