@@ -7,8 +7,8 @@ namespace hub::platform
 /** Writes a file from front to back, for downloads: every write either lands whole or fails (a full disk,
     a file-size limit), with nothing buffered that could fail unseen later.
 
-    The bytes are not synced to the disk: a download is checked by size and digest and fetched again when it
-    is not right, and syncing costs about half a second per GiB, as much as the transfer itself on loopback.
+    finish() syncs the data before closing, so that a file renamed into place after its checks holds what was
+    checked even after a power cut (it costs about half a second per GiB on loopback).
 
     Not thread-safe: one thread uses an instance.
 */
@@ -27,7 +27,8 @@ public:
     /** Appends all bytes; false when any could not be written. */
     bool write (const void* data, size_t size);
 
-    /** Closes the file; false when the system reports that written data did not make it. */
+    /** Syncs the data to the disk and closes the file; false when the system reports that written data did
+        not make it. */
     bool finish();
 
 private:

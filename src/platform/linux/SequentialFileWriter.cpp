@@ -1,6 +1,7 @@
 #include "platform/SequentialFileWriter.h"
 #include "platform/linux/PosixFiles.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -34,8 +35,11 @@ bool SequentialFileWriter::finish()
     if (fd < 0)
         return false;
 
-    // close() is where some file systems (network, quota) report a write that did not make it.
-    const auto closed = ::close (fd) == 0;
+    // The data reaches the disk before the caller renames the file into place: after a power cut a final
+    // file of the right size must never hold anything but what was checked. close() is where some file
+    // systems (network, quota) report a write that did not make it.
+    const auto synced = ::fdatasync (fd) == 0 || errno == EINVAL;
+    const auto closed = ::close (fd) == 0 && synced;
     fd = -1;
     return closed;
 }
