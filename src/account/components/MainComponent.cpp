@@ -83,7 +83,6 @@ MainComponent::MainComponent (hub::SignInController::Options options)
     newsletterSwitch.setLabelColours (palette.text, newsletterOffColour, palette.textDim);
 
     styleField (emailField, fonts().font (0, 14.0f), 14);
-    emailField.setTextToShowWhenEmpty (emailPlaceholder, palette.textMuted);
     emailField.setInputRestrictions (254);
     emailField.setTitle ("Email");
 
@@ -368,16 +367,6 @@ void MainComponent::paintCard (juce::Graphics& g, const SignInCardLayout& l, con
         g.setColour (palette.textMuted);
         g.drawText (controller.getRememberedEmail(), l.codeEmail, juce::Justification::centredLeft, true);
 
-        if (codeField.isEmpty())
-        {
-            g.setColour (palette.textMuted);
-
-            for (int i = 0; i < codeLength; ++i)
-                g.fillRect (juce::Rectangle<float> (
-                    (float) (l.codeField.getX() + dashLeft) + codeDigitPitch * (float) i,
-                    (float) l.codeField.getCentreY() - 1.0f, dashWidth, 2.0f));
-        }
-
         return;
     }
 
@@ -411,6 +400,32 @@ void MainComponent::paintCard (juce::Graphics& g, const SignInCardLayout& l, con
     g.drawText (newsletterSwitch.getButtonText(), l.newsletterLabel, juce::Justification::centredLeft, true);
 
     paintConsent (g, l.consentLine);
+}
+
+// The placeholder and the dashes lie over their fields, which paint their own backgrounds. Unlike the
+// editor's own empty-text, the placeholder stays while the field has the keyboard focus.
+void MainComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (introProgress <= 0.0f)
+        return;
+
+    if (emailField.isVisible() && emailField.isEmpty())
+    {
+        g.setFont (emailField.getFont());
+        g.setColour (OmbrixLookAndFeel::currentPalette().textMuted.withMultipliedAlpha (introProgress));
+        g.drawText (emailPlaceholder, emailField.getBounds().withTrimmedLeft (emailField.getLeftIndent()),
+                    juce::Justification::centredLeft, false);
+    }
+
+    if (controller.getStage() != 1 || ! codeField.isVisible() || ! codeField.isEmpty())
+        return;
+
+    const auto field = codeField.getBounds();
+    g.setColour (OmbrixLookAndFeel::currentPalette().textMuted.withMultipliedAlpha (introProgress));
+
+    for (int i = 0; i < codeLength; ++i)
+        g.fillRect (juce::Rectangle<float> ((float) (field.getX() + dashLeft) + codeDigitPitch * (float) i,
+                                            (float) field.getCentreY() - 1.0f, dashWidth, 2.0f));
 }
 
 void MainComponent::paintConsent (juce::Graphics& g, juce::Rectangle<int> line)

@@ -64,6 +64,7 @@ public:
     SpanLink& getPrivacyLink() noexcept { return privacyLink; }
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
     void mouseUp (const juce::MouseEvent&) override;
