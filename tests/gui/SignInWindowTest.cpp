@@ -235,8 +235,8 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     EXPECT_TRUE (logContains ("[Auth] send login code requested for"));
     EXPECT_FALSE (logContains (email)); // addresses are masked in the log
 
-    // A wrong code: the amber error line appears above the form.
-    ASSERT_TRUE (driver.clickAt (window, card.codeField.getCentre()));
+    // A wrong code, typed straight away: the code stage gives its field the keyboard focus. The amber error
+    // line appears above the form.
     ASSERT_TRUE (driver.type (code == "000000" ? "111111" : "000000"));
     ASSERT_TRUE (driver.clickAt (window, card.verifyButton.getCentre()));
     card = cardLayout (window, 1, SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
@@ -306,5 +306,66 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     saveScreenshot (image, "signed-out");
 
     EXPECT_EQ (closeAndWaitForExit (again, second), 0) << log();
+}
+
+TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
+{
+    // The desktop's opener is a stand-in that notes the address instead of starting a browser.
+    const auto tools = home.path().getChildFile ("tools");
+    const auto opened = home.path().getChildFile ("opened.txt");
+    tools.createDirectory();
+    const auto opener = tools.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText (
+        "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    ScopedEnvironmentVariable path (
+        "PATH",
+        (tools.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"))
+            .toStdString());
+
+    HubProcess hub;
+    const auto window = launch (hub);
+    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+
+    const auto card = cardLayout (window, 0, 0);
+    ASSERT_TRUE (driver.clickAt (window, card.googleButton.getCentre()));
+    ASSERT_TRUE (waitFor ([&] { return opened.loadFileAsString().trim().isNotEmpty(); })) << log();
+    EXPECT_TRUE (logContains ("[Google] started: state="));
+
+    // While the browser is out, the door is disabled: its label is no longer drawn in the bright text colour.
+    const auto image = waitUntilDrawn (
+        window, [&] (const juce::Image& shot)
+        { return countNear (shot, card.googleButton.reduced (60, 4), juce::Colour (0xffe8e9ec), 20) == 0; });
+    EXPECT_EQ (countNear (image, card.googleButton.reduced (60, 4), juce::Colour (0xffe8e9ec), 20), 0);
+    saveScreenshot (image, "google-waiting");
+
+    // Acting as the browser: the start page offers the link back to the hub.
+    const auto address = opened.loadFileAsString().trim();
+    ASSERT_TRUE (address.startsWith (service.googleStartUrl())) << address;
+    const auto page = juce::URL (address).readEntireTextStream();
+    const auto link = page.fromFirstOccurrenceOf ("id=\"continue\" href=\"", false, false)
+                          .upToFirstOccurrenceOf ("\"", false, false)
+                          .replace ("&amp;", "&");
+    ASSERT_TRUE (link.startsWith ("ombrixhub://auth?code=")) << page;
+
+    // The desktop starts the hub with the link; that launch hands it over to the running hub and ends.
+    HubProcess handOver;
+    ASSERT_TRUE (handOver.start ({HUB_APP_BINARY, link}));
+    EXPECT_EQ (handOver.waitForExit (limitMs), 0);
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] signed in"); })) << log();
+
+    const auto size = driver.windowSize (window);
+    const auto panel =
+        juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 300);
+    const auto signOut = juce::Rectangle<int> (panel.getX() + 40, panel.getBottom() - 72, 160, 32);
+    const auto signedIn = waitUntilDrawn (window, [&] (const juce::Image& shot)
+                                          { return countNear (shot, signOut, white, 30) > 15; });
+    EXPECT_GT (countNear (signedIn, signOut, white, 30), 15);
+    EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
+    EXPECT_FALSE (logContains (
+        link.fromFirstOccurrenceOf ("code=", false, false).upToFirstOccurrenceOf ("&", false, false)));
+
+    EXPECT_EQ (closeAndWaitForExit (hub, window), 0) << log();
 }
 } // namespace
