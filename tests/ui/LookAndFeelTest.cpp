@@ -168,6 +168,50 @@ TEST_F (LookAndFeelTest, ProgressButtonFillsItsShareInTheAccent)
     EXPECT_NE (image.getPixelAt (20, 15).getARGB(), palette.accent.getARGB());
 }
 
+TEST_F (LookAndFeelTest, LabelsAreDrawnInCapitalsExceptTheValuesOfComboBoxes)
+{
+    juce::Label mixed ("mixed", "Downloads"), upper ("upper", "DOWNLOADS");
+
+    for (auto* label : {&mixed, &upper})
+        label->setSize (160, 20);
+
+    const auto drawnMixed = render (mixed), drawnUpper = render (upper);
+    int differing = 0;
+
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 160; ++x)
+            differing += drawnMixed.getPixelAt (x, y) != drawnUpper.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+
+    int inked = 0;
+
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 160; ++x)
+            inked += drawnUpper.getPixelAt (x, y) != drawnUpper.getPixelAt (0, 0) ? 1 : 0;
+
+    EXPECT_GT (inked, 20);
+
+    // A combo box shows its value as it is.
+    juce::ComboBox box;
+    box.addItem ("Newest first", 1);
+    box.setSelectedId (1, juce::dontSendNotification);
+    box.setSize (160, 24);
+    auto* editorLabel = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+    ASSERT_NE (editorLabel, nullptr);
+    EXPECT_EQ (editorLabel->getText(), "Newest first");
+    const auto drawnBox = render (box);
+    box.setText ("NEWEST FIRST", juce::dontSendNotification);
+    const auto drawnBoxUpper = render (box);
+    differing = 0;
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 160; ++x)
+            differing += drawnBox.getPixelAt (x, y) != drawnBoxUpper.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (differing, 0);
+}
+
 TEST (OmbrixCheckboxEasing, MovesItsShareOfTheDistanceAndSnaps)
 {
     EXPECT_FLOAT_EQ (OmbrixCheckbox::approach (0.0f, 1.0f, 0.18f), 0.18f);
