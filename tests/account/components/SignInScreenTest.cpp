@@ -70,7 +70,7 @@ struct SignInScreenTest : hub::test::LocalServiceTest
 
     int cardHeight() { return screen->currentLayout().card.getHeight(); }
 
-    /** Writes the screen as it is drawn, at 100 % and at a scale of 2, for a person to look at. */
+    /** Writes the screen as it is drawn at 100 %, and the card at a scale of 2, for a person to look at. */
     void saveScreenshot (const juce::String& name)
     {
         const auto folder = juce::File (HUB_SCREENSHOT_DIR);
@@ -78,7 +78,10 @@ struct SignInScreenTest : hub::test::LocalServiceTest
 
         for (const auto scale : {1.0f, 2.0f})
         {
-            const auto image = screen->createComponentSnapshot (screen->getLocalBounds(), true, scale);
+            // At a scale of 2 the card alone, so that it can be looked at pixel for pixel.
+            const auto area =
+                scale > 1.0f ? screen->currentLayout().card.expanded (24) : screen->getLocalBounds();
+            const auto image = screen->createComponentSnapshot (area, true, scale);
             const auto file =
                 folder.getChildFile ("signin-" + name + "@" + juce::String ((int) scale) + "x.png");
             file.deleteFile();
