@@ -233,6 +233,7 @@ void MainComponent::syncFields()
 
 void MainComponent::resized()
 {
+    prepareFirstBackdrop();
     const auto l = currentLayout();
 
     googleButton.setBounds (l.googleButton);
@@ -272,38 +273,76 @@ void MainComponent::mouseUp (const juce::MouseEvent& event)
 }
 
 //==============================================================================
+namespace
+{
+/** The backdrop for a screen size: the texture, with its 45 % cover of background laid over it before it is
+    stretched (the same picture, without blending every pixel of the window), drawn over the whole screen.
+    Uses only its arguments, so any thread may run it. */
+juce::Image drawBackdrop (juce::Image texture, juce::Colour background, int width, int height)
+{
+    juce::Image picture (juce::Image::RGB, width, height, false);
+    juce::Graphics g (picture);
+    g.fillAll (background);
+
+    if (texture.isValid())
+    {
+        {
+            juce::Graphics cover (texture);
+            cover.fillAll (background.withAlpha (0.45f));
+        }
+
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (texture, picture.getBounds().toFloat());
+    }
+
+    return picture;
+}
+} // namespace
+
+// The first backdrop is drawn on a worker while the window is still being shown, so the first frame does not
+// wait for it; later sizes are drawn when painted.
+void MainComponent::prepareFirstBackdrop()
+{
+    if (backdrop.isValid() || firstBackdrop.valid() || getWidth() <= 0 || getHeight() <= 0 || ! isVisible() ||
+        getParentComponent() == nullptr)
+        return;
+
+    firstBackdropSize = getLocalBounds();
+    firstBackdrop = std::async (std::launch::async, drawBackdrop,
+                                HubAssetCache::getInstance()->signInBackdrop().createCopy(),
+                                OmbrixLookAndFeel::currentPalette().background, getWidth(), getHeight());
+}
+
 const juce::Image& MainComponent::backdropFor (int width, int height)
 {
+    if (firstBackdrop.valid())
+    {
+        auto picture = firstBackdrop.get();
+
+        if (firstBackdropSize == juce::Rectangle<int> (width, height))
+            backdrop = picture;
+    }
+
     if (backdrop.isValid() && backdrop.getWidth() == width && backdrop.getHeight() == height)
         return backdrop;
 
     backdrop = {};
 
-    if (width <= 0 || height <= 0)
-        return backdrop;
+    if (width > 0 && height > 0)
+        backdrop = drawBackdrop (HubAssetCache::getInstance()->signInBackdrop().createCopy(),
+                                 OmbrixLookAndFeel::currentPalette().background, width, height);
 
-    const auto& texture = HubAssetCache::getInstance()->signInBackdrop();
-    const auto palette = OmbrixLookAndFeel::currentPalette();
-
-    backdrop = juce::Image (juce::Image::RGB, width, height, true);
-    juce::Graphics g (backdrop);
-    g.fillAll (palette.background);
-
-    if (texture.isValid())
-    {
-        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-        g.drawImage (texture, backdrop.getBounds().toFloat());
-    }
-
-    g.fillAll (palette.background.withAlpha (0.45f));
     return backdrop;
 }
 
 void MainComponent::paint (juce::Graphics& g)
 {
-    const auto palette = OmbrixLookAndFeel::currentPalette();
-    g.fillAll (palette.background);
-    g.drawImageAt (backdropFor (getWidth(), getHeight()), 0, 0);
+    const auto& picture = backdropFor (getWidth(), getHeight());
+
+    if (picture.isValid())
+        g.drawImageAt (picture, 0, 0);
+    else
+        g.fillAll (OmbrixLookAndFeel::currentPalette().background);
 
     if (introProgress <= 0.0f)
         return;

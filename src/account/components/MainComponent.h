@@ -9,6 +9,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
+
 /** The sign-in screen: a centred card on the window's backdrop carrying the e-mail code flow, the Google
     door and the consent line. It draws what its SignInController's view() says and forwards presses and
     edits to it. Message thread.
@@ -75,6 +77,7 @@ private:
     void paintCard (juce::Graphics&, const SignInCardLayout&, const hub::SignInView&);
     void paintConsent (juce::Graphics&, juce::Rectangle<int> line);
     const juce::Image& backdropFor (int width, int height);
+    void prepareFirstBackdrop();
 
     hub::SignInController controller;
 
@@ -94,6 +97,8 @@ private:
     float introOffset = 0.0f;
     bool markDrawnByIntro = false;
     juce::Image backdrop;
+    std::future<juce::Image> firstBackdrop; ///< drawn on a worker while the window comes up
+    juce::Rectangle<int> firstBackdropSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };
