@@ -126,6 +126,24 @@ TEST_F (HubShellTest, AFreshSignInOpensTheSignedInViewWithTheStoredToken)
     EXPECT_TRUE (hub::loadSession (sessionFile()).isUsable (hub::unixNowSeconds()));
 }
 
+TEST_F (HubShellTest, ASessionThatCouldNotBeStoredStillOpensTheSignedInView)
+{
+    makeShell();
+    protection->setProtectFails (true);
+    controller().setEmailText ("unstored@example.com");
+    controller().sendCodePressed();
+    ASSERT_TRUE (pumpUntil ([this] { return controller().getStage() == 1; }));
+    settle();
+
+    controller().setCodeText (service.lastLoginCode ("unstored@example.com"));
+    controller().verifyPressed();
+    ASSERT_TRUE (pumpUntil ([this] { return ! shell->isSignInShown(); }));
+
+    EXPECT_EQ (shell->getMainView().getEmail(), "unstored@example.com");
+    EXPECT_TRUE (log.contains ("[Session] token could NOT be stored (DPAPI failed)"));
+    EXPECT_FALSE (sessionFile().exists());
+}
+
 TEST (IntroDecision, TheFirstNoWinsAndTheReasonShowsTheValueAsSet)
 {
     struct Case
