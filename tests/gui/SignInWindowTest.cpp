@@ -128,24 +128,57 @@ protected:
         return count;
     }
 
-    /** Starts the hub and waits for its window. */
-    unsigned long launch (HubProcess& process)
+    /** The hub's window as it is now. The toolkit may replace the first window it maps, so every step looks
+        the window up again instead of keeping its id. 0 when there is none. */
+    unsigned long windowOf (HubProcess& process)
     {
-        EXPECT_TRUE (process.start ({HUB_APP_BINARY}));
-        std::optional<unsigned long> window;
-        EXPECT_TRUE (waitFor (
+        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
+    }
+
+    /** Starts the hub and waits for its window to settle: now and then the toolkit replaces the first window
+        it maps, and input sent to the replaced one is lost. */
+    bool launch (HubProcess& process)
+    {
+        if (! process.start ({HUB_APP_BINARY}))
+            return false;
+
+        unsigned long seen = 0;
+        int sameLooks = 0;
+        return waitFor (
             [&]
-            { return (window = x11.findViewableWindow ("OMBRIX HUB", (long) process.pid())).has_value(); }))
-            << log();
-        return window.value_or (0);
+            {
+                const auto window = windowOf (process);
+                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
+                seen = window;
+                return sameLooks >= 8;
+            });
+    }
+
+    /** Clicks a point of the hub's window. */
+    bool click (HubProcess& process, juce::Point<int> point)
+    {
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                return window != 0 && driver.clickAt (window, point);
+            });
+    }
+
+    juce::Rectangle<int> sizeOf (HubProcess& process)
+    {
+        juce::Rectangle<int> size;
+        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
+        return size;
     }
 
     /** Closes the window with its close button and waits for the hub to end (see AppSmokeTest). */
-    std::optional<int> closeAndWaitForExit (HubProcess& process, unsigned long window)
+    std::optional<int> closeAndWaitForExit (HubProcess& process)
     {
         for (int waited = 0; waited < limitMs; waited += 2000)
         {
-            x11.requestClose (window);
+            if (const auto window = windowOf (process))
+                x11.requestClose (window);
 
             if (const auto exitCode = process.waitForExit (2000))
                 return exitCode;
@@ -157,9 +190,9 @@ protected:
         return std::nullopt;
     }
 
-    SignInCardLayout cardLayout (unsigned long window, int stage, int errorLines)
+    SignInCardLayout cardLayout (HubProcess& process, int stage, int errorLines)
     {
-        const auto size = driver.windowSize (window);
+        const auto size = sizeOf (process);
         SignInCardLayout::Inputs inputs;
         inputs.stage = stage;
         inputs.googleShown = true;
@@ -169,13 +202,13 @@ protected:
 
     /** Waits until the window shows something, and returns that picture. */
     template <typename Shows>
-    juce::Image waitUntilDrawn (unsigned long window, Shows shows)
+    juce::Image waitUntilDrawn (HubProcess& process, Shows shows)
     {
         juce::Image image;
         waitFor (
             [&]
             {
-                image = driver.capture (window);
+                image = driver.capture (windowOf (process));
                 return image.isValid() && shows (image);
             });
         return image;
@@ -198,17 +231,15 @@ protected:
 TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
 {
     HubProcess hub;
-    const auto window = launch (hub);
-    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (launch (hub)) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
     ASSERT_TRUE (hub.isRunning()) << log();
-    ASSERT_FALSE (driver.windowSize (window).isEmpty()) << "window " << window << "\n" << log();
 
     // The e-mail stage: the white SEND LOGIN CODE button and the Google door are drawn where the card puts
     // them.
-    auto card = cardLayout (window, 0, 0);
+    auto card = cardLayout (hub, 0, 0);
     auto image = waitUntilDrawn (
-        window,
+        hub,
         [&] (const juce::Image& shot) {
             return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4), white, 6);
         });
@@ -218,17 +249,17 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
                card.googleButton.getWidth() * 10);
     saveScreenshot (image, "email");
 
-    ASSERT_TRUE (driver.clickAt (window, card.emailField.getCentre()));
+    ASSERT_TRUE (click (hub, card.emailField.getCentre()));
     ASSERT_TRUE (driver.type (email));
-    ASSERT_TRUE (driver.clickAt (window, card.sendButton.getCentre()));
+    ASSERT_TRUE (click (hub, card.sendButton.getCentre()));
 
     // The service mails a code and the card turns to the code stage: six dashes in the empty code field.
     ASSERT_TRUE (waitFor ([&] { return service.lastLoginCode (email).isNotEmpty(); })) << log();
     const auto code = service.lastLoginCode (email);
-    card = cardLayout (window, 1, 0);
+    card = cardLayout (hub, 1, 0);
     const auto firstDash =
         juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
-    image = waitUntilDrawn (window, [&] (const juce::Image& shot)
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                             { return countNear (shot, firstDash, textMuted, 10) >= 25; });
     saveScreenshot (image, "code");
     ASSERT_GE (countNear (image, firstDash, textMuted), 25) << "no code stage drawn";
@@ -238,9 +269,9 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     // A wrong code, typed straight away: the code stage gives its field the keyboard focus. The amber error
     // line appears above the form.
     ASSERT_TRUE (driver.type (code == "000000" ? "111111" : "000000"));
-    ASSERT_TRUE (driver.clickAt (window, card.verifyButton.getCentre()));
-    card = cardLayout (window, 1, SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
-    image = waitUntilDrawn (window, [&] (const juce::Image& shot)
+    ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
+    card = cardLayout (hub, 1, SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                             { return countNear (shot, card.errorLine, amber) > 80; });
     EXPECT_GT (countNear (image, card.errorLine, amber), 80) << "no error line drawn";
 
@@ -257,55 +288,56 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
 
     // The right code, typed over the wrong one, and VERIFY CODE: the signed-in view with the account's
     // address.
-    ASSERT_TRUE (driver.clickAt (window, card.codeField.getCentre()));
+    ASSERT_TRUE (click (hub, card.codeField.getCentre()));
     ASSERT_TRUE (driver.key ("ctrl+a"));
     ASSERT_TRUE (driver.type (code));
-    ASSERT_TRUE (driver.clickAt (window, card.verifyButton.getCentre()));
+    ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
     EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
 
-    const auto size = driver.windowSize (window);
+    const auto size = sizeOf (hub);
     const auto panel =
         juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 300);
     const auto signOut = juce::Rectangle<int> (panel.getX() + 40, panel.getBottom() - 72, 160, 32);
     const auto emailLine = juce::Rectangle<int> (panel.getX() + 40, panel.getY() + 146, 440, 20);
-    image = waitUntilDrawn (window, [&] (const juce::Image& shot)
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                             { return countNear (shot, signOut, white, 30) > 15; });
     EXPECT_GT (countNear (image, signOut, white, 30), 15) << "no SIGN OUT drawn";
     EXPECT_GT (countNear (image, emailLine, juce::Colour (0xffe8e9ec)), 100) << "no address drawn";
     saveScreenshot (image, "signed-in");
 
-    ASSERT_EQ (closeAndWaitForExit (hub, window), 0) << log();
+    ASSERT_EQ (closeAndWaitForExit (hub), 0) << log();
 
     // Back again: straight into the signed-in view.
     HubProcess again;
-    const auto second = launch (again);
-    ASSERT_NE (second, 0u);
-    image = waitUntilDrawn (second, [&] (const juce::Image& shot)
+    ASSERT_TRUE (launch (again)) << log();
+    image = waitUntilDrawn (again, [&] (const juce::Image& shot)
                             { return countNear (shot, signOut, white, 30) > 15; });
-    EXPECT_GT (countNear (image, signOut, white, 30), 15) << "not signed in after a relaunch";
+    EXPECT_GT (countNear (image, signOut, white, 30), 15)
+        << "not signed in after a relaunch; running: " << again.isRunning() << "\n"
+        << log();
     EXPECT_EQ (countLines ("[Session] auth state version 1 (sign in)"), 2);
 
     // SIGN OUT: the e-mail stage with an empty field (its placeholder shows) and no session file.
-    ASSERT_TRUE (driver.clickAt (second, signOut.getCentre()));
+    ASSERT_TRUE (click (again, signOut.getCentre()));
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token store cleared"); })) << log();
     EXPECT_FALSE (supportFolder().getChildFile ("hub-session.dat").exists());
     // The pointer still rests where SIGN OUT was, which is over SEND LOGIN CODE: white, or the accent of
     // hover.
-    card = cardLayout (second, 0, 0);
+    card = cardLayout (again, 0, 0);
     const auto sendCorner = card.sendButton.getPosition() + juce::Point<int> (4, 4);
     const auto sendDrawn = [&] (const juce::Image& shot)
     {
         return near (shot.getPixelAt (sendCorner.x, sendCorner.y), white, 6) ||
                near (shot.getPixelAt (sendCorner.x, sendCorner.y), accent, 6);
     };
-    image = waitUntilDrawn (second, sendDrawn);
+    image = waitUntilDrawn (again, sendDrawn);
     EXPECT_TRUE (sendDrawn (image));
     EXPECT_GT (countNear (image, card.emailField.withTrimmedLeft (10).withWidth (120), textMuted, 30), 20)
         << "the placeholder should show in the empty e-mail field";
     saveScreenshot (image, "signed-out");
 
-    EXPECT_EQ (closeAndWaitForExit (again, second), 0) << log();
+    EXPECT_EQ (closeAndWaitForExit (again), 0) << log();
 }
 
 TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
@@ -324,18 +356,26 @@ TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
             .toStdString());
 
     HubProcess hub;
-    const auto window = launch (hub);
-    ASSERT_NE (window, 0u);
+    ASSERT_TRUE (launch (hub)) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
 
-    const auto card = cardLayout (window, 0, 0);
-    ASSERT_TRUE (driver.clickAt (window, card.googleButton.getCentre()));
+    const auto card = cardLayout (hub, 0, 0);
+    // A press that reached a window being replaced is lost; CONTINUE WITH GOOGLE is pressed again until the
+    // hub starts the flow (a second press while it waits is ignored by the hub anyway).
+    const auto started = [&] { return logContains ("[Google] started: state="); };
+
+    for (int press = 0; press < 3 && ! started(); ++press)
+    {
+        ASSERT_TRUE (click (hub, card.googleButton.getCentre()));
+        waitFor (started, 5000);
+    }
+
     ASSERT_TRUE (waitFor ([&] { return opened.loadFileAsString().trim().isNotEmpty(); })) << log();
     EXPECT_TRUE (logContains ("[Google] started: state="));
 
     // While the browser is out, the door is disabled: its label is no longer drawn in the bright text colour.
     const auto image = waitUntilDrawn (
-        window, [&] (const juce::Image& shot)
+        hub, [&] (const juce::Image& shot)
         { return countNear (shot, card.googleButton.reduced (60, 4), juce::Colour (0xffe8e9ec), 20) == 0; });
     EXPECT_EQ (countNear (image, card.googleButton.reduced (60, 4), juce::Colour (0xffe8e9ec), 20), 0);
     saveScreenshot (image, "google-waiting");
@@ -355,17 +395,17 @@ TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
     EXPECT_EQ (handOver.waitForExit (limitMs), 0);
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] signed in"); })) << log();
 
-    const auto size = driver.windowSize (window);
+    const auto size = sizeOf (hub);
     const auto panel =
         juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 300);
     const auto signOut = juce::Rectangle<int> (panel.getX() + 40, panel.getBottom() - 72, 160, 32);
-    const auto signedIn = waitUntilDrawn (window, [&] (const juce::Image& shot)
+    const auto signedIn = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                                           { return countNear (shot, signOut, white, 30) > 15; });
     EXPECT_GT (countNear (signedIn, signOut, white, 30), 15);
     EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
     EXPECT_FALSE (logContains (
         link.fromFirstOccurrenceOf ("code=", false, false).upToFirstOccurrenceOf ("&", false, false)));
 
-    EXPECT_EQ (closeAndWaitForExit (hub, window), 0) << log();
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }
 } // namespace

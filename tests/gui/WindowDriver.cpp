@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <iostream>
+
 namespace hub::test
 {
 namespace
@@ -86,16 +88,43 @@ bool WindowDriver::runTool (const juce::StringArray& arguments)
 {
     juce::ChildProcess tool;
 
-    if (! tool.start (arguments, 0))
+    if (! tool.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return false;
 
-    return tool.waitForProcessToFinish (toolTimeoutMs) && tool.getExitCode() == 0;
+    const auto output = tool.readAllProcessOutput();
+
+    if (tool.waitForProcessToFinish (toolTimeoutMs) && tool.getExitCode() == 0)
+        return true;
+
+    std::cerr << arguments.joinIntoString (" ") << ": " << output << std::endl;
+    return false;
 }
 
 bool WindowDriver::clickAt (unsigned long window, juce::Point<int> point)
 {
-    return runTool ({"xdotool", "mousemove", "--sync", "--window", juce::String ((juce::int64) window),
-                     juce::String (point.x), juce::String (point.y), "click", "1"});
+    // The pointer is placed first and checked, then clicked where it is.
+    const juce::StringArray move{"xdotool",
+                                 "mousemove",
+                                 "--window",
+                                 juce::String ((juce::int64) window),
+                                 juce::String (point.x),
+                                 juce::String (point.y)};
+
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (runTool (move) && pointerIsAt (window, point))
+            return runTool ({"xdotool", "click", "1"});
+
+    return false;
+}
+
+bool WindowDriver::pointerIsAt (unsigned long window, juce::Point<int> point)
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    return display != nullptr &&
+           XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &mask) != 0 &&
+           x == point.x && y == point.y;
 }
 
 bool WindowDriver::type (const juce::String& text)

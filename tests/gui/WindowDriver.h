@@ -37,6 +37,9 @@ public:
     /** Writes an image as a PNG file. */
     static bool save (const juce::Image& image, const juce::File& file);
 
+    /** True when the pointer is at the point of the window. */
+    bool pointerIsAt (unsigned long window, juce::Point<int> point);
+
 private:
     bool runTool (const juce::StringArray& arguments);
 
