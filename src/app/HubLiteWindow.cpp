@@ -37,8 +37,11 @@ juce::String sizeText (int size, bool loaded)
 } // namespace
 
 HubLiteWindow::HubLiteWindow()
-    : juce::DocumentWindow (title, juce::Colour (HubLookAndFeel::backgroundArgb), allButtons, true)
+    : juce::DocumentWindow (title, juce::Colour (HubLookAndFeel::backgroundArgb), allButtons, false)
 {
+    // The window goes onto the desktop once, with its final style: each change of title bar or resizing
+    // made while it is there replaces its native window, and an X client that already found the first one
+    // (a desktop's task list, a test) is left holding a window that is gone.
     setUsingNativeTitleBar (true);
 
     auto shell = std::make_unique<HubShellComponent>();
@@ -49,6 +52,7 @@ HubLiteWindow::HubLiteWindow()
     setResizable (true, false);
     setResizeLimits (AppRules::minimumWindowWidth, AppRules::minimumWindowHeight, 8192, 8192);
     centreWithSize (getWidth(), getHeight());
+    addToDesktop();
     setVisible (true);
 
     bindWindowIcon();
