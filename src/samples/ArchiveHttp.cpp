@@ -4,12 +4,15 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <memory>
 
 namespace hub::samples
 {
 namespace
 {
+std::atomic<juce::int64> wireBytesSoFar{0};
+
 struct CurlDeleter
 {
     void operator() (CURL* handle) const { curl_easy_cleanup (handle); }
@@ -127,6 +130,13 @@ ArchiveHttpReply performArchiveGet (const ArchiveHttpRequest& request)
     reply.connectMs = millisecondsOf (handle, CURLINFO_CONNECT_TIME_T);
     reply.firstByteMs = millisecondsOf (handle, CURLINFO_STARTTRANSFER_TIME_T);
     reply.lastByteMs = millisecondsOf (handle, CURLINFO_TOTAL_TIME_T);
+    long headerBytes = 0, requestBytes = 0;
+    curl_off_t bodyBytes = 0;
+    curl_easy_getinfo (handle, CURLINFO_HEADER_SIZE, &headerBytes);
+    curl_easy_getinfo (handle, CURLINFO_REQUEST_SIZE, &requestBytes);
+    curl_easy_getinfo (handle, CURLINFO_SIZE_DOWNLOAD_T, &bodyBytes);
+    const auto wire = (juce::int64) headerBytes + (juce::int64) requestBytes + (juce::int64) bodyBytes;
+    wireBytesSoFar += wire;
 
     if (outcome == CURLE_UNSUPPORTED_PROTOCOL || status <= 0)
     {
@@ -134,9 +144,15 @@ ArchiveHttpReply performArchiveGet (const ArchiveHttpRequest& request)
         return reply;
     }
 
+    reply.wireBytes = wire;
     reply.responded = true;
     reply.complete = outcome == CURLE_OK;
     reply.status = (int) status;
     return reply;
+}
+
+juce::int64 archiveWireBytes()
+{
+    return wireBytesSoFar.load();
 }
 } // namespace hub::samples

@@ -30,6 +30,7 @@ struct ArchiveHttpReply
     std::map<std::string, std::string> headers; ///< of the last answer, names lower-cased
     std::string body;
     int connectMs = 0, firstByteMs = 0, lastByteMs = 0;
+    juce::int64 wireBytes = 0; ///< request and answer headers plus the body bytes received
 
     std::string header (const std::string& lowerName) const
     {
@@ -42,4 +43,8 @@ struct ArchiveHttpReply
     an https address only to https, a connection time-out, a total time-out and a low-speed limit. Blocks;
     thread-safe. */
 ArchiveHttpReply performArchiveGet (const ArchiveHttpRequest& request);
+
+/** The bytes of every request made with performArchiveGet so far (as wireBytes counts them), for the
+    benchmarks. Thread-safe. */
+juce::int64 archiveWireBytes();
 } // namespace hub::samples
