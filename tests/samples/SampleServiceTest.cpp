@@ -338,3 +338,33 @@ TEST_F (SampleServiceTest, aWholeArchiveInTheLibraryIsReadWithoutTheWireAndCanno
     EXPECT_EQ (library::packFolder (" /:*? ").getFileName(), "ombrix-pack");
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SampleServiceTest, theCatalogueSuppliesEachPacksAccessWhileItLives)
+{
+    service.grantProduct (account, "night-textures");
+    SamplesAccount links;
+    links.sessionToken = [this] { return token; };
+    links.ownsProduct = [] (const juce::String&) { return false; };
+    auto model = std::make_unique<SamplesModel> (links);
+    model->refresh();
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return model->directoryState() == SamplesModel::loaded; }));
+    model->attachSampleService (samples.get());
+
+    // This pack publishes its endpoint as a path of its own, without a query.
+    const juce::String riser = "Night Textures/FX/Riser_01.ogg";
+    Done done;
+    samples->getSample (rowOf ("night-textures", riser), into (done));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return done.called; }));
+    EXPECT_EQ (done.error, "");
+    EXPECT_EQ (service.requestCount ("/api/packs/night-textures/download"), 1);
+
+    // Gone with the model: no endpoint any more.
+    model.reset();
+    Done after;
+    samples->getSample (rowOf ("odd-corners", "Odd Corners/Bass/Sub Loop 174 Gm.wav"), into (after));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return after.called; }));
+    EXPECT_EQ (after.error, "odd-corners icin yetkili indirme adresi yayinlanmamis");
+}
+} // namespace hub::samples
