@@ -88,7 +88,13 @@ juce::String safeName (const juce::String& text)
         name = name.replaceCharacter ((juce::juce_wchar) *c, '-');
 
     name = name.trim();
-    return name.isEmpty() || name.containsOnly (".") || name.containsOnly ("-") ? juce::String ("ombrix-pack") : name;
+
+    // Names starting with a dot are the cache's temporary files, never counted against the ceiling.
+    while (name.startsWithChar ('.') && ! name.containsOnly ("."))
+        name = "-" + name.substring (1);
+
+    return name.isEmpty() || name.containsOnly (".") || name.containsOnly ("-") ? juce::String ("ombrix-pack")
+                                                                                : name;
 }
 } // namespace
 
@@ -216,11 +222,12 @@ juce::uint64 SampleService::fnv1a (const juce::String& text)
 juce::String SampleService::heardCopyName (const juce::String& packId, const juce::String& path)
 {
     const auto last = fileNameOf (path);
-    const auto extension =
-        last.containsChar ('.') ? last.fromLastOccurrenceOf (".", true, false).toLowerCase() : juce::String();
+    const auto extension = last.containsChar ('.')
+                               ? last.fromLastOccurrenceOf (".", false, false).toLowerCase().trim()
+                               : juce::String();
     return safeName (packId.toLowerCase()) + "-" +
            juce::String::toHexString ((juce::int64) fnv1a (path)).paddedLeft ('0', 16) +
-           (extension.length() > 1 ? safeName (extension) : juce::String());
+           (extension.isNotEmpty() ? "." + safeName (extension) : juce::String());
 }
 
 juce::String SampleService::renderCopyName (const juce::String& previewUrl)

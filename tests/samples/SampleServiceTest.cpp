@@ -19,6 +19,15 @@ std::string contentsOf (const juce::File& file)
     return std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
+bool workingIn (const juce::File& folder, const std::function<bool()>& call)
+{
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    const auto result = call();
+    previous.setAsCurrentWorkingDirectory();
+    return result;
+}
+
 Row rowOf (const juce::String& pack, const juce::String& file, const juce::String& previewUrl = {})
 {
     Row row;
@@ -43,6 +52,8 @@ TEST (SampleServiceNames, heardAndRenderCopiesAndMemberTargets)
                    ".wav");
     EXPECT_EQ (SampleService::renderCopyName ("http://h/files/previews/p/p-01.ogg?sig=1"), "p-01.ogg");
     EXPECT_EQ (SampleService::renderCopyName ("http://h/a/%3Cb%3E.ogg"), "-b-.ogg");
+    EXPECT_EQ (SampleService::renderCopyName ("http://h/a/.hidden.ogg"), "-hidden.ogg");
+    EXPECT_EQ (SampleService::renderCopyName ("http://h/a/.."), "ombrix-pack");
 
     // Names from an archive or a row never lead out of the pack folder.
     hub::test::TemporaryFolder folder;
@@ -336,6 +347,34 @@ TEST_F (SampleServiceTest, aWholeArchiveInTheLibraryIsReadWithoutTheWireAndCanno
     EXPECT_FALSE (juce::File ("/tmp/absolute.wav").existsAsFile() &&
                   contentsOf (juce::File ("/tmp/absolute.wav")) == "abs");
     EXPECT_EQ (library::packFolder (" /:*? ").getFileName(), "ombrix-pack");
+}
+
+TEST_F (SampleServiceTest, aMemberStoredAsASymbolicLinkBecomesARegularFile)
+{
+    if (! juce::File ("/usr/bin/zip").existsAsFile())
+        GTEST_SKIP() << "zip is missing (scripts/setup installs it)";
+
+    hub::test::TemporaryFolder work;
+    ASSERT_TRUE (
+        juce::File ("/etc/hostname").createSymbolicLink (work.path().getChildFile ("link.wav"), true));
+    const auto packFolder = library::packFolder ("link-pack");
+    ASSERT_TRUE (packFolder.createDirectory().wasOk());
+    juce::ChildProcess zip;
+    ASSERT_TRUE (workingIn (work.path(),
+                            [&]
+                            {
+                                return zip.start (juce::StringArray{
+                                    "/usr/bin/zip", "-q", "-y",
+                                    packFolder.getChildFile ("pack.zip").getFullPathName(), "link.wav"});
+                            }));
+    zip.waitForProcessToFinish (20000);
+
+    Done done;
+    samples->getSample (rowOf ("link-pack", "link.wav"), into (done));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return done.called; }));
+    ASSERT_EQ (done.error, "");
+    EXPECT_FALSE (done.file.isSymbolicLink());
+    EXPECT_EQ (contentsOf (done.file), "/etc/hostname");
 }
 } // namespace hub::samples
 
