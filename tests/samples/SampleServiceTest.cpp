@@ -260,10 +260,13 @@ TEST_F (SampleServiceTest, aFailedGetKeepsItsErrorUntilCleared)
 TEST_F (SampleServiceTest, listenThenGetIsServedFromTheHeardCopyWithoutTheWire)
 {
     const auto row = rowOf ("drum-forge", kickPath);
-    Done heard;
+    Done heard, alsoHeard;
     samples->listenSample (row, into (heard));
-    ASSERT_TRUE (hub::test::pumpUntil ([&] { return heard.called; }));
+    samples->listenSample (row, into (alsoHeard));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return heard.called && alsoHeard.called; }));
     ASSERT_EQ (heard.error, "");
+    EXPECT_EQ (alsoHeard.file, heard.file);
+    EXPECT_EQ (samples->jobsStarted(), 1);
     EXPECT_EQ (heard.file, samples->previewsFolder().getChildFile (
                                SampleService::heardCopyName ("drum-forge", kickPath)));
     EXPECT_EQ (contentsOf (heard.file), served (kickPath.toStdString()));
@@ -405,5 +408,32 @@ TEST_F (SampleServiceTest, theCatalogueSuppliesEachPacksAccessWhileItLives)
     samples->getSample (rowOf ("odd-corners", "Odd Corners/Bass/Sub Loop 174 Gm.wav"), into (after));
     ASSERT_TRUE (hub::test::pumpUntil ([&] { return after.called; }));
     EXPECT_EQ (after.error, "odd-corners icin yetkili indirme adresi yayinlanmamis");
+}
+} // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SampleServiceTest, aGetShowsItsProgressWhileTheMemberArrives)
+{
+    Done warm;
+    samples->getSample (rowOf ("drum-forge", "Drum Forge/One Shots/Claps/Clap_OS_01.wav"), into (warm));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return warm.called; }));
+    ASSERT_EQ (warm.error, "");
+
+    service.injectFault ("/files/packs/drum-forge.zip", devservice::Fault::slow (40000), 0);
+    Done done;
+    samples->getSample (rowOf ("drum-forge", kickPath), into (done));
+    bool sawProgress = false;
+    ASSERT_TRUE (hub::test::pumpUntil (
+        [&]
+        {
+            const auto state = samples->fetchState ("drum-forge", kickPath);
+            sawProgress = sawProgress || (state.has_value() && state->state == FetchState::busy &&
+                                          state->received > 0 && state->received < state->expected);
+            return done.called;
+        }));
+    EXPECT_TRUE (sawProgress);
+    EXPECT_EQ (done.error, "");
+    EXPECT_FALSE (samples->fetchState ("drum-forge", kickPath).has_value());
 }
 } // namespace hub::samples
