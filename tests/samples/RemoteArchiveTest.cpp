@@ -432,6 +432,13 @@ TEST_F (RemoteArchiveTest, rangeAnswersThatAreNotWhatWasAsked)
     EXPECT_EQ (bytes, kick);
     EXPECT_EQ (service.requestCount (path), before + 2);
 
+    // Range requests follow a redirect (a storage front sending the client on to the bytes).
+    service.injectFault (path, devservice::Fault::redirectTo (302, service.fileUrl ("packs/drum-forge.zip")),
+                         0);
+    ASSERT_TRUE (RemoteArchive::readDirectoryAt (address, entries, error)) << error;
+    EXPECT_GT (entries.size(), 5u);
+    service.clearFaults();
+
     // Nothing is listening.
     EXPECT_FALSE (RemoteArchive::readDirectoryAt (deadAddress() + "/x.zip", entries, error));
     EXPECT_EQ (error, "menzil istegine gecerli bir cevap gelmedi");
