@@ -6,6 +6,7 @@ namespace hub
 namespace
 {
 const char* const usageLine = "usage: ombrix fetch URL -o FILE [--sha256 HEX] [--size N] [--verbose]";
+const char* const zipUsageLines = "       ombrix zip list URL|FILE\n       ombrix zip get URL|FILE MEMBER -o FILE";
 
 constexpr int progressEveryMs = 200;
 constexpr int plainLineEveryMs = 5000;
@@ -279,6 +280,7 @@ int runOmbrix (const juce::StringArray& arguments, const FetchOutput& output,
     if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
     {
         output.print (usageLine);
+        output.print (zipUsageLines);
         return arguments.isEmpty() ? ombrixExit::usage : ombrixExit::ok;
     }
 

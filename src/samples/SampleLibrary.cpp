@@ -24,8 +24,8 @@ juce::String packFolderName (const juce::String& packId)
 
     name = name.trim();
 
-    // A name of dots alone would climb out of the library.
-    if (name.isEmpty() || name.containsOnly ("."))
+    // A name of dots alone would climb out of the library; one made only of replaced characters says nothing.
+    if (name.isEmpty() || name.containsOnly (".") || name.containsOnly ("-"))
         return emptyPackFolder;
 
     return name;

@@ -11,7 +11,7 @@ namespace hub::samples::library
 juce::File root();
 
 /** The folder name of a pack: the lower-cased id with / \ ? % * | " < > : each made "-", trimmed, and
-    "ombrix-pack" when nothing is left. Pure. */
+    "ombrix-pack" when nothing but dashes or dots is left. Pure. */
 juce::String packFolderName (const juce::String& packId);
 
 /** The pack's folder under the root (not created). */

@@ -1,4 +1,5 @@
 #include "samples/SamplesModel.h"
+#include "samples/SampleService.h"
 
 #include "core/HubConfig.h"
 #include "samples/SampleLibrary.h"
@@ -29,7 +30,21 @@ SamplesModel::SamplesModel (SamplesAccount accountToUse, LocalArchiveQuery local
 {
 }
 
-SamplesModel::~SamplesModel() = default;
+SamplesModel::~SamplesModel()
+{
+    attachSampleService (nullptr);
+}
+
+void SamplesModel::attachSampleService (SampleService* service)
+{
+    if (fetchService != nullptr)
+        fetchService->setAccessProvider ({});
+
+    fetchService = service;
+
+    if (fetchService != nullptr)
+        fetchService->setAccessProvider ([this] (const juce::String& packId) { return packAccess (packId); });
+}
 
 void SamplesModel::addListener (Listener* listener)
 {

@@ -23,6 +23,8 @@ struct SamplesAccount
 /** Whether a pack's whole archive lies on this computer (a ".zip" in its library folder). Message thread. */
 using LocalArchiveQuery = std::function<bool (const juce::String& packId)>;
 
+class SampleService;
+
 /** What the fetch layer needs to ask for a pack's archive. */
 struct PackAccess
 {
@@ -137,6 +139,10 @@ public:
     /** The endpoint and token for fetching the pack's archive. */
     PackAccess packAccess (const juce::String& packId) const;
 
+    /** Installs packAccess as the fetch service's access provider (nullptr: removes it from the one
+        attached). The model removes it again when destroyed. Message thread. */
+    void attachSampleService (SampleService* service);
+
     /** Incremented on every change. */
     juce::uint64 changeCount() const { return changes; }
 
@@ -176,6 +182,7 @@ private:
     bool refreshing = false;
     juce::uint64 changes = 0;
     juce::uint64 rowChanges = 0;
+    SampleService* fetchService = nullptr;
     std::vector<Listener*> listeners;
 
     // Last, so that it is destroyed first: outcomes still on their way are dropped from then on.

@@ -18,6 +18,7 @@ TEST (SampleLibrary, packFolderNames)
         {"  Spaced  ", "spaced"},
         {"", "ombrix-pack"},
         {"   ", "ombrix-pack"},
+        {" /:*? ", "ombrix-pack"},
         // A name of dots would lead out of the library.
         {"..", "ombrix-pack"},
         {".", "ombrix-pack"},

@@ -1,8 +1,11 @@
 // ombrix: the hub's downloads from the command line (see the README).
+#include "core/Utf8Text.h"
 #include "downloads/FetchCommand.h"
+#include "samples/ZipCommands.h"
 
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <unistd.h>
 
@@ -28,7 +31,13 @@ int main (int argc, char** argv)
     juce::StringArray arguments;
 
     for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
+        arguments.add (hub::textFromUtf8 (argv[i], std::strlen (argv[i])));
+
+    if (arguments[0] == "zip")
+    {
+        arguments.remove (0);
+        return hub::samples::runZipCommand (arguments, std::cout, std::cerr);
+    }
 
     hub::FetchOutput output;
     output.terminal = isatty (STDERR_FILENO) == 1;

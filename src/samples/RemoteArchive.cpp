@@ -1,0 +1,564 @@
+#include "samples/RemoteArchive.h"
+
+#include "core/HubConfig.h"
+#include "core/JsonGuard.h"
+#include "core/LogRedaction.h"
+#include "samples/ArchiveHttp.h"
+
+namespace hub::samples
+{
+namespace
+{
+constexpr juce::int64 previewAddressAgeMs = 225000;
+constexpr juce::int64 downloadAddressAgeMs = 2700000;
+constexpr int addressTimeoutMs = 25000;
+constexpr int rangeTimeoutMs = 60000;
+constexpr size_t rangePiece = 65536;
+constexpr juce::int64 maxReserve = (juce::int64) 64 << 20;
+
+juce::String text (const std::string& utf8)
+{
+    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+}
+
+zip::LogSink logSink()
+{
+    return [] (const std::string& line) { juce::Logger::writeToLog (text (line)); };
+}
+
+juce::String rangeValue (juce::int64 offset, juce::int64 length)
+{
+    return "bytes=" + juce::String (offset) + "-" + juce::String (offset + length - 1);
+}
+
+juce::String archiveNameOf (const juce::String& address)
+{
+    auto path = address.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    return juce::URL::removeEscapeChars (path.fromLastOccurrenceOf ("/", false, false));
+}
+
+int elapsedSince (juce::uint32 start)
+{
+    return (int) (juce::Time::getMillisecondCounter() - start);
+}
+
+// The total after the last "/" of "bytes a-b/total", when it is a plain number.
+juce::int64 totalOf (const juce::String& contentRange)
+{
+    if (! contentRange.containsChar ('/'))
+        return -1;
+
+    const auto total = contentRange.fromLastOccurrenceOf ("/", false, false).trim();
+    return total.isNotEmpty() && total.containsOnly ("0123456789") && total.length() <= 18
+               ? total.getLargeIntValue()
+               : -1;
+}
+
+juce::int64 startOf (const juce::String& contentRange)
+{
+    const auto first = contentRange.trim()
+                           .fromFirstOccurrenceOf (" ", false, false)
+                           .upToFirstOccurrenceOf ("-", false, false);
+    return first.isNotEmpty() && first.containsOnly ("0123456789") ? first.getLargeIntValue() : -1;
+}
+
+/** A whole archive on disk as a byte source. */
+struct FileSource final : zip::ByteSource
+{
+    explicit FileSource (const juce::File& file)
+        : stream (file)
+        , length (stream.failedToOpen() ? 0 : stream.getTotalLength())
+    {
+    }
+
+    int64_t size() const override { return length; }
+
+    bool read (int64_t offset, int64_t n, std::string& out) override
+    {
+        out.clear();
+        const auto available = juce::jmax ((int64_t) 0, length - offset);
+        const auto count = (size_t) juce::jmin (n, available);
+
+        if (offset < 0 || ! stream.setPosition (offset))
+            return false;
+
+        out.resize (count);
+        const auto got = count > 0 ? stream.read (out.data(), (int) count) : 0;
+        out.resize ((size_t) juce::jmax (0, got));
+        return true;
+    }
+
+    juce::FileInputStream stream;
+    int64_t length;
+};
+
+juce::int64 wallClock()
+{
+    return juce::Time::currentTimeMillis();
+}
+} // namespace
+
+RemoteArchive::RemoteArchive (std::function<juce::int64()> nowMs)
+    : clock (nowMs ? std::move (nowMs) : std::function<juce::int64()> (wallClock))
+{
+}
+
+RemoteArchive& RemoteArchive::shared()
+{
+    static RemoteArchive archive;
+    return archive;
+}
+
+juce::String RemoteArchive::intentName (Intent intent)
+{
+    return intent == Intent::preview ? "preview" : "download";
+}
+
+juce::String RemoteArchive::addressKey (const juce::String& packId, Intent intent) const
+{
+    return packId.toLowerCase() + "|" + intentName (intent);
+}
+
+juce::int64 RemoteArchive::now() const
+{
+    return clock();
+}
+
+bool RemoteArchive::isDirectoryCached (const juce::String& packId) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return directories.count (packId.toLowerCase()) > 0;
+}
+
+bool RemoteArchive::isAddressCached (const juce::String& packId, Intent intent) const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    const auto found = addresses.find (addressKey (packId, intent));
+    const auto limit = intent == Intent::preview ? previewAddressAgeMs : downloadAddressAgeMs;
+    return found != addresses.end() && now() - found->second.obtainedAt < limit;
+}
+
+bool RemoteArchive::resolveAddress (const juce::String& packId, const Access& access, Intent intent,
+                                    juce::String& address, juce::String& error)
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        const auto found = addresses.find (addressKey (packId, intent));
+        const auto limit = intent == Intent::preview ? previewAddressAgeMs : downloadAddressAgeMs;
+
+        if (found != addresses.end() && now() - found->second.obtainedAt < limit)
+        {
+            address = found->second.address;
+            return true;
+        }
+    }
+
+    auto endpoint = access.downloadEndpoint.trim();
+
+    if (endpoint.isEmpty())
+    {
+        error = packId + " icin yetkili indirme adresi yayinlanmamis";
+        return false;
+    }
+
+    if (endpoint.startsWithChar ('/'))
+        endpoint = HubConfig::apiBaseUrl() + endpoint;
+
+    const auto url = endpoint + (endpoint.containsChar ('?') ? "&" : "?") + "intent=" + intentName (intent);
+
+    ArchiveHttpRequest request;
+    request.url = url;
+    request.headers.add ("Accept: application/json");
+
+    if (access.sessionToken.isNotEmpty())
+        request.headers.add ("Authorization: Bearer " + access.sessionToken);
+
+    request.connectionTimeoutMs = addressTimeoutMs;
+    request.redirectsToFollow = 0;
+    request.maxBodyBytes = 1024 * 1024;
+    juce::Logger::writeToLog ("[API] GET " + redactQuery (url));
+    const auto reply = performArchiveGet (request);
+
+    if (! reply.responded)
+        juce::Logger::writeToLog ("[API] downloadPack -> transport failure (no stream)");
+
+    const auto status = reply.responded ? reply.status : 0;
+    juce::String reason;
+
+    if (reply.responded)
+    {
+        const auto body = parseJsonGuarded (reply.body.data(), reply.body.size());
+        reason = body.getProperty ("reason", {}).toString();
+        juce::Logger::writeToLog ("[API] downloadPack intent=" + intentName (intent) + " -> " +
+                                  juce::String (status) +
+                                  (reason.isNotEmpty() ? " reason=" + reason : juce::String()));
+    }
+
+    const auto location = text (reply.header ("location")).trim();
+
+    if (status >= 300 && status <= 399 && location.isNotEmpty())
+    {
+        address = location;
+        std::lock_guard<std::mutex> guard (lock);
+        addresses[addressKey (packId, intent)] = {location, now()};
+        return true;
+    }
+
+    if (status == 401)
+        error = "Sign in again to download this sample.";
+    else if (status == 403)
+        error = "This pack is not on your account any more.";
+    else if (status == 0)
+        error = "Check your connection.";
+    else
+        error = "indirme adresi alinamadi (" + juce::String (status) +
+                (reason.isNotEmpty() ? " " + reason : "") + ")";
+
+    return false;
+}
+
+RangeResult RemoteArchive::requestRange (const juce::String& address, const juce::String& range,
+                                         juce::int64 expectedLength, const Progress& progress,
+                                         juce::int64 expectedOffset)
+{
+    RangeResult result;
+    // Without a length asked for (the tail) the answer can still not exceed what a tail may hold.
+    const auto ceiling = (size_t) (expectedLength > 0 ? expectedLength : zip::tailLength);
+    juce::int64 streamLength = -1;
+    bool overflow = false;
+
+    ArchiveHttpRequest request;
+    request.url = address;
+    request.headers.add ("Range: " + range);
+    request.connectionTimeoutMs = rangeTimeoutMs;
+    request.redirectsToFollow = 5;
+    // Bytes before a 206 (an error page) are kept only up to a small bound, never the archive.
+    request.onBytes = [&] (const char* data, size_t size)
+    {
+        if (result.data.size() + size > ceiling)
+        {
+            overflow = true;
+            return false;
+        }
+
+        if (result.data.empty() && expectedLength > 0)
+            result.data.reserve ((size_t) juce::jmin (expectedLength, maxReserve));
+
+        // Hand the data on in pieces of at most rangePiece bytes so that progress moves smoothly.
+        for (size_t at = 0; at < size; at += rangePiece)
+        {
+            const auto piece = juce::jmin (rangePiece, size - at);
+            result.data.append (data + at, piece);
+
+            if (progress)
+                progress ((juce::int64) result.data.size(), streamLength > 0 ? streamLength : expectedLength);
+        }
+
+        return true;
+    };
+
+    const auto reply = performArchiveGet (request);
+    result.status = reply.status;
+    result.connectMs = reply.connectMs;
+    result.firstByteMs = reply.firstByteMs;
+    result.lastByteMs = reply.lastByteMs;
+
+    if (! reply.responded)
+    {
+        result.data.clear();
+        result.error = "menzil istegine gecerli bir cevap gelmedi";
+        return result;
+    }
+
+    if (reply.status != 206)
+    {
+        result.data.clear();
+        result.error = "sunucu menzil istegini karsilamadi (" + juce::String (reply.status) + ")";
+        return result;
+    }
+
+    const auto contentRange = text (reply.header ("content-range"));
+    result.totalSize = totalOf (contentRange);
+
+    if (expectedOffset >= 0 && startOf (contentRange) != expectedOffset)
+    {
+        result.data.clear();
+        result.error = "sunucu baska bir menzil gonderdi: " + contentRange;
+        return result;
+    }
+
+    const auto received = (juce::int64) result.data.size() + (overflow ? 1 : 0);
+
+    if ((expectedLength > 0 && received != expectedLength) || (! reply.complete && expectedLength <= 0))
+    {
+        result.error =
+            juce::String (expectedLength) + " bayt istendi, " + juce::String (received) + " bayt geldi";
+        result.data.clear();
+        return result;
+    }
+
+    if (! reply.complete)
+    {
+        result.data.clear();
+        result.error = "menzil istegine gecerli bir cevap gelmedi";
+        return result;
+    }
+
+    if (progress)
+        progress ((juce::int64) result.data.size(), (juce::int64) result.data.size());
+
+    result.ok = true;
+    return result;
+}
+
+bool RemoteArchive::readDirectoryAt (const juce::String& address, std::vector<ArchiveEntry>& entries,
+                                     juce::String& error, juce::int64* archiveSize)
+{
+    auto tail = requestRange (address, "bytes=-" + juce::String (zip::tailLength), 0, {});
+
+    if (! tail.ok)
+    {
+        error = tail.error;
+        return false;
+    }
+
+    if (archiveSize != nullptr)
+        *archiveSize = tail.totalSize;
+
+    EndRecord record;
+    std::string failure;
+
+    if (! zip::findEndRecord ((const uint8_t*) tail.data.data(), tail.data.size(), record, failure))
+    {
+        error = text (failure);
+        return false;
+    }
+
+    if (record.needsZip64)
+    {
+        const auto zip64 =
+            requestRange (address, rangeValue (record.zip64RecordOffset, zip::zip64RecordLength),
+                          zip::zip64RecordLength, {}, record.zip64RecordOffset);
+
+        if (! zip64.ok)
+        {
+            error = zip64.error;
+            return false;
+        }
+
+        if (! zip::readZip64Record ((const uint8_t*) zip64.data.data(), zip64.data.size(), record, failure))
+        {
+            error = text (failure);
+            return false;
+        }
+    }
+
+    if (record.directorySize <= 0)
+    {
+        error = "arsivin sonu bulunamadi: merkezi dizin bos";
+        return false;
+    }
+
+    if (record.directorySize > zip::maxDirectoryBytes)
+    {
+        error = "merkezi dizin cok buyuk: " + juce::String (record.directorySize) + " bayt";
+        return false;
+    }
+
+    const auto directory = requestRange (address, rangeValue (record.directoryOffset, record.directorySize),
+                                         record.directorySize, {}, record.directoryOffset);
+
+    if (! directory.ok)
+    {
+        error = directory.error;
+        return false;
+    }
+
+    entries = zip::parseDirectory ((const uint8_t*) directory.data.data(), directory.data.size(),
+                                   record.entryCount, archiveNameOf (address).toStdString(), logSink());
+    return true;
+}
+
+bool RemoteArchive::readDirectory (const juce::String& packId, const Access& access, Intent intent,
+                                   std::vector<ArchiveEntry>& entries, juce::String& error)
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+
+        if (const auto found = directories.find (packId.toLowerCase()); found != directories.end())
+        {
+            entries = found->second;
+            return true;
+        }
+    }
+
+    juce::String address;
+
+    if (! resolveAddress (packId, access, intent, address, error))
+        return false;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    juce::int64 archiveSize = -1;
+    std::vector<ArchiveEntry> read;
+
+    if (! readDirectoryAt (address, read, error, &archiveSize))
+        return false;
+
+    juce::Logger::writeToLog ("[RemoteArchive] " + packId + ": " + juce::String (archiveSize) +
+                              " baytlik arsivin dizini " + juce::String (elapsedSince (start)) +
+                              " ms'de okundu, " + juce::String ((int) read.size()) + " girdi");
+    entries = read;
+    std::lock_guard<std::mutex> guard (lock);
+    directories[packId.toLowerCase()] = std::move (read);
+    return true;
+}
+
+bool RemoteArchive::fetchEntryAt (const juce::String& address, const ArchiveEntry& entry, std::string& bytes,
+                                  juce::String& error, const Progress& progress, FetchTimings* timings)
+{
+    bytes.clear();
+    std::string failure;
+
+    if (! zip::checkPlausible (entry, failure))
+    {
+        error = text (failure);
+        return false;
+    }
+
+    const auto headerStart = juce::Time::getMillisecondCounter();
+    const auto header = requestRange (address, rangeValue (entry.localHeaderOffset, zip::localHeaderLength),
+                                      zip::localHeaderLength, {}, entry.localHeaderOffset);
+
+    if (timings != nullptr)
+        timings->headerMs = elapsedSince (headerStart);
+
+    if (! header.ok)
+    {
+        error = header.error;
+        return false;
+    }
+
+    int64_t dataOffset = 0;
+
+    if (! zip::dataOffsetFromLocalHeader ((const uint8_t*) header.data.data(), header.data.size(), entry,
+                                          dataOffset, failure))
+    {
+        error = text (failure);
+        return false;
+    }
+
+    RangeResult data;
+    data.ok = true;
+
+    if (entry.compressedSize > 0)
+        data = requestRange (address, rangeValue (dataOffset, entry.compressedSize), entry.compressedSize,
+                             progress, dataOffset);
+    else if (progress)
+        progress (0, 0);
+
+    if (timings != nullptr)
+    {
+        timings->connectMs = data.connectMs;
+        timings->firstByteMs = data.firstByteMs;
+        timings->lastByteMs = data.lastByteMs;
+    }
+
+    if (! data.ok)
+    {
+        error = data.error;
+        return false;
+    }
+
+    const auto inflateStart = juce::Time::getMillisecondCounter();
+    const auto ok = zip::extract ((const uint8_t*) data.data.data(), data.data.size(), entry, bytes, failure);
+
+    if (timings != nullptr)
+        timings->inflateMs = elapsedSince (inflateStart);
+
+    if (! ok)
+        error = text (failure);
+
+    return ok;
+}
+
+bool RemoteArchive::fetchEntry (const juce::String& packId, const juce::String& path, const Access& access,
+                                Intent intent, std::string& bytes, juce::String& error,
+                                const Progress& progress, FetchTimings* timings)
+{
+    FetchTimings local;
+    auto& t = timings != nullptr ? *timings : local;
+    t.directoryWasCached = isDirectoryCached (packId);
+    const auto directoryStart = juce::Time::getMillisecondCounter();
+    std::vector<ArchiveEntry> entries;
+
+    if (! readDirectory (packId, access, intent, entries, error))
+        return false;
+
+    t.directoryMs = elapsedSince (directoryStart);
+    const auto wanted = path.toStdString();
+    const auto found = std::find_if (entries.begin(), entries.end(),
+                                     [&] (const ArchiveEntry& entry) { return entry.name == wanted; });
+
+    if (found == entries.end())
+    {
+        error = path + " pack arsivinde yok";
+        return false;
+    }
+
+    t.addressWasCached = isAddressCached (packId, intent);
+    const auto addressStart = juce::Time::getMillisecondCounter();
+    juce::String address;
+
+    if (! resolveAddress (packId, access, intent, address, error))
+        return false;
+
+    t.addressMs = elapsedSince (addressStart);
+    return fetchEntryAt (address, *found, bytes, error, progress, &t);
+}
+
+bool RemoteArchive::readLocalDirectory (const juce::File& file, std::vector<ArchiveEntry>& entries,
+                                        juce::String& error)
+{
+    entries.clear();
+    FileSource source (file);
+
+    if (source.stream.failedToOpen() || ! file.existsAsFile())
+    {
+        error = "arsiv acilamadi: " + file.getFullPathName();
+        return false;
+    }
+
+    std::string failure;
+
+    if (! zip::readDirectory (source, file.getFileName().toStdString(), entries, failure, logSink()))
+    {
+        error = text (failure);
+        return false;
+    }
+
+    return true;
+}
+
+bool RemoteArchive::readLocalEntry (const juce::File& file, const ArchiveEntry& entry, std::string& bytes,
+                                    juce::String& error)
+{
+    bytes.clear();
+    FileSource source (file);
+
+    if (source.stream.failedToOpen() || ! file.existsAsFile())
+    {
+        error = "arsiv acilamadi: " + file.getFullPathName();
+        return false;
+    }
+
+    std::string failure;
+
+    if (! zip::readEntry (source, entry, bytes, failure))
+    {
+        error = text (failure);
+        return false;
+    }
+
+    return true;
+}
+} // namespace hub::samples
