@@ -440,22 +440,42 @@ TEST_F (PlayerDeviceTest, aMachineWithoutAudioOutputShowsTheErrorAndDoesNotHang)
     EXPECT_TRUE (log.text().contains ("[Player] ses cihazi acilamadi: ")) << log.text();
 }
 
-TEST_F (PlayerDeviceTest, theNullDevicePlaysASampleToItsEnd)
+TEST_F (PlayerDeviceTest, theNullDeviceLoopsSeeksAndEnds)
 {
     useAlsaConfig ("pcm.!default {\n    type null\n}\n");
     Player player (
         PlayerFetch{[this] (const Row&, ListenCompletion done)
                     { juce::MessageManager::callAsync ([done, file = toneFile] { done (file, {}); }); },
                     {}});
+    player.setLooping (true);
     player.play (rowOf ("a"));
     ASSERT_TRUE (test::pumpUntil ([&] { return ! player.isLoading(); }, 10000));
     ASSERT_TRUE (player.error().isEmpty()) << player.error() << "\n" << log.text();
     EXPECT_TRUE (player.isDeviceOpen());
     EXPECT_TRUE (log.contains ("[Player] ses cihazi acildi"));
 
-    // The null device takes blocks as fast as they come, so the end arrives quickly.
+    // The null device takes blocks as fast as they come: a looping sample soon comes round to its start.
+    double furthest = 0.0;
+    EXPECT_TRUE (test::pumpUntil (
+        [&]
+        {
+            furthest = juce::jmax (furthest, player.position());
+            return furthest > 0.2 && player.position() < 0.1;
+        },
+        10000));
+    EXPECT_TRUE (player.isPlaying());
+
+    // Looping off, a seek near the end ends it; playing it again starts over and ends again.
+    player.setLooping (false);
+    player.seek (0.9);
     EXPECT_TRUE (test::pumpUntil ([&] { return ! player.isPlaying(); }, 10000));
+    player.resume();
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! player.isPlaying(); }, 10000));
+    EXPECT_TRUE (player.error().isEmpty());
+
     player.close();
     EXPECT_TRUE (log.contains ("[Player] ses cihazi kapatildi"));
+    EXPECT_FALSE (player.isDeviceOpen());
 }
 } // namespace hub::samples
