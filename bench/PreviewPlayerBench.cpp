@@ -1,0 +1,221 @@
+// A click on a warm row to the first audio block handed to the device, with the sample already in the
+// previews cache (so the fetch answers at once) and the device already open. The device is stood in for
+// by a thread that pulls 512-frame blocks every 11.6 ms, as a 44.1 kHz output would; the time runs from
+// the call of play to the first block holding sound. The reference, measured in the same run, is the
+// plain decode of the file's first 0.25 s with a format reader: the work no player can avoid.
+
+#include "samples/Player.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using namespace hub::samples;
+using Clock = std::chrono::steady_clock;
+
+constexpr double rate = 44100.0;
+constexpr int blockFrames = 512;
+
+/** Writes three seconds of a stereo chord in the format ("wav" or "ogg"). */
+juce::File writeSample (const juce::File& folder, const juce::String& name, const juce::String& format)
+{
+    const auto samples = (int) (3.0 * rate);
+    juce::AudioBuffer<float> buffer (2, samples);
+
+    for (int i = 0; i < samples; ++i)
+        for (int c = 0; c < 2; ++c)
+            buffer.setSample (
+                c, i,
+                0.2f * (float) (std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate) +
+                                std::sin (2.0 * juce::MathConstants<double>::pi * 277.2 * i / rate) +
+                                std::sin (2.0 * juce::MathConstants<double>::pi * 329.6 * i / rate)));
+
+    const auto file = folder.getChildFile (name + "." + format);
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+
+    if (format == "ogg")
+        audioFormat = std::make_unique<juce::OggVorbisAudioFormat>();
+    else
+        audioFormat = std::make_unique<juce::WavAudioFormat>();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (audioFormat->createWriterFor (
+        new juce::FileOutputStream (file), rate, 2, format == "ogg" ? 0 : 16, {}, format == "ogg" ? 5 : 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, samples);
+    return file;
+}
+
+/** A device stand-in: pulls one block per period on its own thread and notes when sound first came. */
+class PacedOutput final : public PlayerOutput
+{
+public:
+    ~PacedOutput() override
+    {
+        finished = true;
+        pacer.join();
+    }
+
+    juce::String open (juce::AudioSource& sourceToPull) override
+    {
+        sourceToPull.prepareToPlay (blockFrames, rate);
+        std::lock_guard<std::mutex> guard (lock);
+        source = &sourceToPull;
+        return {};
+    }
+
+    void close() override
+    {
+        std::lock_guard<std::mutex> guard (lock);
+
+        if (source != nullptr)
+            source->releaseResources();
+
+        source = nullptr;
+    }
+
+    /** From now on, wait for the first block with sound. */
+    void arm()
+    {
+        firstSound = Clock::time_point{};
+        armed = true;
+    }
+
+    /** Waits for the armed block; the time it was pulled. */
+    Clock::time_point awaitSound()
+    {
+        while (armed)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+        return firstSound;
+    }
+
+private:
+    void run()
+    {
+        const auto period =
+            std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / rate));
+        auto next = Clock::now();
+        juce::AudioBuffer<float> buffer (2, blockFrames);
+
+        while (! finished)
+        {
+            next += period;
+            std::this_thread::sleep_until (next);
+            std::lock_guard<std::mutex> guard (lock);
+
+            if (source == nullptr)
+                continue;
+
+            buffer.clear();
+            source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockFrames));
+
+            if (armed && buffer.getMagnitude (0, blockFrames) > 0.001f)
+            {
+                firstSound = Clock::now();
+                armed = false;
+            }
+        }
+    }
+
+    std::mutex lock;
+    juce::AudioSource* source = nullptr;
+    std::atomic<bool> finished{false}, armed{false};
+    Clock::time_point firstSound;
+    std::thread pacer{[this] { run(); }};
+};
+
+struct Quiet final : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+const char* formatOf (const benchmark::State& state)
+{
+    return state.range (0) == 0 ? "wav" : "ogg";
+}
+
+void warmRowToFirstBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Quiet quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    folder.createDirectory();
+
+    // Two warm rows, played in turn, so that every click loads a file.
+    const juce::File files[] = {writeSample (folder, "a", formatOf (state)),
+                                writeSample (folder, "b", formatOf (state))};
+    Row rows[2];
+    rows[0].id = "a";
+    rows[1].id = "b";
+
+    auto output = std::make_unique<PacedOutput>();
+    auto* device = output.get();
+    Player player (PlayerFetch{[&] (const Row& row, ListenCompletion done)
+                               { done (files[row.id == "a" ? 0 : 1], {}); },
+                               {}},
+                   std::move (output));
+
+    // The first play opens the device; the benchmark is about the clicks after it.
+    player.play (rows[1]);
+    int turn = 0;
+
+    for (auto _ : state)
+    {
+        device->arm();
+        const auto clicked = Clock::now();
+        player.play (rows[turn++ % 2]);
+        const auto sound = device->awaitSound();
+        state.SetIterationTime (std::chrono::duration<double> (sound - clicked).count());
+    }
+
+    player.close();
+    juce::Logger::setCurrentLogger (nullptr);
+    folder.deleteRecursively();
+}
+
+/** The reference: opening the file and decoding its first 0.25 s on the calling thread. */
+void plainDecodeOfTheFirstQuarterSecond (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    folder.createDirectory();
+    const auto file = writeSample (folder, "a", formatOf (state));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioBuffer<float> buffer (2, (int) (rate / 4));
+
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    folder.deleteRecursively();
+}
+} // namespace
+
+BENCHMARK (warmRowToFirstBlock)
+    ->ArgName ("ogg")
+    ->Arg (0)
+    ->Arg (1)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (40)
+    ->Repetitions (3)
+    ->ReportAggregatesOnly (true);
+BENCHMARK (plainDecodeOfTheFirstQuarterSecond)
+    ->ArgName ("ogg")
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->Repetitions (3)
+    ->ReportAggregatesOnly (true);

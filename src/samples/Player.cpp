@@ -1,0 +1,367 @@
+#include "samples/Player.h"
+
+namespace hub::samples
+{
+namespace
+{
+constexpr int timerIntervalMs = 30;
+constexpr int readAheadSamples = 32768;
+constexpr int maxChannels = 2;
+constexpr double endTolerance = 0.01;
+constexpr int readAheadStopMs = 2000;
+
+const char* const deviceOpenedLine = "[Player] ses cihazi acildi";
+const char* const deviceFailedLine = "[Player] ses cihazi acilamadi: ";
+const char* const deviceClosedLine = "[Player] ses cihazi kapatildi";
+const char* const unreadableLine = "[Player] okunamayan bicim: ";
+
+class DeviceOutput final : public PlayerOutput
+{
+public:
+    ~DeviceOutput() override { close(); }
+
+    juce::String open (juce::AudioSource& source) override
+    {
+        auto problem = devices.initialise (0, 2, nullptr, true);
+
+        // With no device at all the manager reports success and simply opens nothing.
+        if (problem.isEmpty() && devices.getCurrentAudioDevice() == nullptr)
+            problem = "no audio output device found";
+
+        if (problem.isNotEmpty())
+        {
+            devices.closeAudioDevice();
+            return problem;
+        }
+
+        sourcePlayer.setSource (&source);
+        devices.addAudioCallback (&sourcePlayer);
+        attached = true;
+        return {};
+    }
+
+    void close() override
+    {
+        if (! attached)
+            return;
+
+        devices.removeAudioCallback (&sourcePlayer);
+        sourcePlayer.setSource (nullptr);
+        devices.closeAudioDevice();
+        attached = false;
+    }
+
+private:
+    juce::AudioDeviceManager devices;
+    juce::AudioSourcePlayer sourcePlayer;
+    bool attached = false;
+};
+} // namespace
+
+std::unique_ptr<PlayerOutput> makeDeviceOutput()
+{
+    return std::make_unique<DeviceOutput>();
+}
+
+//==============================================================================
+Player::Player (PlayerFetch fetchToUse, std::unique_ptr<PlayerOutput> outputToUse)
+    : fetch (std::move (fetchToUse))
+    , output (std::move (outputToUse))
+{
+    formats.registerBasicFormats();
+    readAhead.startThread();
+}
+
+Player::~Player()
+{
+    alive.reset();
+    closeOutput (false);
+    readAhead.stopThread (readAheadStopMs);
+}
+
+void Player::addListener (Listener* listener)
+{
+    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back (listener);
+}
+
+void Player::removeListener (Listener* listener)
+{
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void Player::notify()
+{
+    // A listener may remove itself (or another) while being told.
+    const auto toTell = listeners;
+
+    for (auto* listener : toTell)
+        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+            listener->playerChanged();
+}
+
+bool Player::sameRow (const Row& a, const Row& b) const
+{
+    // Ids are unique within a pack only; two packs may both have a "kick-01".
+    return a.id == b.id && a.pack == b.pack;
+}
+
+bool Player::nearEnd() const
+{
+    return transport.getCurrentPosition() >= length - endTolerance;
+}
+
+//==============================================================================
+void Player::play (const Row& row, double fraction)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (source != nullptr && sameRow (row, currentRow))
+    {
+        if (length > 0.0)
+        {
+            transport.setPosition (juce::jlimit (0.0, length, fraction * length));
+            notify();
+        }
+
+        if (! playing)
+        {
+            if (nearEnd())
+                transport.setPosition (0.0);
+
+            startPlaying();
+        }
+
+        return;
+    }
+
+    transport.stop();
+    detachSource();
+    currentRow = row;
+    playing = false;
+    loading = true;
+    errorText.clear();
+    length = 0.0;
+    const auto thisGeneration = ++loadGeneration;
+    stopTimer();
+    notify();
+
+    if (fetch.listen == nullptr)
+    {
+        finishListen (thisGeneration, fraction, std::nullopt, {});
+        return;
+    }
+
+    fetch.listen (row,
+                  [weak = std::weak_ptr<const void> (alive->handle()), this, thisGeneration,
+                   fraction] (std::optional<juce::File> file, juce::String error)
+                  {
+                      if (weak.lock() != nullptr)
+                          finishListen (thisGeneration, fraction, std::move (file), error);
+                  });
+}
+
+void Player::finishListen (int forGeneration, double fraction, std::optional<juce::File> file,
+                           const juce::String& errorFromFetch)
+{
+    if (forGeneration != loadGeneration)
+        return;
+
+    loading = false;
+
+    if (! file.has_value())
+    {
+        errorText = errorFromFetch.isNotEmpty() ? errorFromFetch : juce::String (notPlayedText);
+        notify();
+        return;
+    }
+
+    if (fetch.setFileInUse != nullptr)
+        fetch.setFileInUse (*file);
+
+    loadFile (*file, fraction);
+}
+
+void Player::loadFile (const juce::File& file, double fraction)
+{
+    if (! deviceOpen)
+    {
+        const auto problem = output != nullptr ? output->open (transport) : juce::String ("no output");
+
+        if (problem.isNotEmpty())
+        {
+            errorText = noDeviceText;
+            juce::Logger::writeToLog (deviceFailedLine + problem);
+            notify();
+            return;
+        }
+
+        deviceOpen = true;
+        juce::Logger::writeToLog (deviceOpenedLine);
+    }
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+    {
+        errorText = unsupportedText;
+        juce::Logger::writeToLog (unreadableLine + file.getFileName());
+        notify();
+        return;
+    }
+
+    const auto rate = reader->sampleRate;
+    auto newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
+    newSource->setLooping (looping);
+
+    detachSource();
+    source = std::move (newSource);
+    transport.setSource (source.get(), readAheadSamples, &readAhead, rate, maxChannels);
+    length = juce::jmax (0.0, transport.getLengthInSeconds());
+
+    if (fraction > 0.0 && length > 0.0)
+        transport.setPosition (juce::jlimit (0.0, length, fraction * length));
+
+    startPlaying();
+}
+
+void Player::detachSource()
+{
+    transport.setSource (nullptr);
+    source.reset();
+}
+
+void Player::startPlaying()
+{
+    transport.start();
+    playing = true;
+    startTimer (timerIntervalMs);
+    notify();
+}
+
+//==============================================================================
+void Player::toggle (const Row& row)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! sameRow (row, currentRow) || ! (playing || loading))
+    {
+        play (row, 0.0);
+        return;
+    }
+
+    transport.stop();
+    playing = false;
+    notify();
+}
+
+void Player::pause()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    transport.stop();
+    playing = false;
+    notify();
+}
+
+void Player::resume()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (source == nullptr)
+        return;
+
+    if (nearEnd())
+        transport.setPosition (0.0);
+
+    startPlaying();
+}
+
+void Player::stop()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    transport.stop();
+    transport.setPosition (0.0);
+    playing = false;
+    stopTimer();
+    notify();
+}
+
+void Player::seek (double fraction)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (length <= 0.0)
+        return;
+
+    transport.setPosition (juce::jlimit (0.0, length, fraction * length));
+    notify();
+}
+
+void Player::setLooping (bool shouldLoop)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    looping = shouldLoop;
+
+    if (source != nullptr)
+        source->setLooping (shouldLoop);
+
+    notify();
+}
+
+void Player::close()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    closeOutput (true);
+}
+
+void Player::closeOutput (bool tellListeners)
+{
+    stopTimer();
+    transport.stop();
+    detachSource();
+
+    if (deviceOpen)
+    {
+        if (output != nullptr)
+            output->close();
+
+        deviceOpen = false;
+        juce::Logger::writeToLog (deviceClosedLine);
+    }
+
+    // A load still on its way belongs to what was just closed.
+    ++loadGeneration;
+    currentRow = Row{};
+    playing = false;
+    loading = false;
+    length = 0.0;
+
+    if (tellListeners)
+        notify();
+}
+
+//==============================================================================
+double Player::position() const
+{
+    return source != nullptr ? transport.getCurrentPosition() : 0.0;
+}
+
+double Player::progress() const
+{
+    if (length <= 0.0)
+        return 0.0;
+
+    return juce::jlimit (0.0, 1.0, position() / length);
+}
+
+void Player::timerCallback()
+{
+    if (playing && ! transport.isPlaying())
+    {
+        playing = false;
+        stopTimer();
+    }
+
+    notify();
+}
+} // namespace hub::samples
