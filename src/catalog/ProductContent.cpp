@@ -45,21 +45,7 @@ void prepareContent (ProductEntry& entry, const juce::String& token)
         return;
     }
 
-    const auto folder = bankFolder (id);
-
-    for (const auto& bank : manifest.banks)
-    {
-        // The file name comes from the service: one that could reach outside the bank folder is refused.
-        if (! isPlainFileName (bank.file) || bank.file.containsOnly ("."))
-        {
-            juce::Logger::writeToLog ("[Content] " + id + ": bank file name refused - " +
-                                      bank.file.replace ("\n", " ").substring (0, 120));
-            continue;
-        }
-
-        entry.contentItems.push_back (bankItem (id, bank, folder));
-    }
-
+    entry.contentItems = bankItems (id, manifest.banks, bankFolder (id));
     entry.contentLoaded = true;
     recomputeContent (entry);
 }

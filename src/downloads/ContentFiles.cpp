@@ -143,6 +143,27 @@ ContentItem bankItem (const juce::String& productId, const BankRecord& bank, con
     return item;
 }
 
+std::vector<ContentItem> bankItems (const juce::String& productId, const std::vector<BankRecord>& banks,
+                                    const juce::File& folder)
+{
+    std::vector<ContentItem> items;
+
+    for (const auto& bank : banks)
+    {
+        // The file name comes from the service: one that could reach outside the bank folder is refused.
+        if (! isPlainFileName (bank.file) || bank.file.containsOnly ("."))
+        {
+            juce::Logger::writeToLog ("[Content] " + productId + ": bank file name refused - " +
+                                      bank.file.replaceCharacters ("\r\n", "  ").substring (0, 120));
+            continue;
+        }
+
+        items.push_back (bankItem (productId, bank, folder));
+    }
+
+    return items;
+}
+
 ModelManifest parseModelManifest (const juce::String& text, const juce::String& source)
 {
     ModelManifest manifest;

@@ -48,6 +48,12 @@ juce::File modelManifestOverrideFile();
     (isPlainFileName): it comes from the service. Pure. */
 ContentItem bankItem (const juce::String& productId, const BankRecord& bank, const juce::File& folder);
 
+/** The banks as content items in `folder`, in order. A bank whose file name could name anything but a file
+    directly inside the folder (separators, "..", dots only) is left out with a log line. Pure but for the
+    log. */
+std::vector<ContentItem> bankItems (const juce::String& productId, const std::vector<BankRecord>& banks,
+                                    const juce::File& folder);
+
 /** The model manifest: the override file when it exists, else the built-in one. */
 struct ModelManifest
 {
