@@ -243,6 +243,7 @@ private:
     void downloaderWentIdle();
     bool admit (const juce::String& id, int kind);
     void startNext();
+    void forgetPauseOf (const juce::String& id);
     void onFileFinished (const juce::String& productId, const juce::String& itemId);
     void onBatchFailed (const juce::String& message);
     void onBatchFinished();

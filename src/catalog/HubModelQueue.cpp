@@ -109,7 +109,7 @@ void HubModel::startInstallerDownload (const juce::String& id)
     job.fileName = file.getFileName();
     job.url = downloadAddress (*entry).trim();
 
-    pausedDownloadKind = 0;
+    forgetPauseOf (id);
     activeDownloadKind = installerKind;
     activeProductId = id;
     log ("[Download] " + id + " -> " + file.getFullPathName());
@@ -146,7 +146,7 @@ void HubModel::startContentDownloads (const juce::String& id)
         return;
     }
 
-    pausedDownloadKind = 0;
+    forgetPauseOf (id);
     activeDownloadKind = contentKind;
     activeProductId = id;
     log ("[Content] " + id + ": starting " + juce::String ((int) missing.size()) + " download(s), " +
@@ -155,6 +155,14 @@ void HubModel::startContentDownloads (const juce::String& id)
     downloader->start (std::move (missing));
     startTimer (pollIntervalMs);
     notify();
+}
+
+void HubModel::forgetPauseOf (const juce::String& id)
+{
+    // Only a start or the end of the paused product itself ends its pause: the queue moving on to the
+    // next product while one is paused must leave that one resumable.
+    if (id == pausedProductId)
+        pausedDownloadKind = 0;
 }
 
 void HubModel::startNext()
@@ -347,7 +355,7 @@ void HubModel::onBatchFinished()
     const auto id = activeProductId;
     const auto kind = activeDownloadKind;
     activeDownloadKind = 0;
-    pausedDownloadKind = 0;
+    forgetPauseOf (id);
     recomputeAllContent();
 
     if (id.isNotEmpty())
