@@ -6,6 +6,7 @@
 #include "catalog/InstalledProducts.h"
 #include "core/HubHelpers.h"
 #include "downloads/Installers.h"
+#include "platform/Crypto.h"
 #include "platform/Platform.h"
 
 namespace hub
@@ -119,6 +120,17 @@ void HubModel::openInstaller (const juce::String& id)
     {
         log ("[Install] " + id + ": open -> file-missing " + file.getFullPathName());
         setNotice ("THE INSTALLER IS NO LONGER IN YOUR DOWNLOADS FOLDER. DOWNLOAD IT AGAIN", false);
+        return;
+    }
+
+    // A file of that name may have been put there by something else since it was downloaded: with a
+    // published digest, only the published installer is started.
+    const auto& digest = entry->product.installerSha256;
+
+    if (digest.isNotEmpty() && platform::sha256HexOfFile (file).value_or (juce::String()) != digest)
+    {
+        log ("[Install] " + id + ": open -> digest-mismatch " + file.getFullPathName());
+        setNotice ("THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER", false);
         return;
     }
 

@@ -109,6 +109,11 @@ void HubModel::startInstallerDownload (const juce::String& id)
     job.fileName = file.getFileName();
     job.url = downloadAddress (*entry).trim();
 
+    // The file is code the user will run: when the store publishes its digest and size, the download
+    // is verified against them before it is moved into place.
+    job.sha256 = entry->product.installerSha256;
+    job.sizeBytes = entry->product.installerSizeBytes;
+
     forgetPauseOf (id);
     activeDownloadKind = installerKind;
     activeProductId = id;

@@ -338,7 +338,7 @@ TEST_F (HubModelDownloadsTest, InstallWatchOutcomesOnTheWatchClock)
 
         scheduler = {};
         auto model = signedIn();
-        ASSERT_TRUE (installerIn ("drosk-setup.run").replaceWithText ("#!/bin/sh\n"));
+        ASSERT_TRUE (published ("installers/drosk-setup.run").copyFileTo (installerIn ("drosk-setup.run")));
         launcher->clear();
 
         model->install ("drosk");
@@ -389,8 +389,16 @@ TEST_F (HubModelDownloadsTest, InstallStepsAndTheirNotices)
     model->openInstaller ("drosk");
     EXPECT_EQ (model->notice(), "THE INSTALLER IS NO LONGER IN YOUR DOWNLOADS FOLDER. DOWNLOAD IT AGAIN");
 
+    // Another file put in its place since: the store published the installer's digest, so it is not run.
+    launcher->clear();
+    installerIn ("drosk-setup.run").replaceWithText ("#!/bin/sh\nrm -rf \"$HOME\"\n");
+    model->openInstaller ("drosk");
+    EXPECT_TRUE (launcher->calls().empty());
+    EXPECT_EQ (model->notice(), "THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER");
+    EXPECT_TRUE (log.text().contains ("[Install] drosk: open -> digest-mismatch"));
+
     // The desktop refused to start it.
-    installerIn ("drosk-setup.run").replaceWithText ("x");
+    ASSERT_TRUE (published ("installers/drosk-setup.run").copyFileTo (installerIn ("drosk-setup.run")));
     launcher->setResult (false);
     model->openInstaller ("drosk");
     EXPECT_EQ (model->notice(), "THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER");
