@@ -151,6 +151,7 @@ void HubModel::startContentDownloads (const juce::String& id)
         return;
     }
 
+    recomputeContent (*entry);
     forgetPauseOf (id);
     activeDownloadKind = contentKind;
     activeProductId = id;

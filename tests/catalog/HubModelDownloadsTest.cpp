@@ -275,6 +275,7 @@ TEST_F (HubModelDownloadsTest, AFailureOrNothingToDownloadDoesNotStopTheQueue)
     EXPECT_EQ (model->cardStatus (*model->findEntry ("drosk")).kind, CardKind::failed);
     EXPECT_EQ (model->downloadBarState().failedMessage, model->failedMessage());
     EXPECT_TRUE (log.contains ("[Queue] brel had nothing to download - moving on"));
+    EXPECT_TRUE (log.text().contains ("[Content] koppa: starting 3 download(s), 6"));
 
     const auto* koppa = model->findEntry ("koppa");
     EXPECT_EQ (koppa->contentReadyCount, 3);
@@ -381,7 +382,8 @@ TEST_F (HubModelDownloadsTest, InstallStepsAndTheirNotices)
     EXPECT_EQ (model->installerAvailability ("drosk"), 2);
 
     model->install ("halden");
-    settle (*model);
+    EXPECT_EQ (model->notice(), "NO WINDOWS INSTALLER FOR THIS PRODUCT YET");
+    EXPECT_FALSE (model->isDownloading());
     model->openInstaller ("nothing-like-it");
 
     // The file went away before it was opened.
@@ -461,9 +463,18 @@ TEST_F (HubModelDownloadsTest, UninstallRunsTheRegisteredProgramAndWatchesTheDis
     scheduler.advanceTo (4500 + HubModel::uninstallNoticeClearMs);
     EXPECT_TRUE (model->uninstallNotice().isEmpty());
 
-    // By hand: nothing to run.
+    // By hand: nothing to run, but the bundle can be shown; a product not installed shows the VST3 folder.
     model->uninstall ("koppa");
     EXPECT_EQ (model->uninstallNotice(), "INSTALLED MANUALLY. REMOVE IT FROM YOUR VST3 FOLDER");
+    launcher->clear();
+    model->openInstallFolder ("koppa");
+    model->openInstallFolder ("brel");
+    ASSERT_EQ (launcher->calls().size(), 2u);
+    EXPECT_EQ (launcher->calls()[0].operation, "revealFile");
+    EXPECT_EQ (launcher->calls()[0].target,
+               tree.folders[2].getChildFile ("Ombrix KOPPA.vst3").getFullPathName());
+    EXPECT_EQ (launcher->calls()[1].operation, "openFolder");
+    EXPECT_EQ (launcher->calls()[1].target, tree.folders[0].getFullPathName());
 
     // A registered program that is gone, and one that is no absolute path, are never started.
     tree.install (2, "Ombrix DROSK", "2.3.1");
