@@ -120,6 +120,14 @@ CatalogProduct parseProduct (const juce::var& value)
     p.latestVersion = text (value, "latestVersion", "latest_version");
     p.windowsInstallerURL = text (value, "windowsInstallerURL", "windows_installer_url");
     p.downloadURL = text (value, "downloadURL", "download_url");
+
+    // Where the store publishes the file's digest and size, a download is checked against them before
+    // anyone can run it; a malformed digest counts as none.
+    const auto digest = text (value, "installerSha256", "installer_sha256").trim().toLowerCase();
+    p.installerSha256 =
+        digest.length() == 64 && digest.containsOnly ("0123456789abcdef") ? digest : juce::String();
+    p.installerSizeBytes = juce::jmax (
+        (juce::int64) 0, text (value, "installerSizeBytes", "installer_size_bytes").getLargeIntValue());
     p.purchaseURL = text (value, "purchaseURL", "purchase_url");
     p.owned = truth (property (value, "owned"));
 

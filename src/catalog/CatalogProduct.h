@@ -21,6 +21,8 @@ struct CatalogProduct
     juce::String latestVersion;
     juce::String windowsInstallerURL; ///< the download address of plugins
     juce::String downloadURL;         ///< the download address of everything that is not a plugin
+    juce::String installerSha256; ///< SHA-256 of the installer or package file (64 lower-case hex), or empty
+    juce::int64 installerSizeBytes = 0; ///< its exact size when published, else 0
     juce::String purchaseURL;
     juce::String imageURL; ///< the thumbnail address when the manifest gives no image
     bool allAccessIncluded = true;

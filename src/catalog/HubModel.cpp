@@ -3,6 +3,7 @@
 #include "catalog/InstalledProducts.h"
 #include "core/HubConfig.h"
 #include "core/HubHelpers.h"
+#include "downloads/ContentFiles.h"
 #include "platform/Platform.h"
 #include "platform/PluginFolders.h"
 
@@ -39,13 +40,22 @@ HubModel::HubModel()
 
 HubModel::HubModel (Options opts)
     : options (withDefaults (std::move (opts)))
+    , downloader (std::make_unique<ContentDownloader> (options.downloadTimeouts))
 {
+    // The downloader delivers its events on the message thread and never after its own destruction,
+    // which happens in this destructor.
+    downloader->setCallbacks ([this] (const juce::String& productId, const juce::String& itemId)
+                              { onFileFinished (productId, itemId); },
+                              [this] (const juce::String& message) { onBatchFailed (message); },
+                              [this] { onBatchFinished(); });
 }
 
 HubModel::~HubModel()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
     masterReference.clear();
+    downloader.reset();
 }
 
 void HubModel::addListener (Listener* listener)
@@ -99,6 +109,20 @@ void HubModel::signIn (const juce::String& newEmail, const juce::String& newToke
 
     notify();
     refresh();
+}
+
+void HubModel::prepareSignOut()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (downloader->snapshot().busy)
+        juce::Logger::writeToLog (
+            "[Content] sign-out while downloading - cancelling (the .part stays for a resume)");
+
+    downloader->requestStop (false);
+    stopTimer();
+    activeDownloadKind = 0;
+    pausedDownloadKind = 0;
 }
 
 void HubModel::signOut()
@@ -199,6 +223,7 @@ void HubModel::rescanInstalled()
     for (auto& entry : productEntries)
         scanEntry (entry, folders);
 
+    recomputeAllContent();
     notify();
 }
 
@@ -210,6 +235,31 @@ const ProductEntry* HubModel::findEntry (const juce::String& id) const
             return &entry;
 
     return nullptr;
+}
+
+ProductEntry* HubModel::findMutableEntry (const juce::String& id)
+{
+    for (auto& entry : productEntries)
+        if (entry.product.id == id)
+            return &entry;
+
+    return nullptr;
+}
+
+ProductEntry* HubModel::findLastEntry (const juce::String& id)
+{
+    for (auto it = productEntries.rbegin(); it != productEntries.rend(); ++it)
+        if (it->product.id == id)
+            return &*it;
+
+    return nullptr;
+}
+
+void HubModel::recomputeAllContent()
+{
+    for (auto& entry : productEntries)
+        if (entry.hasContent)
+            recomputeContent (entry);
 }
 
 std::vector<ProductEntry> HubModel::myProducts() const
@@ -262,10 +312,18 @@ juce::String HubModel::downloadAddress (const ProductEntry& entry)
     return isPlugin (entry.product) ? entry.product.windowsInstallerURL : entry.product.downloadURL;
 }
 
-CardFacts HubModel::cardFactsFor (const ProductEntry&) const
+CardFacts HubModel::cardFactsFor (const ProductEntry& entry) const
 {
-    // The download queue and the installers report here once they run; until then nothing is in flight.
-    return {};
+    const auto& id = entry.product.id;
+    CardFacts facts;
+    facts.activeKind = activeKindFor (id);
+    facts.progress = facts.activeKind != 0 ? progress() : -1.0;
+    facts.queued = isQueued (id);
+    facts.partialInstaller = hasPartialInstaller (entry);
+    facts.installerDownloaded = installerDownloaded (entry);
+    facts.failure = failureFor (id);
+    facts.uninstalling = uninstallingProductId.isNotEmpty() && uninstallingProductId == id;
+    return facts;
 }
 
 CardStatus HubModel::cardStatus (const ProductEntry& entry) const
@@ -275,9 +333,42 @@ CardStatus HubModel::cardStatus (const ProductEntry& entry) const
 
 DownloadBarState HubModel::downloadBarState() const
 {
+    const auto status = downloader->snapshot();
     DownloadBarState state;
+    state.busy = status.busy;
+    state.paused = ! status.busy && pausedDownloadKind != 0;
+
+    const auto& id = state.busy ? activeProductId : pausedProductId;
+    const auto kind = state.busy ? activeDownloadKind : pausedDownloadKind;
+    const auto* entry = findEntry (id);
+
+    if (state.busy || state.paused)
+    {
+        state.name = entry != nullptr ? entry->product.name : id;
+        state.kindLabel = downloadKindLabel (kind, entry);
+    }
+
+    if (state.busy)
+    {
+        state.bytesDone = status.bytesDone;
+        state.totalBytes = status.totalBytes;
+        state.speed = status.speed;
+        state.secondsLeft = status.secondsLeft;
+        state.filesDone = status.filesDone;
+        state.filesTotal = status.filesTotal;
+    }
+
+    state.failedMessage = failedText;
     state.finishedLabel = finishedText.text;
+    state.queueLength = (int) queue.size();
     return state;
+}
+
+juce::String HubModel::downloadStatusLine() const
+{
+    const auto status = downloader->snapshot();
+    return hub::downloadStatusLine (status.currentLabel, status.bytesDone, status.totalBytes, status.speed,
+                                    status.secondsLeft);
 }
 
 //==============================================================================

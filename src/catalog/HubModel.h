@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogRefresh.h"
 #include "catalog/HubStatus.h"
+#include "downloads/ContentDownloader.h"
 #include "service/AsyncCall.h"
 
 #include <juce_events/juce_events.h>
@@ -20,7 +21,7 @@ namespace hub
     the message thread. Refresh outcomes and delayed notice clearing that arrive after the model was
     destroyed, or after the session they belong to ended, are dropped.
 */
-class HubModel final
+class HubModel final : private juce::Timer
 {
 public:
     /** Told after any change a page may show; re-read what is needed. */
@@ -44,7 +45,19 @@ public:
         /** Runs a callback on the message thread after a delay in milliseconds (notice clearing). Tests
             supply their own clock; by default a JUCE timer. */
         std::function<void (int delayMs, std::function<void()> callback)> schedule;
+
+        /** Time limits of the downloader's requests. */
+        ContentDownloader::Timeouts downloadTimeouts;
     };
+
+    /** Download kinds of the queue. */
+    static constexpr int contentKind = 1;
+    static constexpr int installerKind = 2;
+
+    /** The install and uninstall watches look at the disk this often, this many times more after the
+        first look. */
+    static constexpr int watchStepMs = 1500;
+    static constexpr int watchAttempts = 90;
 
     /** How long notices stay before they clear themselves. */
     static constexpr int noticeClearMs = 6000;
@@ -65,6 +78,9 @@ public:
     //==============================================================================
     /** Starts a session: a new auth version, the account, no entries, no subscription, then a refresh. */
     void signIn (const juce::String& email, const juce::String& token);
+
+    /** Stops the running download (its partial file stays for a resume) and forgets the paused one. */
+    void prepareSignOut();
 
     /** Ends the session; the entries stay until the next signIn. */
     void signOut();
@@ -114,6 +130,83 @@ public:
     CardStatus cardStatus (const ProductEntry& entry) const;
     DownloadBarState downloadBarState() const;
 
+    /** "<label> <done>[ / <total>] · <speed> · <time> LEFT" of the running download. */
+    juce::String downloadStatusLine() const;
+
+    //==============================================================================
+    // The download queue: one download at a time, the rest wait in order.
+
+    /** Downloads the product's installer or package file into the Downloads folder. */
+    void startInstallerDownload (const juce::String& id);
+
+    /** Downloads the product's content files that are not complete on disk; asks the catalog again
+        first when the content list is not known yet. */
+    void startContentDownloads (const juce::String& id);
+
+    /** Stops the running download, keeping its partial file for resume(). */
+    void pause();
+
+    /** Continues the paused download (behind the running one, when there is one). */
+    void resume();
+
+    /** Stops the running download and discards its partial file; with nothing running, discards the
+        paused download's partial files. */
+    void cancel();
+
+    /** Takes a waiting product off the queue. */
+    void removeFromQueue (const juce::String& id);
+
+    bool isDownloading() const;
+    int activeKindFor (const juce::String& id) const;
+    bool isQueued (const juce::String& id) const;
+    juce::String failureFor (const juce::String& id) const;
+    int activeCount() const;
+
+    /** bytesDone / totalBytes of the running file, 0..1; -1 when the total is unknown. */
+    double progress() const;
+
+    const juce::String& activeId() const noexcept { return activeProductId; }
+    int pausedKind() const noexcept { return pausedDownloadKind; }
+    const juce::String& pausedId() const noexcept { return pausedProductId; }
+    juce::StringArray queuedIds() const;
+    const juce::String& failedId() const noexcept { return failedProductId; }
+    const juce::String& failedMessage() const noexcept { return failedText; }
+
+    //==============================================================================
+    // Installers and uninstallers.
+
+    /** The Downloads folder: the Shell Folders value of the platform registry when it is an absolute
+        path, else "Downloads" in the home folder. */
+    static juce::File downloadsFolder();
+
+    /** Where the product's installer or package file is (or will be) saved. */
+    static juce::File installerFile (const ProductEntry& entry);
+    static bool installerDownloaded (const ProductEntry& entry);
+    static bool hasPartialInstaller (const ProductEntry& entry);
+    static juce::String installerBadge (const ProductEntry& entry);
+
+    /** 0 no entry or no usable address, 2 the file is downloaded, else 1. */
+    int installerAvailability (const juce::String& id) const;
+
+    /** Downloads the installer, or opens it when it is already downloaded. */
+    void install (const juce::String& id);
+
+    /** Starts the downloaded installer and watches the disk until the product appears or changes. */
+    void openInstaller (const juce::String& id);
+
+    /** 0 not applicable, 1 an uninstaller is registered, 2 installed by hand. */
+    int uninstallMode (const juce::String& id) const;
+
+    /** Starts the registered uninstaller and watches the disk until the product is gone. */
+    void uninstall (const juce::String& id);
+
+    void openInstallFolder (const juce::String& id);
+    void showInstaller (const juce::String& id);
+    void openDownloadsFolder();
+
+    const juce::String& installingId() const noexcept { return installingProductId; }
+    const juce::String& uninstallingId() const noexcept { return uninstallingProductId; }
+
     //==============================================================================
     /** The one-line notice; with autoClear it clears itself after noticeClearMs unless replaced. */
     void setNotice (const juce::String& text, bool autoClear);
@@ -142,6 +235,34 @@ private:
     juce::Array<juce::File> vst3Folders() const;
     CardFacts cardFactsFor (const ProductEntry& entry) const;
 
+    ProductEntry* findMutableEntry (const juce::String& id);
+    ProductEntry* findLastEntry (const juce::String& id);
+    void recomputeAllContent();
+
+    void timerCallback() override;
+    void downloaderWentIdle();
+    bool admit (const juce::String& id, int kind);
+    void startNext();
+    void forgetPauseOf (const juce::String& id);
+    void onFileFinished (const juce::String& productId, const juce::String& itemId);
+    void onBatchFailed (const juce::String& message);
+    void onBatchFinished();
+    void deletePausedPartials();
+
+    struct InstallWatch
+    {
+        juce::String id;
+        int attemptsLeft = 0;
+        bool wasInstalled = false;
+        juce::String versionBefore;
+        bool pending = false;
+    };
+
+    void scheduleInstallStep (InstallWatch watch);
+    void installWatchStep (InstallWatch watch);
+    void scheduleUninstallStep (const juce::String& id, int attemptsLeft);
+    void uninstallWatchStep (const juce::String& id, int attemptsLeft);
+
     void applyBootEntries (int forAuthVersion, std::vector<ProductEntry> boot);
     void applyRefreshResult (int forAuthVersion, CatalogResult result);
 
@@ -157,6 +278,15 @@ private:
     juce::String catalogText;
 
     Notice noticeText, uninstallNoticeText, cacheNoticeText, finishedText;
+
+    std::unique_ptr<ContentDownloader> downloader;
+    int activeDownloadKind = 0;
+    juce::String activeProductId;
+    int pausedDownloadKind = 0;
+    juce::String pausedProductId;
+    std::vector<std::pair<juce::String, int>> queue; // product id and kind, oldest first
+    juce::String failedProductId, failedText;
+    juce::String installingProductId, uninstallingProductId;
 
     AliveFlag alive;
 

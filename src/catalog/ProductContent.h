@@ -4,9 +4,10 @@
 
 namespace hub
 {
-/** Prepares an entry's downloadable content while entries are built (sound banks listed per account,
-    model files). This is where content banks and model manifests plug in; until they do, no product has
-    content and hasContent stays false. Runs on the catalog refresh's worker thread.
+/** Prepares an entry's downloadable content while entries are built: koppa's sound banks, listed per
+    account by the service's bank manifest (fetched here with the token), and brel's model file, described
+    by the model manifest. Other products have no content. Runs on the catalog refresh's worker thread and
+    writes only the entry.
 */
 void prepareContent (ProductEntry& entry, const juce::String& token);
 } // namespace hub

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "catalog/CatalogProduct.h"
+#include "downloads/DownloadJob.h"
+
+#include <vector>
 
 namespace hub
 {
+/** One content file of a product (a sound bank, a model file): exactly a download job. */
+using ContentItem = DownloadJob;
+
 /** The hub model's record of one product (a card): the product, what the account may do with it, what is
     installed and what content it has. A plain value; any thread. */
 struct ProductEntry
@@ -18,11 +24,11 @@ struct ProductEntry
     juce::String installedVersion;
     int probedCount = 0;
 
-    // Downloadable content (sound banks, model files). The list of content files joins these fields
-    // with the downloads machinery; until then prepareContent leaves hasContent false.
+    // Downloadable content (sound banks, model files), prepared while entries are built.
     bool hasContent = false;
-    bool contentLoaded = false;
+    bool contentLoaded = false; ///< the content list is known
     juce::String contentMessage;
+    std::vector<ContentItem> contentItems;
     juce::int64 contentTotalBytes = 0;
     juce::int64 contentMissingBytes = 0;
     int contentReadyCount = 0;

@@ -27,7 +27,12 @@ public:
     /** Shows a file in the file manager; falls back to opening its parent folder. */
     virtual bool revealFile (const juce::File& file) = 0;
 
-    /** Starts a program with its arguments, without a shell (uninstallers). */
+    /** Starts a program with its arguments, without a shell (uninstallers). The program is named by its
+        absolute path, so a name starting with "-" never reads as an option. */
     virtual bool startProgram (const juce::File& program, const juce::StringArray& arguments) = 0;
+
+    /** Starts a downloaded installer the user asked to run, without arguments. Called only from the
+        user's press of the button that opens it; nothing downloaded is ever run otherwise. */
+    virtual bool startInstaller (const juce::File& installer) { return startProgram (installer, {}); }
 };
 } // namespace hub::platform

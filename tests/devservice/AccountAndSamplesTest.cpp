@@ -151,7 +151,13 @@ TEST_F (DevServiceAccount, EveryDownloadAddressOfTheManifestIsServedUnderItsFile
         // The hub names the downloaded file after the address: cut at "?", last part, escapes decoded.
         const auto name = juce::URL::removeEscapeChars (
             url.upToFirstOccurrenceOf ("?", false, false).fromLastOccurrenceOf ("/", false, false));
-        EXPECT_TRUE (name.endsWith (plugin ? ".exe" : ".zip")) << name;
+        EXPECT_TRUE (name.endsWith (plugin ? ".run" : ".zip")) << name;
+
+        // Plugins come with the maker's Linux installer, a shell script the user runs.
+        if (plugin)
+        {
+            EXPECT_EQ (answer->body.rfind ("#!/bin/sh\n", 0), 0u);
+        }
 
         shapes.insert (plugin ? "installer" : "package");
         if (url.containsChar ('?'))

@@ -135,6 +135,11 @@ bool FakeDesktopLauncher::startProgram (const juce::File& program, const juce::S
     return record ({"startProgram", program.getFullPathName(), arguments});
 }
 
+bool FakeDesktopLauncher::startInstaller (const juce::File& installer)
+{
+    return record ({"startInstaller", installer.getFullPathName(), {}});
+}
+
 bool FakeDesktopLauncher::record (Call call)
 {
     const std::lock_guard<std::mutex> guard (lock);

@@ -44,7 +44,8 @@ class FakeDesktopLauncher final : public platform::DesktopLauncher
 public:
     struct Call
     {
-        juce::String operation; ///< "openUrl", "openFile", "openFolder", "revealFile", "startProgram"
+        juce::String operation; ///< "openUrl", "openFile", "openFolder", "revealFile", "startProgram",
+                                ///< "startInstaller"
         juce::String target;    ///< the address or the full path
         juce::StringArray arguments;
     };
@@ -54,6 +55,7 @@ public:
     bool openFolder (const juce::File& folder) override;
     bool revealFile (const juce::File& file) override;
     bool startProgram (const juce::File& program, const juce::StringArray& arguments) override;
+    bool startInstaller (const juce::File& installer) override;
 
     void setResult (bool shouldSucceed);
     std::vector<Call> calls() const;

@@ -11,7 +11,7 @@ namespace devservice
 namespace
 {
 /** Bump when anything generated changes, so old data folders are regenerated. */
-constexpr int generatorVersion = 7;
+constexpr int generatorVersion = 8;
 
 const std::vector<ProductSeed> seeds{
     {"tamber", true, 0xff7a4fd0},
@@ -770,10 +770,18 @@ bool generateAll (const juce::File& folder)
     {
         seed += 100;
         const juce::Colour colour (product.colour);
-        const auto size = product.plugin ? (size_t) 384 * 1024 : (size_t) 0;
+        if (product.plugin)
+        {
+            const auto script =
+                linuxInstallerScript (pluginBundleName (product.id), pluginReleaseVersion (product.id),
+                                      randomBytes ((size_t) 256 * 1024, seed,
+                                                   "\x7f"
+                                                   "ELF"));
 
-        if (size > 0 && ! out.write (installerPath (product.id), randomBytes (size, seed, "MZ")))
-            return false;
+            if (! out.write (installerPath (product.id),
+                             juce::MemoryBlock (script.toRawUTF8(), script.getNumBytesAsUTF8())))
+                return false;
+        }
 
         // Plugins get wide PNG cards, packs square JPEG cards; scenes are wide JPEGs.
         if (! out.write (cardImagePath (product.id), product.plugin
@@ -883,13 +891,18 @@ const std::vector<ProductSeed>& productSeeds()
     return seeds;
 }
 
+int generatedDataVersion()
+{
+    return generatorVersion;
+}
+
 juce::String installerPath (const juce::String& productId)
 {
     // One installer keeps the store's old naming, with blanks, so its address carries escapes.
     if (productId == "brel")
-        return "installers/BREL Setup 1.0.2.exe";
+        return "installers/BREL Setup 1.0.2.run";
 
-    return "installers/" + productId + "-setup.exe";
+    return "installers/" + productId + "-setup.run";
 }
 juce::String cardImagePath (const juce::String& productId)
 {

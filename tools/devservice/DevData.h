@@ -24,6 +24,19 @@ juce::String hubInstallerPath();
 juce::String modelPath();
 juce::String newsCoverPath (int post);
 
+/** The maker's Linux installers: a self-contained POSIX shell script per plugin, run by the user without
+    root, that puts "<bundle name>.vst3" (with the version in its moduleinfo.json) into ~/.vst3 and
+    registers the plugin in the user's Ombrix uninstall folder ($XDG_DATA_HOME/ombrix/uninstall/<bundle
+    name>.json, the folder the hub's Linux registry reader reads as the user's Uninstall key) with an
+    uninstaller that removes the bundle, the entry and itself. Running a newer installer replaces the
+    bundle. The payload is the plugin's binary (made-up bytes here). */
+juce::String linuxInstallerScript (const juce::String& bundleName, const juce::String& version,
+                                   const juce::MemoryBlock& payload);
+
+/** The bundle name and the version a plugin's installer installs ("Ombrix DROSK", the catalog's latest). */
+juce::String pluginBundleName (const juce::String& productId);
+juce::String pluginReleaseVersion (const juce::String& productId);
+
 /** Where the large throughput file lives (relative, under "files"), and its size. */
 extern const char* const largeFilePath;
 constexpr juce::int64 largeFileSize = (juce::int64) 256 * 1024 * 1024;
@@ -35,6 +48,9 @@ constexpr juce::int64 largeFileSize = (juce::int64) 256 * 1024 * 1024;
     The large benchmark file is generated only when asked. Returns false when the folder cannot be
     written. Any thread. */
 bool ensureGeneratedData (const juce::File& dataFolder, bool withLargeFile);
+
+/** The version of what ensureGeneratedData writes; it changes whenever the generated files do. */
+int generatedDataVersion();
 
 /** The index written by ensureGeneratedData; void when missing or unreadable. */
 juce::var loadIndex (const juce::File& dataFolder);

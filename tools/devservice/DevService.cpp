@@ -143,7 +143,10 @@ Reply htmlReply (int status, const juce::String& html)
 //==============================================================================
 static juce::File defaultDataFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ombrix-devservice-data");
+    // One folder per generator version: services of different versions on one machine do not take turns
+    // regenerating a shared folder.
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("ombrix-devservice-data-v" + juce::String (generatedDataVersion()));
 }
 
 DevService::Impl::Impl (Options o)

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -81,6 +82,23 @@ bool LinuxDesktopLauncher::startProgram (const juce::File& program, const juce::
     juce::StringArray argv{program.getFullPathName()};
     argv.addArray (arguments);
     return spawnDetached (argv);
+}
+
+bool LinuxDesktopLauncher::startInstaller (const juce::File& installer)
+{
+    const auto path = installer.getFullPathName().toStdString();
+    struct stat info
+    {
+    };
+
+    // Only a regular file of this user's, not a link that could point anywhere.
+    if (::lstat (path.c_str(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::getuid())
+        return false;
+
+    if ((info.st_mode & S_IXUSR) == 0 && ::chmod (path.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0)
+        return false;
+
+    return startProgram (installer, {});
 }
 
 bool LinuxDesktopLauncher::open (const juce::String& target)

@@ -25,6 +25,10 @@ public:
     bool revealFile (const juce::File& file) override;
     bool startProgram (const juce::File& program, const juce::StringArray& arguments) override;
 
+    /** Installers arrive without the executable bit; it is set for the owner here, when the user asked to
+        run the file, and the file is started by its absolute path. */
+    bool startInstaller (const juce::File& installer) override;
+
     /** True for an absolute http or https address with a host and no whitespace or control characters. */
     static bool isOpenableAddress (const juce::String& address);
 

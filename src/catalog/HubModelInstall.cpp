@@ -1,0 +1,403 @@
+// Installers and uninstallers: the hub downloads an installer and starts it when the user asks, then
+// watches the disk until the product appears, changes or disappears.
+
+#include "catalog/HubModel.h"
+
+#include "catalog/InstalledProducts.h"
+#include "core/HubHelpers.h"
+#include "downloads/Installers.h"
+#include "platform/Crypto.h"
+#include "platform/Platform.h"
+
+namespace hub
+{
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+juce::String utf8 (const char* text)
+{
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+std::shared_ptr<platform::DesktopLauncher> launcher()
+{
+    return platform::services().launcher;
+}
+} // namespace
+
+juce::File HubModel::downloadsFolder()
+{
+    juce::String configured;
+
+    if (auto registry = platform::services().registry)
+        configured =
+            registry
+                ->readString ("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+                              "Shell Folders",
+                              "{374DE290-123F-4565-9164-39C4925E467B}")
+                .trim();
+
+    if (configured.isNotEmpty() && juce::File::isAbsolutePath (configured))
+        return juce::File (configured);
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads");
+}
+
+juce::File HubModel::installerFile (const ProductEntry& entry)
+{
+    return downloadsFolder().getChildFile (
+        installerFileName (downloadAddress (entry), entry.product.id, isPlugin (entry.product)));
+}
+
+bool HubModel::installerDownloaded (const ProductEntry& entry)
+{
+    return hasUsableUrl (downloadAddress (entry)) && installerFile (entry).existsAsFile();
+}
+
+bool HubModel::hasPartialInstaller (const ProductEntry& entry)
+{
+    if (! hasUsableUrl (downloadAddress (entry)))
+        return false;
+
+    const auto file = installerFile (entry);
+    const auto partial = file.getSiblingFile (file.getFileName() + ".part");
+    return partial.existsAsFile() && partial.getSize() > 0;
+}
+
+juce::String HubModel::installerBadge (const ProductEntry& entry)
+{
+    return installerBadgeFor (downloadAddress (entry), isPlugin (entry.product));
+}
+
+int HubModel::installerAvailability (const juce::String& id) const
+{
+    const auto* entry = findEntry (id);
+
+    if (entry == nullptr || ! hasUsableUrl (downloadAddress (*entry)))
+        return 0;
+
+    return installerDownloaded (*entry) ? 2 : 1;
+}
+
+//==============================================================================
+void HubModel::install (const juce::String& id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* entry = findEntry (id);
+
+    if (entry == nullptr)
+        return;
+
+    const auto downloaded = installerDownloaded (*entry);
+    const auto usable = hasUsableUrl (downloadAddress (*entry));
+    const juce::String step = downloaded ? "open" : (usable ? "download" : "unavailable");
+    log ("[Install] " + id + ": step=" + step + " file=" + (downloaded ? "on-disk" : "absent") +
+         " url=" + (usable ? "present" : "absent"));
+
+    if (step == "download")
+        startInstallerDownload (id);
+    else if (step == "open")
+        openInstaller (id);
+    else
+        setNotice ("NO WINDOWS INSTALLER FOR THIS PRODUCT YET", false);
+}
+
+void HubModel::openInstaller (const juce::String& id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* entry = findEntry (id);
+
+    if (entry == nullptr)
+        return;
+
+    const auto file = installerFile (*entry);
+
+    if (! file.existsAsFile())
+    {
+        log ("[Install] " + id + ": open -> file-missing " + file.getFullPathName());
+        setNotice ("THE INSTALLER IS NO LONGER IN YOUR DOWNLOADS FOLDER. DOWNLOAD IT AGAIN", false);
+        return;
+    }
+
+    // A file of that name may have been put there by something else since it was downloaded: with a
+    // published digest, only the published installer is started.
+    const auto& digest = entry->product.installerSha256;
+
+    if (digest.isNotEmpty() && platform::sha256HexOfFile (file).value_or (juce::String()) != digest)
+    {
+        log ("[Install] " + id + ": open -> digest-mismatch " + file.getFullPathName());
+        setNotice ("THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER", false);
+        return;
+    }
+
+    const auto desktop = launcher();
+    const auto started = desktop != nullptr && desktop->startInstaller (file);
+    log ("[Install] " + id + ": open -> " + (started ? "started " : "start-failed ") +
+         file.getFullPathName());
+
+    if (! started)
+    {
+        setNotice ("THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER", false);
+        return;
+    }
+
+    setNotice (entry->product.name.toUpperCase() +
+                   utf8 (" INSTALLER OPENED \xc2\xb7 FINISH THE WIZARD TO INSTALL"),
+               true);
+
+    InstallWatch watch;
+    watch.id = id;
+    watch.attemptsLeft = watchAttempts;
+    watch.wasInstalled = entry->installed;
+    watch.versionBefore = entry->installedVersion;
+    watch.pending = ! watch.wasInstalled || isUpdateAvailable (entry->installed, entry->installedVersion,
+                                                               entry->product.latestVersion);
+    installingProductId = id;
+    log ("[Install] " + id + ": watching the disk (before: " +
+         (watch.wasInstalled
+              ? "installed " +
+                    (watch.versionBefore.isNotEmpty() ? watch.versionBefore : juce::String ("<no version>"))
+              : juce::String ("absent")) +
+         ", pending=" + (watch.pending ? "1" : "0") + ")");
+    scheduleInstallStep (std::move (watch));
+}
+
+void HubModel::scheduleInstallStep (InstallWatch watch)
+{
+    options.schedule (watchStepMs,
+                      [weak = juce::WeakReference<HubModel> (this), watch = std::move (watch)]
+                      {
+                          if (auto* model = weak.get())
+                              model->installWatchStep (watch);
+                      });
+}
+
+void HubModel::installWatchStep (InstallWatch watch)
+{
+    if (installingProductId != watch.id)
+        return;
+
+    rescanInstalled();
+    const auto* entry = findEntry (watch.id);
+
+    if (entry == nullptr)
+    {
+        installingProductId = {};
+        notify();
+        return;
+    }
+
+    juce::String outcome;
+
+    if (entry->installed && ! watch.wasInstalled)
+        outcome = "installed";
+    else if (entry->installed && watch.wasInstalled && entry->installedVersion != watch.versionBefore)
+        outcome = "updated";
+    else if (watch.attemptsLeft > 0)
+    {
+        --watch.attemptsLeft;
+        scheduleInstallStep (std::move (watch));
+        return;
+    }
+    else
+        outcome = watch.pending ? "gave-up" : "settled";
+
+    installingProductId = {};
+    const auto version = entry->installedVersion;
+    log ("[Install] " + watch.id + ": watch -> " + outcome +
+         (entry->installed ? " version=" + (version.isNotEmpty() ? version : juce::String ("<unknown>"))
+                           : juce::String()));
+
+    const auto name = entry->product.name.toUpperCase();
+
+    if (outcome == "installed")
+        setNotice (name + " INSTALLED" +
+                       (version.isNotEmpty() ? " (" + version.toUpperCase() + ")" : juce::String()),
+                   true);
+    else if (outcome == "updated")
+        setNotice (name + " UPDATED" +
+                       (version.isNotEmpty() ? " TO " + version.toUpperCase() : juce::String()),
+                   true);
+    else if (outcome == "gave-up")
+        setNotice (utf8 ("THE INSTALL WAS NOT SEEN ON DISK \xc2\xb7 IF THE WIZARD IS DONE, PRESS REFRESH"),
+                   false);
+    else
+        notify();
+}
+
+//==============================================================================
+int HubModel::uninstallMode (const juce::String& id) const
+{
+    const auto* entry = findEntry (id);
+
+    if (entry == nullptr || ! isPlugin (entry->product) || ! entry->installed)
+        return 0;
+
+    return findUninstallEntry (entry->product.id, entry->product.name).uninstallCommand.trim().isNotEmpty()
+               ? 1
+               : 2;
+}
+
+void HubModel::uninstall (const juce::String& id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* entry = findEntry (id);
+
+    if (entry == nullptr || uninstallingProductId.isNotEmpty())
+        return;
+
+    const auto registered = findUninstallEntry (entry->product.id, entry->product.name);
+
+    if (registered.uninstallCommand.trim().isEmpty())
+    {
+        log ("[Uninstall] " + id + ": no uninstaller registered - manual install");
+        setUninstallNotice ("INSTALLED MANUALLY. REMOVE IT FROM YOUR VST3 FOLDER", false);
+        return;
+    }
+
+    log ("[Uninstall] " + id + ": launching " + registered.displayName + " uninstaller (" +
+         registered.rootLabel + (registered.quiet ? ", quiet)" : ")"));
+
+    const auto command = splitUninstallCommand (registered.uninstallCommand);
+    juce::String result = "failed";
+
+    // The program must be an absolute path to an existing file: a bare name would be looked up in the
+    // search path, and a name starting with "-" could read as an option.
+    if (command.program.isEmpty() || ! juce::File::isAbsolutePath (command.program) ||
+        ! juce::File (command.program).existsAsFile())
+    {
+        log ("[Uninstall] uninstaller is registered but MISSING on disk: " + command.program);
+    }
+    else
+    {
+        const auto desktop = launcher();
+
+        if (desktop != nullptr &&
+            desktop->startProgram (juce::File (command.program), parameterWords (command.parameters)))
+            result = "started";
+        else
+            log ("[Uninstall] the uninstaller could not be started: " + command.program);
+    }
+
+    log ("[Uninstall] " + id + ": launch -> " + result);
+
+    if (result != "started")
+    {
+        setUninstallNotice ("THE UNINSTALLER COULD NOT BE STARTED", false);
+        return;
+    }
+
+    uninstallingProductId = id;
+    setUninstallNotice ("REMOVING " + entry->product.name.toUpperCase() + "...", false);
+    scheduleUninstallStep (id, watchAttempts);
+}
+
+void HubModel::scheduleUninstallStep (const juce::String& id, int attemptsLeft)
+{
+    options.schedule (watchStepMs,
+                      [weak = juce::WeakReference<HubModel> (this), id, attemptsLeft]
+                      {
+                          if (auto* model = weak.get())
+                              model->uninstallWatchStep (id, attemptsLeft);
+                      });
+}
+
+void HubModel::uninstallWatchStep (const juce::String& id, int attemptsLeft)
+{
+    if (uninstallingProductId != id)
+        return;
+
+    rescanInstalled();
+    const auto* entry = findEntry (id);
+    const auto label = (entry != nullptr ? entry->product.name : id).toUpperCase();
+
+    if (entry == nullptr || entry->installed)
+    {
+        if (attemptsLeft > 0)
+        {
+            scheduleUninstallStep (id, attemptsLeft - 1);
+            return;
+        }
+
+        uninstallingProductId = {};
+        log ("[Uninstall] " + id + ": still installed after the deadline");
+        setUninstallNotice (label + " IS STILL INSTALLED. FINISH THE UNINSTALLER WINDOW AND TRY AGAIN",
+                            false);
+        return;
+    }
+
+    uninstallingProductId = {};
+    log ("[Uninstall] " + id + ": disk scan no longer finds it - REMOVED");
+    setUninstallNotice (label + " REMOVED", true);
+}
+
+//==============================================================================
+void HubModel::openInstallFolder (const juce::String& id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* entry = findEntry (id);
+
+    if (entry == nullptr)
+        return;
+
+    const auto target = findBundleForReveal (entry->product.id, entry->product.name, vst3Folders());
+
+    if (target == juce::File())
+    {
+        log ("[Open] " + id + ": no VST3 directory on this machine");
+        return;
+    }
+
+    const auto desktop = launcher();
+
+    if (target.getFileName().endsWithIgnoreCase (".vst3"))
+    {
+        log ("[Open] " + id + ": reveal " + target.getFullPathName());
+
+        if (desktop != nullptr)
+            desktop->revealFile (target);
+    }
+    else
+    {
+        log ("[Open] " + id + ": folder " + target.getFullPathName());
+
+        if (desktop != nullptr)
+            desktop->openFolder (target);
+    }
+}
+
+void HubModel::showInstaller (const juce::String& id)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* entry = findEntry (id);
+
+    if (entry != nullptr)
+    {
+        const auto file = installerFile (*entry);
+
+        if (file.existsAsFile())
+        {
+            if (auto desktop = launcher())
+                desktop->revealFile (file);
+
+            return;
+        }
+    }
+
+    openDownloadsFolder();
+}
+
+void HubModel::openDownloadsFolder()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto folder = downloadsFolder();
+    folder.createDirectory();
+
+    if (auto desktop = launcher())
+        desktop->openFolder (folder);
+}
+} // namespace hub
