@@ -75,19 +75,24 @@ void HubChromeBar::setDownloading (int count, juce::Colour colour)
     repaint();
 }
 
-void HubChromeBar::resized()
+juce::Rectangle<int> HubChromeBar::navWordBounds (int barWidth, hub::Nav nav)
 {
     const auto font = smallFont();
-    const auto w = getWidth();
     auto reserved = spacedTextWidth (font, "1 DOWNLOADING", 1.54f);
 
-    if (w >= 940)
+    if (barWidth >= 940)
         reserved += spacedTextWidth (font, contactAddress, 1.54f) + 36;
 
-    const auto start = hub::navWordsStart (w, reserved);
+    const auto start = hub::navWordsStart (barWidth, reserved);
+    const auto index = (size_t) nav;
+    return {start + hub::navWordOffsets[index], 19, spacedTextWidth (font, hub::navWord (nav), 1.54f) + 1,
+            23};
+}
 
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i]->setBounds (start + hub::navWordOffsets[i], 19, words[i]->textWidth() + 1, 23);
+void HubChromeBar::resized()
+{
+    for (auto& word : words)
+        word->setBounds (navWordBounds (getWidth(), word->getNav()));
 }
 
 void HubChromeBar::paint (juce::Graphics& g)

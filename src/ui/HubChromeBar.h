@@ -37,6 +37,9 @@ public:
 
     NavWord& getNavWord (hub::Nav nav) { return *words[(size_t) nav]; }
 
+    /** Where a word sits in a bar of a width. */
+    static juce::Rectangle<int> navWordBounds (int barWidth, hub::Nav nav);
+
     void paint (juce::Graphics&) override;
     void resized() override;
 

@@ -97,7 +97,6 @@ void HubMainView::start (const juce::String& emailToShow, const juce::String& to
 {
     email = emailToShow;
     active = true;
-    hub::AuthStateVersion::advance ("sign in");
     model.signIn (emailToShow, tokenToUse);
     showPage (hub::Page::MyProducts);
 }
@@ -109,7 +108,6 @@ void HubMainView::endSession()
 
     active = false;
     model.signOut();
-    hub::AuthStateVersion::advance ("sign out");
     repaint();
 }
 

@@ -162,7 +162,9 @@ juce::String UpcomingPage::subtitle() const
         case hub::Page::Updates:
             return "Updates for your installed plugins will be listed here.";
         case hub::Page::Settings:
-            return "Folders, account and hub preferences will live here.";
+            return model.getEmail().isEmpty()
+                       ? juce::String ("Folders, account and hub preferences will live here.")
+                       : "Signed in as " + model.getEmail();
         case hub::Page::Support:
             return "Help, diagnostics and contact will live here.";
         case hub::Page::Samples:

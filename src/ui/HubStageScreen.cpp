@@ -596,12 +596,12 @@ void HubStageScreen::rebuild()
 {
     const auto inputs = inputsFrom (model, actions);
     const auto groups = hub::buildRail (inputs, storeMode);
-    const auto previous = backdropProductId();
     selected = hub::resolveSelection (groups, selected);
     rail.setGroups (groups, selected);
 
     const auto record = hub::buildFace (inputs, selected);
     plate.setFace (record);
+    logFace (record);
 
     const auto* entry = model.findEntry (selected);
     face.setProduct (record.name,
@@ -656,8 +656,34 @@ void HubStageScreen::rebuild()
 
     layoutContent();
 
-    if (previous != backdropProductId() && onBackdropChanged != nullptr)
-        onBackdropChanged();
+    if (backdropProductId() != lastBackdrop)
+    {
+        lastBackdrop = backdropProductId();
+
+        if (onBackdropChanged != nullptr)
+            onBackdropChanged();
+    }
+}
+
+void HubStageScreen::logFace (const hub::FaceRecord& record)
+{
+    juce::StringArray primary, secondary;
+
+    for (const auto& action : record.primary)
+        primary.add (action.word);
+
+    for (const auto& action : record.secondary)
+        secondary.add (action.word);
+
+    const auto line = juce::String ("[Stage] ") + (storeMode ? "store" : "library") +
+                      " face: " + record.name + " / " + record.status + " / " + primary.joinIntoString (",") +
+                      " / " + secondary.joinIntoString (",");
+
+    // Rebuilds follow every model notification; only a change of what the plate says is worth a line.
+    if (line != lastFaceLine)
+        juce::Logger::writeToLog (line);
+
+    lastFaceLine = line;
 }
 
 void HubStageScreen::runAction (const hub::StageAction& action)

@@ -149,6 +149,7 @@ private:
     void handleAsyncUpdate() override;
     void runAction (const hub::StageAction& action);
     void layoutContent();
+    void logFace (const hub::FaceRecord& record);
 
     hub::HubModel& model;
     bool storeMode;
@@ -156,6 +157,7 @@ private:
     int rotation;
     juce::String selected;
     int pageHeight = 0;
+    juce::String lastFaceLine, lastBackdrop;
 
     juce::Viewport viewport;
     juce::Component content;
