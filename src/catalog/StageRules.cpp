@@ -369,6 +369,23 @@ std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode)
     return rail;
 }
 
+juce::String railSignature (const std::vector<RailGroupData>& rail)
+{
+    juce::String signature;
+
+    for (const auto& group : rail)
+    {
+        signature << group.title << '|' << (group.loading ? "L" : "") << '|';
+
+        for (const auto& row : group.rows)
+            signature << row.id << (row.progress >= 0.0 ? "+" : "") << ',';
+
+        signature << ';';
+    }
+
+    return signature;
+}
+
 juce::String resolveSelection (const std::vector<RailGroupData>& rail, const juce::String& selected)
 {
     juce::String first;

@@ -109,6 +109,10 @@ juce::String stageTagline (const CatalogProduct& product);
     that grant access) in library mode. */
 std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode);
 
+/** Changes whenever the rail's rows must be made again (groups, ids, a progress bar coming or going);
+    while it stays the same, the shown rows are refreshed in place. */
+juce::String railSignature (const std::vector<RailGroupData>& rail);
+
 /** The selection after a rebuild: kept when a row has it, else the first row's id, else empty. */
 juce::String resolveSelection (const std::vector<RailGroupData>& rail, const juce::String& selected);
 

@@ -135,10 +135,39 @@ void RailRow::paintButton (juce::Graphics& g, bool, bool)
 }
 
 //==============================================================================
+void RailRow::setData (const hub::RailRowData& newData)
+{
+    data = newData;
+    repaint();
+}
+
 void StageRail::setGroups (const std::vector<hub::RailGroupData>& newGroups, const juce::String& selectedId)
 {
+    const auto signature = hub::railSignature (newGroups);
+
+    // Same rows in the same places (a download moving on, a status word changing): refresh them in place.
+    if (signature == lastSignature && ! rows.empty())
+    {
+        groups = newGroups;
+        size_t index = 0;
+
+        for (const auto& group : groups)
+            for (const auto& data : group.rows)
+                if (index < rows.size())
+                {
+                    rows[index]->setData (data);
+                    rows[index++]->setSelected (data.id == selectedId);
+                }
+
+        ++refreshesInPlace;
+        repaint();
+        return;
+    }
+
+    lastSignature = signature;
     groups = newGroups;
     rows.clear();
+    ++rebuilds;
 
     for (const auto& group : groups)
         for (const auto& data : group.rows)

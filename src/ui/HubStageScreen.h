@@ -15,6 +15,7 @@ public:
     explicit RailRow (const hub::RailRowData& data);
 
     const hub::RailRowData& getData() const noexcept { return data; }
+    void setData (const hub::RailRowData& newData);
     void setSelected (bool shouldBeSelected);
     bool isSelected() const noexcept { return selected; }
 
@@ -35,6 +36,9 @@ public:
     std::function<void (const juce::String&)> onSelect;
 
     RailRow* findRow (const juce::String& id);
+
+    int rebuildCount() const noexcept { return rebuilds; }
+    int refreshInPlaceCount() const noexcept { return refreshesInPlace; }
     const std::vector<std::unique_ptr<RailRow>>& getRows() const noexcept { return rows; }
 
     void paint (juce::Graphics&) override;
@@ -43,6 +47,8 @@ public:
 private:
     std::vector<hub::RailGroupData> groups;
     std::vector<std::unique_ptr<RailRow>> rows;
+    juce::String lastSignature;
+    int rebuilds = 0, refreshesInPlace = 0;
 };
 
 /** The texts of the selection: status line, display name, tagline, description and facts. */

@@ -376,3 +376,22 @@ TEST (StageRules, ShelfDates)
     EXPECT_EQ (shelfDate ("2025-02-32"), "");
     EXPECT_EQ (shelfDate ("soon"), "");
 }
+
+TEST (StageRules, ADownloadMovingOnKeepsTheRailSignatureButABarComingOrGoingChangesIt)
+{
+    auto c = everyRow();
+    const auto shown = railSignature (buildRail (c.inputs(), false));
+
+    c.statuses["varnel"].progress = 0.9; // the running download moves on
+    c.statuses["koppa"] = {CardKind::update, -1.0};
+    EXPECT_EQ (railSignature (buildRail (c.inputs(), false)), shown);
+
+    c.statuses["fresh"] = {CardKind::downloading, 0.0}; // a new bar: rows of another height
+    EXPECT_NE (railSignature (buildRail (c.inputs(), false)), shown);
+
+    auto fewer = everyRow();
+    fewer.entries.pop_back();
+    EXPECT_NE (railSignature (buildRail (fewer.inputs(), false)), shown);
+    EXPECT_NE (railSignature (buildRail (c.inputs (true), false)),
+               railSignature (buildRail (c.inputs(), false)));
+}
