@@ -445,35 +445,56 @@ void NotesPanel::setNotes (const juce::String& productName, const juce::StringAr
     repaint();
 }
 
+juce::Rectangle<int> NotesPanel::boxBounds() const
+{
+    return getLocalBounds().withSizeKeepingCentre (520, 420);
+}
+
 void NotesPanel::resized()
 {
+    const auto box = boxBounds();
     const auto width = closeButton.preferredWidth();
-    closeButton.setBounds (getWidth() - 24 - width, getHeight() - 24 - 36, width, 36);
+    closeButton.setBounds (box.getRight() - 24 - width, box.getBottom() - 24 - 36, width, 36);
+}
+
+void NotesPanel::mouseUp (const juce::MouseEvent& event)
+{
+    // A click beside the box closes it, as CLOSE does.
+    if (! boxBounds().contains (event.getPosition()))
+        setVisible (false);
 }
 
 void NotesPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
+    g.fillAll (background.withAlpha (0.55f));
+
+    const auto box = boxBounds();
+    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 40, {0, 16}).drawForRectangle (g, box);
+    g.setColour (background);
+    g.fillRect (box);
     g.setColour (outline);
-    g.drawRect (getLocalBounds(), 1);
+    g.drawRect (box, 1);
+
+    g.setOrigin (box.getPosition());
+    const auto w = box.getWidth(), h = box.getHeight();
 
     g.setFont (mono (10.0f, 2.0f));
     g.setColour (accent);
-    g.drawText ("// RELEASE NOTES", 24, 24, getWidth() - 48, 13, juce::Justification::centredLeft, false);
+    g.drawText ("// RELEASE NOTES", 24, 24, w - 48, 13, juce::Justification::centredLeft, false);
     g.setFont (mono (14.0f, 0.5f));
     g.setColour (juce::Colours::white);
-    g.drawText (product, 24, 44, getWidth() - 48, 20, juce::Justification::centredLeft, true);
+    g.drawText (product, 24, 44, w - 48, 20, juce::Justification::centredLeft, true);
 
     if (notes.isEmpty())
     {
         g.setFont (mono (11.0f, 1.2f));
         g.setColour (textDim);
-        g.drawText ("NO RELEASE NOTES PUBLISHED", getLocalBounds(), juce::Justification::centred, false);
+        g.drawText ("NO RELEASE NOTES PUBLISHED", 0, 0, w, h, juce::Justification::centred, false);
         return;
     }
 
     auto y = 80.0f;
-    const auto bottom = (float) getHeight() - 24.0f - 36.0f - 12.0f;
+    const auto bottom = (float) h - 24.0f - 36.0f - 12.0f;
 
     for (const auto& line : notes)
     {
@@ -769,7 +790,7 @@ void HubStageScreen::runAction (const hub::StageAction& action)
 void HubStageScreen::resized()
 {
     viewport.setBounds (getLocalBounds());
-    notesPanel.setBounds (getLocalBounds().withSizeKeepingCentre (520, 420));
+    notesPanel.setBounds (getLocalBounds());
     layoutContent();
 }
 

@@ -88,6 +88,10 @@ public:
     void setNotes (const juce::String& productName, const juce::StringArray& notes);
     CanonButton& getCloseButton() noexcept { return closeButton; }
 
+    /** The box itself; the rest of the panel dims the stage behind it. */
+    juce::Rectangle<int> boxBounds() const;
+    void mouseUp (const juce::MouseEvent&) override;
+
     void paint (juce::Graphics&) override;
     void resized() override;
 
