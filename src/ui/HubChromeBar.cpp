@@ -30,9 +30,11 @@ HubChromeBar::HubChromeBar()
     for (auto nav : hub::allNavs)
     {
         auto word = std::make_unique<NavWord> (nav);
+        // The view decides: a lit word whose page already shows does nothing, but MANAGE lit over UPDATES
+        // still opens DOWNLOADS.
         word->onClick = [this, nav]
         {
-            if (nav != activeNav && onNav != nullptr)
+            if (onNav != nullptr)
                 onNav (nav);
         };
         addChildComponent (*word);

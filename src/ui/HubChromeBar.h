@@ -32,7 +32,7 @@ public:
     void setDownloading (int count, juce::Colour colour);
     int getDownloadingCount() const noexcept { return downloading; }
 
-    /** Called when a word other than the active one is clicked. */
+    /** Called when a word is clicked; the receiver ignores a word whose page already shows. */
     std::function<void (hub::Nav)> onNav;
 
     NavWord& getNavWord (hub::Nav nav) { return *words[(size_t) nav]; }

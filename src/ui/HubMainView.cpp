@@ -88,7 +88,11 @@ void HubMainView::setChromeBar (HubChromeBar* bar)
     if (chromeBar == nullptr)
         return;
 
-    chromeBar->onNav = [this] (hub::Nav nav) { showPage (hub::pageForNav (nav)); };
+    chromeBar->onNav = [this] (hub::Nav nav)
+    {
+        if (hub::pageForNav (nav) != page)
+            showPage (hub::pageForNav (nav));
+    };
     chromeBar->setActiveNav (hub::navForPage (page));
     refreshChromeCounter();
 }

@@ -730,7 +730,7 @@ void HubStageScreen::logFace (const hub::FaceRecord& record)
                       " / " + secondary.joinIntoString (",");
 
     // Rebuilds follow every model notification; only a change of what the plate says is worth a line.
-    if (line != lastFaceLine)
+    if (line != lastFaceLine && record.name.isNotEmpty())
         juce::Logger::writeToLog (line);
 
     lastFaceLine = line;
