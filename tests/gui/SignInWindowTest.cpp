@@ -555,6 +555,7 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
         juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
     waitUntilDrawn (hub, [&] (const juce::Image& shot)
                     { return countNear (shot, firstDash, textMuted, 10) >= 25; });
+    ASSERT_TRUE (click (hub, card.codeField.getCentre()));
     ASSERT_TRUE (driver.type (service.lastLoginCode (owner)));
     ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
