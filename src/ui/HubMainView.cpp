@@ -77,6 +77,9 @@ HubMainView::HubMainView()
 
 HubMainView::~HubMainView()
 {
+    if (chromeBar != nullptr)
+        chromeBar->onNav = nullptr;
+
     model.removeListener (this);
     pageComponent.reset();
 }
