@@ -1,38 +1,111 @@
 #include "ui/HubMainView.h"
 
 #include "account/SessionStore.h"
-#include "ui/HubAssetCache.h"
-#include "ui/OmbrixFontCache.h"
+#include "core/HubPrefs.h"
+#include "ui/HubChromeBar.h"
+#include "ui/HubStageScreen.h"
+#include "ui/OmbrixColours.h"
 #include "ui/OmbrixLookAndFeel.h"
 
 namespace
 {
-constexpr const char* eyebrowText = "// SIGNED IN";
-constexpr const char* headingText = "WELCOME BACK";
-constexpr const char* accountLabel = "ACCOUNT";
-constexpr const char* noteText = "Your products, downloads and updates will appear here.";
-constexpr int panelWidth = 520;
-constexpr int panelHeight = 300;
+const juce::Colour background{0xff17181b};
+const juce::Colour accent{0xff81e3ff};
+const juce::Colour textDim{0xff9da1a9};
+constexpr double sceneFadeMs = 220.0;
+
+/** The product's colour as a wide glow from the upper right, where its scene picture will sit. */
+void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float alpha)
+{
+    if (alpha <= 0.0f)
+        return;
+
+    const auto centre = area.getRelativePoint (0.42f, 0.30f);
+    juce::ColourGradient glow (colour.withAlpha (0.34f * alpha), centre.x, centre.y, colour.withAlpha (0.0f),
+                               centre.x + area.getWidth() * 0.62f, centre.y, true);
+    glow.addColour (0.45, colour.withAlpha (0.12f * alpha));
+    g.setGradientFill (glow);
+    g.fillRect (area);
+
+    const auto low = area.getRelativePoint (0.18f, 1.0f);
+    juce::ColourGradient ember (colour.withAlpha (0.10f * alpha), low.x, low.y, colour.withAlpha (0.0f),
+                                low.x + area.getWidth() * 0.45f, low.y, true);
+    g.setGradientFill (ember);
+    g.fillRect (area);
+}
 } // namespace
 
 HubMainView::HubMainView()
 {
     setOpaque (true);
-    addAndMakeVisible (signOutButton);
+    addChildComponent (signOutButton);
     signOutButton.onClick = [this]
     {
         if (onSignOutRequested != nullptr)
             onSignOutRequested();
     };
+
+    rotation = HubPrefs::takeShelfRotation();
+
+    model.sessionRefused = [weak = juce::WeakReference<HubMainView> (this)]
+    {
+        // Posted: signing out ends the model's session, which must not happen inside its own callback.
+        juce::MessageManager::callAsync (
+            [weak]
+            {
+                if (auto* view = weak.get(); view != nullptr && view->onSessionRejected != nullptr)
+                    view->onSessionRejected();
+            });
+    };
+
+    // Until the download queue takes these over, a press is recorded so that it is never silently lost.
+    const auto pending = [] (const char* what)
+    {
+        return [what] (const juce::String& id)
+        { juce::Logger::writeToLog (juce::String ("[Stage] ") + what + " queued for " + id); };
+    };
+    stageActions.install = pending ("install");
+    stageActions.openInstaller = pending ("open installer");
+    stageActions.openInstallFolder = pending ("open install folder");
+    stageActions.showInstaller = pending ("show installer");
+    stageActions.uninstall = pending ("uninstall");
+    stageActions.uninstallMode = [] (const juce::String&) { return 0; };
+
+    model.addListener (this);
+    showPage (hub::Page::MyProducts);
+}
+
+HubMainView::~HubMainView()
+{
+    if (chromeBar != nullptr)
+        chromeBar->onNav = nullptr;
+
+    model.removeListener (this);
+    pageComponent.reset();
+}
+
+void HubMainView::setChromeBar (HubChromeBar* bar)
+{
+    chromeBar = bar;
+
+    if (chromeBar == nullptr)
+        return;
+
+    chromeBar->onNav = [this] (hub::Nav nav)
+    {
+        if (hub::pageForNav (nav) != page)
+            showPage (hub::pageForNav (nav));
+    };
+    chromeBar->setActiveNav (hub::navForPage (page));
+    refreshChromeCounter();
 }
 
 void HubMainView::start (const juce::String& emailToShow, const juce::String& tokenToUse)
 {
     email = emailToShow;
-    token = tokenToUse;
     active = true;
-    hub::AuthStateVersion::advance ("sign in");
-    repaint();
+    model.signIn (emailToShow, tokenToUse);
+    showPage (hub::Page::MyProducts);
 }
 
 void HubMainView::endSession()
@@ -41,57 +114,189 @@ void HubMainView::endSession()
         return;
 
     active = false;
-    token.clear();
-    hub::AuthStateVersion::advance ("sign out");
+    model.signOut();
     repaint();
 }
 
-juce::Rectangle<int> HubMainView::panelBounds() const
+HubStageScreen* HubMainView::getStage() noexcept
 {
-    return getLocalBounds().withSizeKeepingCentre (panelWidth, panelHeight);
+    return dynamic_cast<HubStageScreen*> (pageComponent.get());
+}
+
+void HubMainView::showPage (hub::Page target, const juce::String& selection)
+{
+    page = target;
+    model.rescanInstalled();
+
+    std::unique_ptr<HubPageComponent> next;
+
+    if (target == hub::Page::MyProducts || target == hub::Page::AllProducts)
+    {
+        auto stage = std::make_unique<HubStageScreen> (model, target == hub::Page::AllProducts, stageActions,
+                                                       rotation, selection);
+        stage->onOpenStore = [this] (const juce::String& id) { postShowPage (hub::Page::AllProducts, id); };
+        stage->onBackdropChanged = [this] { backdropMayHaveChanged(); };
+        next = std::move (stage);
+    }
+    else
+    {
+        next = std::make_unique<UpcomingPage> (model, target);
+    }
+
+    next->onSignOutRequested = [this]
+    {
+        if (onSignOutRequested != nullptr)
+            onSignOutRequested();
+    };
+    next->onNavigate = [this] (hub::Page requested) { postShowPage (requested); };
+
+    if (pageComponent != nullptr)
+        removeChildComponent (pageComponent.get());
+
+    pageComponent = std::move (next);
+    addAndMakeVisible (*pageComponent);
+    signOutButton.setVisible (target == hub::Page::Settings || target == hub::Page::Support);
+    signOutButton.toFront (false);
+
+    if (chromeBar != nullptr)
+        chromeBar->setActiveNav (hub::navForPage (target));
+
+    refreshChromeCounter();
+    backdropMayHaveChanged();
+    resized();
+    repaint();
+    juce::Logger::writeToLog (hub::pageLogLine (target));
+}
+
+void HubMainView::postShowPage (hub::Page target, const juce::String& selection)
+{
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<HubMainView> (this), target, selection]
+        {
+            if (auto* view = weak.get())
+                view->showPage (target, selection);
+        });
+}
+
+void HubMainView::hubModelChanged()
+{
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<HubMainView> (this)]
+        {
+            if (auto* view = weak.get())
+                view->refreshChromeCounter();
+        });
+}
+
+void HubMainView::refreshChromeCounter()
+{
+    if (chromeBar == nullptr)
+        return;
+
+    int count = 0;
+    auto colour = textDim;
+
+    for (const auto& entry : model.entries())
+        if (model.cardStatus (entry).kind == hub::CardKind::downloading)
+            if (count++ == 0)
+                colour = OmbrixColours::productColour (entry.product.accent, entry.product.id, textDim);
+
+    chromeBar->setDownloading (count, colour);
+}
+
+juce::Colour HubMainView::backdropColour (const juce::String& productId) const
+{
+    if (productId.isEmpty())
+        return accent;
+
+    const auto* entry = model.findEntry (productId);
+    return OmbrixColours::productColour (entry != nullptr ? entry->product.accent : juce::String(), productId,
+                                         accent);
+}
+
+void HubMainView::backdropMayHaveChanged()
+{
+    auto* stage = getStage();
+    const auto next = stage != nullptr ? stage->backdropProductId() : juce::String();
+
+    if (next == sceneProduct)
+        return;
+
+    previousSceneProduct = sceneProduct;
+    sceneProduct = next;
+    fade.current = 1.0;
+    fade.target = 1.0;
+    fade.setTarget (0.0, hub::animationMs (sceneFadeMs));
+
+    if (fade.isMoving())
+    {
+        lastTick = juce::Time::getMillisecondCounter();
+        startTimerHz (60);
+    }
+
+    repaint();
+}
+
+void HubMainView::timerCallback()
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto moving = fade.advance ((double) (now - lastTick));
+    lastTick = now;
+
+    if (! moving)
+        stopTimer();
+
+    repaint();
 }
 
 void HubMainView::resized()
 {
-    const auto panel = panelBounds().reduced (40);
-    signOutButton.setBounds (panel.getX(), panel.getBottom() - 32, 160, 32);
+    const auto area = getLocalBounds();
+
+    if (pageComponent != nullptr)
+        pageComponent->setBounds (area);
+
+    if (auto* stage = getStage())
+        stage->setPageHeight (area.getHeight());
+
+    signOutButton.setBounds (area.getRight() - 48 - 160, 44, 160, 32);
 }
 
 void HubMainView::paint (juce::Graphics& g)
 {
-    const auto palette = OmbrixLookAndFeel::currentPalette();
-    auto& fonts = *OmbrixFontCache::getInstance();
-    g.fillAll (palette.background);
+    g.fillAll (background);
 
-    const auto panel = panelBounds();
-    g.setColour (palette.raised);
-    g.drawRect (panel, 1);
+    if (getStage() == nullptr)
+        return;
 
-    auto column = panel.reduced (40);
-    const auto top = column.getY();
+    const auto area = getLocalBounds().toFloat();
+    const auto w = area.getWidth(), h = area.getHeight();
 
-    g.setFont (fonts.monoWithSpacing (10.0f, 0.8f));
-    g.setColour (palette.accent);
-    g.drawText (eyebrowText, column.getX(), top, column.getWidth(), 13, juce::Justification::centredLeft);
+    drawSceneGlow (g, area, backdropColour (sceneProduct), 1.0f);
 
-    g.setFont (OmbrixFontCache::displayFont (26.0f));
-    g.setColour (juce::Colours::white);
-    g.drawText (headingText, column.getX(), top + 24, column.getWidth(), 34,
-                juce::Justification::centredLeft);
+    if (fade.current > 0.0 && previousSceneProduct.isNotEmpty())
+    {
+        g.setColour (background.withAlpha ((float) fade.current));
+        g.fillRect (area);
+        drawSceneGlow (g, area, backdropColour (previousSceneProduct), (float) fade.current);
+    }
 
-    g.setColour (palette.textDim);
-    g.fillRect (column.getX(), top + 70, 34, 1);
+    // The shades that keep the texts readable over any scene.
+    g.setColour (background.withAlpha (0.34f));
+    g.fillRect (area);
+    g.setColour (background.withAlpha (0.42f));
+    g.fillRect (area);
 
-    g.setFont (fonts.monoWithSpacing (10.0f, 0.8f));
-    g.drawText (accountLabel, column.getX(), top + 88, column.getWidth(), 13,
-                juce::Justification::centredLeft);
-    g.setFont (fonts.font (0, 15.0f));
-    g.setColour (palette.text);
-    g.drawText (email, column.getX(), top + 106, column.getWidth(), 20, juce::Justification::centredLeft,
-                true);
+    juce::ColourGradient down (background.withAlpha (0.0f), 0.0f, h * 0.38f, background.withAlpha (0.97f),
+                               0.0f, h, false);
+    down.addColour (0.55, background.withAlpha (0.72f));
+    g.setGradientFill (down);
+    g.fillRect (area.withTrimmedTop (h * 0.38f));
 
-    g.setFont (fonts.font (0, 11.0f));
-    g.setColour (palette.textMuted);
-    g.drawText (noteText, column.getX(), top + 140, column.getWidth(), 15, juce::Justification::centredLeft,
-                true);
+    const auto left = w * 620.0f / 1440.0f;
+    juce::ColourGradient across (background.withAlpha (0.0f), left, 0.0f, background.withAlpha (0.93f), w,
+                                 0.0f, false);
+    across.addColour (0.42, background.withAlpha (0.72f));
+    g.setGradientFill (across);
+    g.fillRect (area.withLeft (left));
 }

@@ -1,52 +1,86 @@
 #pragma once
 
+#include "catalog/HubModel.h"
+#include "catalog/HubNavigation.h"
+#include "catalog/StageActions.h"
 #include "ui/HubButtons.h"
+#include "ui/HubPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class HubChromeBar;
+class HubStageScreen;
 
-/** The signed-in half of the window. For now a plain view of the signed-in account with its "SIGN OUT"
-    button; the catalog pages take its place later. Message thread. */
-class HubMainView final : public juce::Component
+/** The signed-in half of the window: owns the hub model and exactly one page at a time, keeps the chrome
+    bar's words and counter in step, and paints the scene backdrop behind the product stage. Message thread.
+*/
+class HubMainView final : public juce::Component, private hub::HubModel::Listener, private juce::Timer
 {
 public:
     static constexpr const char* signOutText = "SIGN OUT";
 
     HubMainView();
+    ~HubMainView() override;
 
-    /** Asked by the "SIGN OUT" button. */
+    /** Asked by "SIGN OUT" and by pages. */
     std::function<void()> onSignOutRequested;
 
     /** Called when the service refused the stored session. */
     std::function<void()> onSessionRejected;
 
-    /** The bar whose words this view keeps up to date. */
-    void setChromeBar (HubChromeBar* bar) { chromeBar = bar; }
+    /** The bar whose words this view keeps up to date; its clicks show pages. */
+    void setChromeBar (HubChromeBar* bar);
 
-    /** Starts the signed-in view for an account: the auth state moves on and the e-mail is shown. */
+    /** Starts the signed-in view for an account: the model signs in and My Products shows. */
     void start (const juce::String& email, const juce::String& token);
 
-    /** Ends the session of the shown account (sign-out): the auth state moves on, the token is forgotten. */
+    /** Ends the session of the shown account (sign-out). */
     void endSession();
+
+    /** Replaces the page (see the class comment); the same page is built afresh. */
+    void showPage (hub::Page page, const juce::String& selection = {});
 
     const juce::String& getEmail() const noexcept { return email; }
     bool hasSession() const noexcept { return active; }
     HubActionButton& getSignOutButton() noexcept { return signOutButton; }
+    hub::HubModel& getModel() noexcept { return model; }
+    hub::Page getPage() const noexcept { return page; }
+    HubPageComponent* getPageComponent() noexcept { return pageComponent.get(); }
+    HubStageScreen* getStage() noexcept;
+    int getRotation() const noexcept { return rotation; }
 
-    /** Where the panel sits, in this view's coordinates. */
-    juce::Rectangle<int> panelBounds() const;
+    /** The operations of the download queue, handed to each stage. */
+    void setStageActions (hub::StageActions newActions) { stageActions = std::move (newActions); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
 private:
+    void hubModelChanged() override;
+    void timerCallback() override;
+    void postShowPage (hub::Page target, const juce::String& selection = {});
+    void refreshChromeCounter();
+    void backdropMayHaveChanged();
+    juce::Colour backdropColour (const juce::String& productId) const;
+
+    hub::HubModel model;
     HubChromeBar* chromeBar = nullptr;
-    juce::String email, token;
+    std::unique_ptr<HubPageComponent> pageComponent;
+    hub::Page page = hub::Page::MyProducts;
+    hub::StageActions stageActions;
+    int rotation = 0;
+
+    juce::String email;
     bool active = false;
     HubActionButton signOutButton{signOutText, HubActionButton::Kind::ghost};
 
+    juce::String sceneProduct, previousSceneProduct;
+    hub::AnimatedValue fade;
+    juce::uint32 lastTick = 0;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (HubMainView)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubMainView)
 };

@@ -6,7 +6,10 @@
 #include "X11Probe.h"
 #include "account/EmailSignIn.h"
 #include "account/components/SignInCardLayout.h"
+#include "catalog/StageRules.h"
 #include "support/TestEnvironment.h"
+#include "ui/FaceWidgets.h"
+#include "ui/HubChromeBar.h"
 #include "ui/OmbrixFontCache.h"
 
 #include <DevService.h>
@@ -25,6 +28,7 @@ constexpr const char* incorrectCodeLine = "// THE LOGIN CODE IS INCORRECT. CHECK
 const juce::Colour accent{0xff81e3ff};
 const juce::Colour amber{0xffffb020};
 const juce::Colour textMuted{0xff6e737c};
+const juce::Colour textDim{0xff9da1a9};
 const juce::Colour white{0xffffffff};
 
 template <typename Condition>
@@ -220,6 +224,48 @@ protected:
             image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("window-" + name + ".png")));
     }
 
+    /** The accent underline of a chrome word. */
+    static juce::Rectangle<int> underlineOf (const juce::Rectangle<int>& size, hub::Nav nav)
+    {
+        const auto word = HubChromeBar::navWordBounds (size.getWidth(), nav);
+        return {word.getX(), word.getY() + 21, word.getWidth(), 2};
+    }
+
+    static bool libraryIsActive (const juce::Image& shot, const juce::Rectangle<int>& size)
+    {
+        const auto line = underlineOf (size, hub::Nav::library);
+        return countNear (shot, line, accent, 30) > line.getWidth();
+    }
+
+    static juce::Rectangle<int> signOutBounds (const juce::Rectangle<int>& size)
+    {
+        return {size.getWidth() - 48 - 160, 48 + 44, 160, 32};
+    }
+
+    /** Clicks a chrome word until its page has been shown (a click lost to a replaced window is repeated). */
+    bool openPage (HubProcess& process, const juce::Rectangle<int>& size, hub::Nav nav, const char* pageWord)
+    {
+        const auto line = juce::String ("[Shell] page -> ") + pageWord;
+        const auto before = countLines (line);
+        const auto target = HubChromeBar::navWordBounds (size.getWidth(), nav).getCentre().withY (26);
+
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (! click (process, target))
+                return false;
+
+            if (waitFor ([&] { return countLines (line) > before; }, limitMs / 5))
+                return true;
+        }
+
+        return false;
+    }
+
+    bool openSystemPage (HubProcess& process, const juce::Rectangle<int>& size)
+    {
+        return openPage (process, size, hub::Nav::system, "SETTINGS");
+    }
+
     TemporaryFolder home;
     ScopedEnvironmentVariable configHome, runtimeDir;
     devservice::DevService service;
@@ -295,15 +341,17 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
     EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
 
+    // The signed-in hub opens on LIBRARY; SYSTEM shows the account's address and SIGN OUT.
     const auto size = sizeOf (hub);
-    const auto panel =
-        juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 300);
-    const auto signOut = juce::Rectangle<int> (panel.getX() + 40, panel.getBottom() - 72, 160, 32);
-    const auto emailLine = juce::Rectangle<int> (panel.getX() + 40, panel.getY() + 146, 440, 20);
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return libraryIsActive (shot, size); });
+    EXPECT_TRUE (libraryIsActive (image, size)) << "no LIBRARY underline drawn";
+    ASSERT_TRUE (openSystemPage (hub, size)) << log();
+    const auto signOut = signOutBounds (size);
+    const auto emailLine = juce::Rectangle<int> (48, 48 + 160, 440, 20);
     image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                             { return countNear (shot, signOut, white, 30) > 15; });
     EXPECT_GT (countNear (image, signOut, white, 30), 15) << "no SIGN OUT drawn";
-    EXPECT_GT (countNear (image, emailLine, juce::Colour (0xffe8e9ec)), 100) << "no address drawn";
+    EXPECT_GT (countNear (image, emailLine, textDim), 100) << "no address drawn";
     saveScreenshot (image, "signed-in");
 
     ASSERT_EQ (closeAndWaitForExit (hub), 0) << log();
@@ -311,6 +359,8 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     // Back again: straight into the signed-in view.
     HubProcess again;
     ASSERT_TRUE (launch (again)) << log();
+    image = waitUntilDrawn (again, [&] (const juce::Image& shot) { return libraryIsActive (shot, size); });
+    ASSERT_TRUE (openSystemPage (again, size)) << log();
     image = waitUntilDrawn (again, [&] (const juce::Image& shot)
                             { return countNear (shot, signOut, white, 30) > 15; });
     EXPECT_GT (countNear (image, signOut, white, 30), 15)
@@ -396,9 +446,9 @@ TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] signed in"); })) << log();
 
     const auto size = sizeOf (hub);
-    const auto panel =
-        juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 300);
-    const auto signOut = juce::Rectangle<int> (panel.getX() + 40, panel.getBottom() - 72, 160, 32);
+    waitUntilDrawn (hub, [&] (const juce::Image& shot) { return libraryIsActive (shot, size); });
+    ASSERT_TRUE (openSystemPage (hub, size)) << log();
+    const auto signOut = signOutBounds (size);
     const auto signedIn = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                                           { return countNear (shot, signOut, white, 30) > 15; });
     EXPECT_GT (countNear (signedIn, signOut, white, 30), 15);
@@ -409,3 +459,174 @@ TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
     EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }
 } // namespace
+
+namespace
+{
+/** Where the stage puts its rail and plate in a window of a size (the page starts under the 48-pixel bar). */
+struct StagePlaces
+{
+    int e = 0, o = 0, stageWidth = 0;
+
+    explicit StagePlaces (const juce::Rectangle<int>& size)
+    {
+        const auto w = size.getWidth(), h = size.getHeight() - 48;
+        stageWidth = juce::jmin (w, 1440);
+        e = juce::roundToInt ((w - stageWidth) / 2.0);
+        o = juce::jmax (0, h - (676 + (h < 900 ? 88 : 176))) / 2;
+    }
+
+    /** The centre of the n-th row of the rail's first group. */
+    juce::Point<int> firstGroupRow (int n) const
+    {
+        return {e + 24 + 136, 48 + o + 24 + 6 + 41 + n * 54 + 27};
+    }
+
+    juce::Rectangle<int> plate() const
+    {
+        const auto u = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
+        return {e + (stageWidth - 28) - u, 48 + o, u, 608};
+    }
+
+    /** The centre of the n-th action button, given the words before it. */
+    juce::Point<int> action (const juce::StringArray& wordsBefore, const juce::String& word) const
+    {
+        const auto font = OmbrixFontCache::getInstance()->monoWithSpacing (11.0f, 1.54f);
+        auto x = plate().getX();
+
+        for (const auto& before : wordsBefore)
+            x += spacedTextWidth (font, before, 1.54f) + 40 + 8;
+
+        return {x + (spacedTextWidth (font, word, 1.54f) + 40) / 2, plate().getBottom() - 44 + 20};
+    }
+};
+
+const hub::CatalogProduct* productOf (const std::vector<hub::CatalogProduct>& products,
+                                      const juce::String& id)
+{
+    for (const auto& p : products)
+        if (p.id == id)
+            return &p;
+
+    return nullptr;
+}
+} // namespace
+
+TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsAndOpensReleaseNotes)
+{
+    constexpr const char* owner = "stage.user@example.com";
+    service.setOwnedProducts (owner, {"drosk", "drum-forge"});
+
+    // An older DROSK is installed in the per-user VST3 folder, so the hub offers its update.
+    const auto userHome = home.path().getChildFile ("user");
+    const auto info = userHome.getChildFile (".vst3/DROSK.vst3/Contents/Resources/moduleinfo.json");
+    ASSERT_TRUE (info.getParentDirectory().createDirectory());
+    ASSERT_TRUE (info.replaceWithText (R"({ "Name": "DROSK", "Version": "1.0.0" })"));
+    ScopedEnvironmentVariable homeVariable ("HOME", userHome.getFullPathName().toStdString());
+
+    // What the service serves, to check the plate against.
+    const auto manifest = hub::fetchProductsManifest();
+    ASSERT_TRUE (manifest.result.ok) << "the manifest could not be read";
+    std::vector<const hub::CatalogProduct*> plugins;
+
+    for (const auto& p : manifest.products)
+        if (hub::isPlugin (p) && ! hub::isHiddenByPolicy (p.id))
+            plugins.push_back (&p);
+
+    ASSERT_GE (plugins.size(), 2u);
+    const auto* drosk = productOf (manifest.products, "drosk");
+    ASSERT_NE (drosk, nullptr);
+    ASSERT_FALSE (drosk->releaseNotes.isEmpty());
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+    auto card = cardLayout (hub, 0, 0);
+    waitUntilDrawn (hub,
+                    [&] (const juce::Image& shot) {
+                        return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
+                                     white, 6);
+                    });
+    ASSERT_TRUE (click (hub, card.emailField.getCentre()));
+    ASSERT_TRUE (driver.type (owner));
+    ASSERT_TRUE (click (hub, card.sendButton.getCentre()));
+    ASSERT_TRUE (waitFor ([&] { return service.lastLoginCode (owner).isNotEmpty(); })) << log();
+    card = cardLayout (hub, 1, 0);
+    const auto firstDash =
+        juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
+    waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                    { return countNear (shot, firstDash, textMuted, 10) >= 25; });
+    ASSERT_TRUE (click (hub, card.codeField.getCentre()));
+    ASSERT_TRUE (driver.type (service.lastLoginCode (owner)));
+    ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
+
+    // MY PRODUCTS: the owned DROSK comes first, installed in an older version.
+    const auto size = sizeOf (hub);
+    const StagePlaces places (size);
+    const auto droskName = hub::stageDisplayName (*drosk);
+    const auto libraryFace =
+        "[Stage] library face: " + droskName + " / UPDATE AVAILABLE / UPDATE / RELEASE NOTES";
+    ASSERT_TRUE (waitFor ([&] { return logContains (libraryFace); })) << log();
+    const auto droskColour = juce::Colour (0xffd0574f);
+    auto image =
+        waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                        { return countNear (shot, places.plate().withHeight (140), white, 30) > 400; });
+    EXPECT_TRUE (libraryIsActive (image, size));
+    EXPECT_GT (countNear (image, places.plate().withHeight (140), white, 30), 400) << "no display name drawn";
+    saveScreenshot (image, "hub-library");
+
+    // RELEASE NOTES: the panel over the stage.
+    const auto notesButton = places.action ({"UPDATE"}, "RELEASE NOTES");
+    const auto panel =
+        juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 420);
+    const auto heading = juce::Rectangle<int> (panel.getX() + 24, panel.getY() + 24, 200, 13);
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            if (! logContains ("[Stage] RELEASE NOTES drosk"))
+                click (hub, notesButton);
+
+            return logContains ("[Stage] RELEASE NOTES drosk");
+        },
+        limitMs))
+        << log();
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return countNear (shot, heading, accent, 30) > 20; });
+    EXPECT_GT (countNear (image, heading, accent, 30), 20) << "no release notes panel drawn";
+    saveScreenshot (image, "hub-release-notes");
+    (void) droskColour;
+
+    // ALL PRODUCTS: every plugin of the catalog; the second one is picked on the rail.
+    ASSERT_TRUE (openPage (hub, size, hub::Nav::store, "ALL PRODUCTS")) << log();
+    ASSERT_TRUE (
+        waitFor ([&] { return logContains ("[Stage] store face: " + droskName + " / UPDATE AVAILABLE"); }))
+        << log();
+
+    const auto second = plugins[1];
+    const auto secondOwned = hub::isFreeProduct (*second) || second->owned;
+    const auto storeFace = "[Stage] store face: " + hub::stageDisplayName (*second) +
+                           " / READY TO INSTALL / " + (secondOwned ? "INSTALL" : "BUY");
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            if (! logContains (storeFace))
+                click (hub, places.firstGroupRow (1));
+
+            return logContains (storeFace);
+        }))
+        << log();
+    image = waitUntilDrawn (hub,
+                            [&] (const juce::Image& shot)
+                            {
+                                const auto line = underlineOf (size, hub::Nav::store);
+                                return countNear (shot, line, accent, 30) > line.getWidth();
+                            });
+    saveScreenshot (image, "hub-store");
+
+    // Back to MY PRODUCTS: a new stage, on the first owned product again.
+    const auto libraryFaces = countLines (libraryFace);
+    ASSERT_TRUE (openPage (hub, size, hub::Nav::library, "MY PRODUCTS")) << log();
+    ASSERT_TRUE (waitFor ([&] { return countLines (libraryFace) > libraryFaces; })) << log();
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}

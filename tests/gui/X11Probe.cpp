@@ -49,6 +49,10 @@ bool isViewable (Display* display, Window window)
 X11Probe::X11Probe()
     : display (XOpenDisplay (nullptr))
 {
+    // The toolkit may replace a window between a look-up and a close request; that is a lost request to
+    // retry, not a reason to end the test run.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
     // JUCE only looks these atoms up (it does not create them), expecting a window manager to have made
     // them. The virtual X server has no window manager, so make them here before the hub starts; they then
     // live as long as this connection keeps the server from resetting.

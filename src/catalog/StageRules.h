@@ -1,0 +1,128 @@
+#pragma once
+
+#include "catalog/HubStatus.h"
+#include "catalog/ProductEntry.h"
+
+#include <functional>
+#include <vector>
+
+namespace hub
+{
+/** The id of the all-access plan row of the stage. */
+inline constexpr const char* planId = "plan:all-access";
+inline constexpr const char* planTagline = "Every plugin and every pack, one plan.";
+
+/** Colours the stage's words are drawn in; the views turn them into the palette's colours. */
+enum class StageColour
+{
+    product, ///< the product's colour, textDim (or the accent for bars and tags) when it has none
+    amber,
+    green,
+    accent,
+    red,
+    dim
+};
+
+/** The colour of a card status kind. */
+StageColour statusColourOf (CardKind kind);
+
+struct RailRowData
+{
+    juce::String id, name;
+    juce::String accentText; ///< the record's accent, for the product colour rule
+    juce::String word;
+    StageColour wordColour = StageColour::dim;
+    juce::String secondLine;
+    double progress = -1.0;
+    bool freeTag = false;
+};
+
+struct RailGroupData
+{
+    juce::String title, count;
+    bool loading = false;
+    std::vector<RailRowData> rows;
+};
+
+/** What the stage's operations do; the view binds each to the model. */
+enum class StageOp
+{
+    install,
+    cancel,
+    openInstaller,
+    openDownloadsFolder,
+    openInstallFolder,
+    showInstaller,
+    releaseNotes,
+    uninstall,
+    purchase,
+    subscribe
+};
+
+struct StageAction
+{
+    enum class Kind
+    {
+        primary,
+        secondary,
+        danger
+    };
+
+    juce::String word;
+    StageOp op = StageOp::install;
+    bool enabled = true;
+    Kind kind = Kind::primary;
+};
+
+/** What the plate shows for the selection. */
+struct FaceRecord
+{
+    juce::String status;
+    StageColour statusColour = StageColour::dim;
+    bool lit = false;
+    juce::String badge, formats, name, tagline, description;
+    juce::String accentText, productId;
+    std::vector<std::pair<juce::String, juce::String>> facts;
+    std::vector<StageAction> primary, secondary;
+    juce::StringArray releaseNotes;
+};
+
+/** Everything the stage reads, so that its rules run without a model. */
+struct StageInputs
+{
+    const std::vector<ProductEntry>* entries = nullptr;
+    SubscriptionInfo subscription;
+    juce::String subscriptionText; ///< the subscription status line of the pages
+    bool loading = false;          ///< a refresh runs, or the account was not asked yet
+    std::function<CardStatus (const ProductEntry&)> status;
+    /** 0 no uninstall, 1 an uninstaller is registered, 2 manual. */
+    std::function<int (const juce::String&)> uninstallMode;
+};
+
+/** A product's stage name: the fixed one of tessel, else the name without a leading "Ombrix ", upper case. */
+juce::String stageDisplayName (const CatalogProduct& product);
+
+/** The tagline: the record's, the built-in one, the description's first sentence + "...", "Ombrix plugin". */
+juce::String stageTagline (const CatalogProduct& product);
+
+/** The rail's groups: PLUGINS, SAMPLE PACKS and PLAN in store mode; LIBRARY and SAMPLE PACKS (the entries
+    that grant access) in library mode. */
+std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode);
+
+/** Changes whenever the rail's rows must be made again (groups, ids, a progress bar coming or going);
+    while it stays the same, the shown rows are refreshed in place. */
+juce::String railSignature (const std::vector<RailGroupData>& rail);
+
+/** The selection after a rebuild: kept when a row has it, else the first row's id, else empty. */
+juce::String resolveSelection (const std::vector<RailGroupData>& rail, const juce::String& selected);
+
+/** The plate's record for a selected id (a product or the plan); an empty record for an unknown id. */
+FaceRecord buildFace (const StageInputs& inputs, const juce::String& selectedId);
+
+/** The store product the shelf suggests: among the entries the account cannot use and that have artwork
+    or a scene, the one at the rotation index; nullptr when none or when the subscription is active. */
+const ProductEntry* storeSuggestion (const StageInputs& inputs, int rotation);
+
+/** A blog date "2025-03-09" as "9 MAR 2025"; empty when it does not parse. Pure. */
+juce::String shelfDate (const juce::String& published);
+} // namespace hub

@@ -1,0 +1,835 @@
+#include "ui/HubStageScreen.h"
+
+#include "ui/DisplayWords.h"
+#include "ui/OmbrixColours.h"
+#include "ui/OmbrixFontCache.h"
+#include "ui/OmbrixLookAndFeel.h"
+
+namespace
+{
+const juce::Colour accent{0xff81e3ff};
+const juce::Colour green{0xff3ddc84};
+const juce::Colour amber{0xffffb020};
+const juce::Colour red{0xffff5252};
+const juce::Colour textDim{0xff9da1a9};
+const juce::Colour light{0xffe8e9ec};
+const juce::Colour ink{0xff131417};
+const juce::Colour outline{0xff2e3138};
+const juce::Colour surface{0xff1e2024};
+const juce::Colour raised{0xff26282e};
+const juce::Colour background{0xff17181b};
+
+constexpr int railWidth = 272;
+constexpr int groupHeaderHeight = 41;
+
+juce::Font mono (float size, float spacing = 0.0f)
+{
+    return OmbrixFontCache::getInstance()->monoWithSpacing (size, spacing);
+}
+
+juce::Colour productColourOr (const juce::String& accentText, const juce::String& id, juce::Colour fallback)
+{
+    return OmbrixColours::productColour (accentText, id, fallback);
+}
+
+juce::Colour colourOf (hub::StageColour colour, const juce::String& accentText, const juce::String& id)
+{
+    switch (colour)
+    {
+        case hub::StageColour::product:
+            return productColourOr (accentText, id, textDim);
+        case hub::StageColour::amber:
+            return amber;
+        case hub::StageColour::green:
+            return green;
+        case hub::StageColour::accent:
+            return accent;
+        case hub::StageColour::red:
+            return red;
+        case hub::StageColour::dim:
+            return textDim;
+    }
+
+    return textDim;
+}
+
+int rowHeight (const hub::RailRowData& row)
+{
+    return row.progress >= 0.0 ? 56 : 54;
+}
+} // namespace
+
+//==============================================================================
+RailRow::RailRow (const hub::RailRowData& rowData)
+    : FaceButton (rowData.name)
+    , data (rowData)
+{
+}
+
+void RailRow::setSelected (bool shouldBeSelected)
+{
+    selected = shouldBeSelected;
+    repaint();
+}
+
+void RailRow::paintButton (juce::Graphics& g, bool, bool)
+{
+    const auto colour = productColourOr (data.accentText, data.id, accent);
+    auto area = getLocalBounds();
+
+    if (hoverAmount() > 0.0f)
+    {
+        g.setColour (surface.withAlpha (hoverAmount()));
+        g.fillRect (area);
+    }
+
+    if (selected)
+    {
+        g.setColour (raised);
+        g.fillRect (area);
+        g.setColour (colour);
+        g.fillRect (area.getX(), area.getY() + 8, 2, area.getHeight() - 16);
+    }
+
+    auto inner = area.reduced (16, 0);
+    const auto top = 11;
+
+    auto wordFont = mono (10.0f, 1.0f);
+    const auto wordWidth = spacedTextWidth (wordFont, data.word, 1.0f) + 2;
+    g.setFont (wordFont);
+    g.setColour (colourOf (data.wordColour, data.accentText, data.id));
+    g.drawText (data.word, inner.getRight() - wordWidth, top + 2, wordWidth, 13,
+                juce::Justification::centredRight, false);
+
+    auto nameRight = inner.getRight() - wordWidth - 8;
+
+    if (data.freeTag)
+    {
+        const juce::Rectangle<int> tag (nameRight - 40, top - 1, 40, 18);
+        g.setColour (colour);
+        g.fillRect (tag);
+        g.setFont (OmbrixFontCache::getInstance()->medium (9.0f, 1.26f / 9.0f));
+        g.setColour (ink);
+        g.drawText ("FREE", tag, juce::Justification::centred, false);
+        nameRight = tag.getX() - 8;
+    }
+
+    g.setFont (mono (13.0f, 0.26f));
+    g.setColour (selected || isOver() ? light : light.withAlpha (0.82f));
+    g.drawText (data.name, inner.getX(), top, nameRight - inner.getX(), 17, juce::Justification::centredLeft,
+                true);
+
+    g.setFont (mono (10.0f, 1.2f));
+    g.setColour (textDim);
+    g.drawText (data.secondLine, inner.getX(), top + 21, inner.getWidth(), 13,
+                juce::Justification::centredLeft, true);
+
+    if (data.progress >= 0.0)
+    {
+        const auto bar = juce::Rectangle<int> (inner.getX(), getHeight() - 8, inner.getWidth(), 2);
+        g.setColour (raised.brighter (0.2f));
+        g.fillRect (bar);
+        g.setColour (colour);
+        g.fillRect (bar.withWidth (juce::roundToInt (bar.getWidth() * data.progress)));
+    }
+}
+
+//==============================================================================
+void RailRow::setData (const hub::RailRowData& newData)
+{
+    data = newData;
+    repaint();
+}
+
+void StageRail::setGroups (const std::vector<hub::RailGroupData>& newGroups, const juce::String& selectedId)
+{
+    const auto signature = hub::railSignature (newGroups);
+
+    // Same rows in the same places (a download moving on, a status word changing): refresh them in place.
+    if (signature == lastSignature && ! rows.empty())
+    {
+        groups = newGroups;
+        size_t index = 0;
+
+        for (const auto& group : groups)
+            for (const auto& data : group.rows)
+                if (index < rows.size())
+                {
+                    rows[index]->setData (data);
+                    rows[index++]->setSelected (data.id == selectedId);
+                }
+
+        ++refreshesInPlace;
+        repaint();
+        return;
+    }
+
+    lastSignature = signature;
+    groups = newGroups;
+    rows.clear();
+    ++rebuilds;
+
+    for (const auto& group : groups)
+        for (const auto& data : group.rows)
+        {
+            auto row = std::make_unique<RailRow> (data);
+            row->setSelected (data.id == selectedId);
+            const auto id = data.id;
+            row->onClick = [this, id]
+            {
+                if (onSelect != nullptr)
+                    onSelect (id);
+            };
+            addAndMakeVisible (*row);
+            rows.push_back (std::move (row));
+        }
+
+    resized();
+    repaint();
+}
+
+RailRow* StageRail::findRow (const juce::String& id)
+{
+    for (auto& row : rows)
+        if (row->getData().id == id)
+            return row.get();
+
+    return nullptr;
+}
+
+int StageRail::preferredHeight() const
+{
+    int height = 12;
+
+    for (const auto& group : groups)
+    {
+        height += groupHeaderHeight;
+
+        if (group.rows.empty())
+            height += 40;
+
+        for (const auto& row : group.rows)
+            height += rowHeight (row);
+    }
+
+    return height;
+}
+
+void StageRail::resized()
+{
+    int y = 6;
+    size_t index = 0;
+
+    for (const auto& group : groups)
+    {
+        y += groupHeaderHeight;
+
+        if (group.rows.empty())
+            y += 40;
+
+        for (const auto& data : group.rows)
+        {
+            const auto h = rowHeight (data);
+
+            if (index < rows.size())
+                rows[index++]->setBounds (1, y, getWidth() - 2, h);
+
+            y += h;
+        }
+    }
+}
+
+void StageRail::paint (juce::Graphics& g)
+{
+    g.setColour (surface.withAlpha (0.74f));
+    g.fillRect (getLocalBounds());
+    g.setColour (outline);
+    g.drawRect (getLocalBounds(), 1);
+
+    int y = 6;
+
+    for (size_t i = 0; i < groups.size(); ++i)
+    {
+        const auto& group = groups[i];
+
+        if (i > 0)
+        {
+            g.setColour (outline);
+            g.fillRect (16, y, getWidth() - 32, 1);
+        }
+
+        g.setFont (mono (10.0f, 2.0f));
+        g.setColour (accent);
+        g.drawText ("// " + group.title, 16, y + 16, getWidth() - 32, 13, juce::Justification::centredLeft,
+                    false);
+        g.setColour (textDim);
+        g.drawText (group.count, 16, y + 16, getWidth() - 32, 13, juce::Justification::centredRight, false);
+        y += groupHeaderHeight;
+
+        if (group.rows.empty())
+        {
+            g.setFont (mono (10.0f, 1.2f));
+            g.drawText (group.loading ? "LOADING..." : "NOTHING INSTALLED YET", 16, y + 8, getWidth() - 32,
+                        13, juce::Justification::centredLeft, false);
+            y += 40;
+        }
+
+        for (const auto& row : group.rows)
+            y += rowHeight (row);
+    }
+}
+
+//==============================================================================
+void StagePlate::setFace (const hub::FaceRecord& record)
+{
+    face = record;
+    repaint();
+}
+
+juce::Rectangle<int> StagePlate::actionArea() const
+{
+    return {0, getHeight() - 44, getWidth(), 40};
+}
+
+void StagePlate::paint (juce::Graphics& g)
+{
+    if (face.name.isEmpty())
+        return;
+
+    const auto width = getWidth();
+    auto y = 36;
+    auto x = 0;
+    const auto statusColour = colourOf (face.statusColour, face.accentText, face.productId);
+    const auto font = mono (10.0f, 2.0f);
+    g.setFont (font);
+
+    if (face.lit)
+    {
+        g.setColour (statusColour);
+        g.fillEllipse ((float) x, (float) y + 3.5f, 6.0f, 6.0f);
+        x += 14;
+    }
+
+    const auto drawPart = [&] (const juce::String& text, juce::Colour colour)
+    {
+        const auto w = spacedTextWidth (font, text, 2.0f) + 2;
+        g.setColour (colour);
+        g.drawText (text, x, y, w + 2, 13, juce::Justification::centredLeft, false);
+        x += w;
+    };
+
+    drawPart (face.status, statusColour);
+    drawPart (" / " + face.badge, textDim);
+
+    if (face.formats.isNotEmpty())
+        drawPart (" / " + face.formats, textDim);
+
+    y += 36;
+    const auto size = DisplayWords::fitSize (face.name, 110.0f, (float) width, true);
+    g.setColour (juce::Colours::white);
+    DisplayWords::draw (g, face.name, {0.0f, (float) y, (float) width, size}, size);
+    y += juce::roundToInt (OmbrixFontCache::displayLineHeight (size)) + 20;
+
+    g.setFont (mono (20.0f));
+    g.setColour (juce::Colour (0xffbbbbbb));
+    g.drawFittedText (face.tagline, 0, y, width, 56, juce::Justification::topLeft, 2, 1.0f);
+    y += 64;
+
+    const auto factsTop = getHeight() - 44 - 24 - (int) face.facts.size() * 30 - 8;
+
+    juce::AttributedString description;
+    description.setLineSpacing (8.0f);
+    description.setWordWrap (juce::AttributedString::byWord);
+    description.append (face.description, mono (14.0f), textDim);
+    juce::TextLayout layout;
+    layout.createLayout (description, (float) width);
+    const auto room = juce::jmax (0, factsTop - 16 - y);
+    g.saveState();
+    g.reduceClipRegion (0, y, width, room);
+    layout.draw (g, {0.0f, (float) y, (float) width, (float) room});
+    g.restoreState();
+
+    y = factsTop;
+
+    for (const auto& [key, value] : face.facts)
+    {
+        g.setColour (outline.withAlpha (0.6f));
+        g.fillRect (0, y, width, 1);
+        g.setFont (mono (10.0f, 1.5f));
+        g.setColour (textDim);
+        g.drawText (key, 0, y + 9, width / 2, 13, juce::Justification::centredLeft, false);
+        g.setFont (mono (11.0f, 1.1f));
+        g.setColour (light);
+        g.drawText (value, width / 3, y + 9, width - width / 3, 13, juce::Justification::centredRight, true);
+        y += 30;
+    }
+
+    g.setColour (outline);
+    g.fillRect (0, getHeight() - 44 - 16, width, 1);
+}
+
+//==============================================================================
+void StageFace::setProduct (const juce::String& productName, juce::Colour productColour, bool isPack)
+{
+    name = productName;
+    colour = productColour;
+    pack = isPack;
+    repaint();
+}
+
+void StageFace::paint (juce::Graphics& g)
+{
+    if (name.isEmpty())
+        return;
+
+    const auto w = (float) getWidth();
+    const auto h = juce::jmin ((float) getHeight() - 40.0f, w * 9.0f / 16.0f * (pack ? 1.6f : 1.25f));
+    const juce::Rectangle<float> box (0.0f, (float) getHeight() - 40.0f - h, w, h);
+
+    juce::DropShadow (juce::Colours::black.withAlpha (0.7f), 32, {0, 24})
+        .drawForRectangle (g, box.toNearestInt());
+
+    juce::ColourGradient fill (colour.withMultipliedBrightness (0.55f), box.getX(), box.getY(),
+                               juce::Colour (0xff0d0e10), box.getRight(), box.getBottom(), false);
+    fill.addColour (0.45, colour.withMultipliedBrightness (0.22f).withMultipliedSaturation (0.8f));
+    g.setGradientFill (fill);
+    g.fillRect (box);
+
+    // Rings around a point of light: the hub's mark, grown into a product face.
+    const auto centre = box.getRelativePoint (0.68f, 0.36f);
+    juce::ColourGradient glow (colour.withAlpha (0.55f), centre.x, centre.y, colour.withAlpha (0.0f),
+                               centre.x + box.getWidth() * 0.6f, centre.y, true);
+    g.setGradientFill (glow);
+    g.fillRect (box);
+
+    g.saveState();
+    g.reduceClipRegion (box.toNearestInt());
+
+    for (int i = 1; i <= 9; ++i)
+    {
+        const auto r = box.getWidth() * 0.07f * (float) i;
+        g.setColour (colour.withAlpha (0.30f - 0.028f * (float) i));
+        g.drawEllipse (centre.x - r, centre.y - r, 2 * r, 2 * r, i == 1 ? 2.0f : 1.0f);
+    }
+
+    g.setColour (colour.brighter (0.6f));
+    g.fillEllipse (centre.x - 5.0f, centre.y - 5.0f, 10.0f, 10.0f);
+    g.restoreState();
+
+    g.setFont (mono (10.0f, 2.0f));
+    g.setColour (juce::Colours::white.withAlpha (0.75f));
+    g.drawText (pack ? "// SAMPLE PACK" : "// OMBRIX PLUGIN", box.reduced (20.0f).toNearestInt(),
+                juce::Justification::topLeft, false);
+
+    const auto size = DisplayWords::fitSize (name, 40.0f, box.getWidth() - 40.0f, false);
+    g.setColour (juce::Colours::white.withAlpha (0.92f));
+    DisplayWords::draw (
+        g, name, {box.getX() + 20.0f, box.getBottom() - 20.0f - size * 0.75f, box.getWidth() - 40.0f, size},
+        size);
+
+    g.setColour (outline.withAlpha (0.7f));
+    g.drawRect (box, 1.0f);
+}
+
+//==============================================================================
+NotesPanel::NotesPanel()
+{
+    addAndMakeVisible (closeButton);
+    closeButton.onClick = [this] { setVisible (false); };
+}
+
+void NotesPanel::setNotes (const juce::String& productName, const juce::StringArray& newNotes)
+{
+    product = productName;
+    notes = newNotes;
+    repaint();
+}
+
+juce::Rectangle<int> NotesPanel::boxBounds() const
+{
+    return getLocalBounds().withSizeKeepingCentre (520, 420);
+}
+
+void NotesPanel::resized()
+{
+    const auto box = boxBounds();
+    const auto width = closeButton.preferredWidth();
+    closeButton.setBounds (box.getRight() - 24 - width, box.getBottom() - 24 - 36, width, 36);
+}
+
+void NotesPanel::mouseUp (const juce::MouseEvent& event)
+{
+    // A click beside the box closes it, as CLOSE does.
+    if (! boxBounds().contains (event.getPosition()))
+        setVisible (false);
+}
+
+void NotesPanel::paint (juce::Graphics& g)
+{
+    g.fillAll (background.withAlpha (0.55f));
+
+    const auto box = boxBounds();
+    juce::DropShadow (juce::Colours::black.withAlpha (0.6f), 40, {0, 16}).drawForRectangle (g, box);
+    g.setColour (background);
+    g.fillRect (box);
+    g.setColour (outline);
+    g.drawRect (box, 1);
+
+    g.setOrigin (box.getPosition());
+    const auto w = box.getWidth(), h = box.getHeight();
+
+    g.setFont (mono (10.0f, 2.0f));
+    g.setColour (accent);
+    g.drawText ("// RELEASE NOTES", 24, 24, w - 48, 13, juce::Justification::centredLeft, false);
+    g.setFont (mono (14.0f, 0.5f));
+    g.setColour (juce::Colours::white);
+    g.drawText (product, 24, 44, w - 48, 20, juce::Justification::centredLeft, true);
+
+    if (notes.isEmpty())
+    {
+        g.setFont (mono (11.0f, 1.2f));
+        g.setColour (textDim);
+        g.drawText ("NO RELEASE NOTES PUBLISHED", 0, 0, w, h, juce::Justification::centred, false);
+        return;
+    }
+
+    auto y = 80.0f;
+    const auto bottom = (float) h - 24.0f - 36.0f - 12.0f;
+
+    for (const auto& line : notes)
+    {
+        const auto heading = line == line.toUpperCase() && line.containsAnyOf ("0123456789");
+        juce::AttributedString text;
+        text.setWordWrap (juce::AttributedString::byWord);
+        text.append (heading ? line : juce::String (juce::CharPointer_UTF8 ("\xe2\x80\x94 ")) + line,
+                     mono (12.0f, heading ? 1.2f : 0.0f), heading ? light : textDim);
+        juce::TextLayout layout;
+        layout.createLayout (text, 472.0f);
+
+        if (y + layout.getHeight() > bottom)
+            break;
+
+        if (heading && y > 80.0f)
+            y += 8.0f;
+
+        layout.draw (g, {24.0f, y, 472.0f, layout.getHeight()});
+        y += layout.getHeight() + 4.0f;
+    }
+}
+
+//==============================================================================
+ShelfTile::ShelfTile (const juce::String& eyebrowText, const juce::String& nameText,
+                      const juce::String& taglineText, juce::Colour tileColour)
+    : FaceButton (nameText)
+    , eyebrow (eyebrowText)
+    , name (nameText)
+    , tagline (taglineText)
+    , colour (tileColour)
+{
+}
+
+void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
+{
+    auto area = getLocalBounds();
+    g.setColour (surface.withAlpha (0.78f + 0.2f * hoverAmount()));
+    g.fillRect (area);
+    g.setColour (outline.interpolatedWith (colour, 0.5f * hoverAmount()));
+    g.drawRect (area, 1);
+    g.setColour (colour);
+    g.fillRect (area.getX(), area.getY(), 3, area.getHeight());
+
+    auto inner = area.reduced (24, 0);
+    const auto compact = getHeight() < 120;
+    auto y = compact ? 16 : 28;
+    g.setFont (mono (10.0f, 2.0f));
+    g.setColour (colour);
+    g.drawText ("// " + eyebrow, inner.getX(), y, inner.getWidth(), 13, juce::Justification::centredLeft,
+                false);
+    y += compact ? 20 : 28;
+    g.setFont (mono (16.0f, 1.0f));
+    g.setColour (juce::Colours::white.withMultipliedAlpha (down ? 0.7f : 1.0f));
+    g.drawText (name, inner.getX(), y, inner.getWidth(), 22, juce::Justification::centredLeft, true);
+    y += 26;
+    g.setFont (mono (12.0f));
+    g.setColour (textDim);
+    g.drawText (tagline, inner.getX(), y, inner.getWidth(), 16, juce::Justification::centredLeft, true);
+}
+
+//==============================================================================
+HubStageScreen::HubStageScreen (hub::HubModel& modelToUse, bool store, hub::StageActions actionsToUse,
+                                int rotationIndex, const juce::String& initialSelection)
+    : model (modelToUse)
+    , storeMode (store)
+    , actions (std::move (actionsToUse))
+    , rotation (rotationIndex)
+    , selected (initialSelection)
+{
+    setOpaque (false);
+    viewport.setScrollBarsShown (true, false);
+    viewport.setViewedComponent (&content, false);
+    addAndMakeVisible (viewport);
+    content.addAndMakeVisible (rail);
+    content.addAndMakeVisible (face);
+    content.addAndMakeVisible (plate);
+    addChildComponent (notesPanel);
+
+    rail.onSelect = [this] (const juce::String& id) { select (id); };
+
+    model.addListener (this);
+    rebuild();
+}
+
+HubStageScreen::~HubStageScreen()
+{
+    model.removeListener (this);
+}
+
+hub::StageInputs HubStageScreen::inputsFrom (const hub::HubModel& model, const hub::StageActions& actions)
+{
+    hub::StageInputs inputs;
+    inputs.entries = &model.entries();
+    inputs.subscription = model.subscription();
+    inputs.subscriptionText = model.subscriptionStatus().text;
+    inputs.loading = model.isRefreshing() || ! model.hasAskedAccount();
+    inputs.status = [&model] (const hub::ProductEntry& entry) { return model.cardStatus (entry); };
+    inputs.uninstallMode = actions.uninstallMode;
+    return inputs;
+}
+
+void HubStageScreen::select (const juce::String& id)
+{
+    if (id == selected)
+        return;
+
+    selected = id;
+    notesPanel.setVisible (false);
+    rebuild();
+}
+
+juce::String HubStageScreen::backdropProductId() const
+{
+    if (selected.isNotEmpty() && selected != hub::planId)
+        return selected;
+
+    return model.entries().empty() ? juce::String() : model.entries().front().product.id;
+}
+
+void HubStageScreen::setPageHeight (int height)
+{
+    if (height == pageHeight)
+        return;
+
+    pageHeight = height;
+    layoutContent();
+}
+
+juce::Button* HubStageScreen::findAction (const juce::String& word)
+{
+    for (auto& button : actionButtons)
+        if (button->getButtonText() == word)
+            return button.get();
+
+    return nullptr;
+}
+
+void HubStageScreen::hubModelChanged()
+{
+    triggerAsyncUpdate();
+}
+
+void HubStageScreen::handleAsyncUpdate()
+{
+    rebuild();
+}
+
+void HubStageScreen::rebuild()
+{
+    const auto inputs = inputsFrom (model, actions);
+    const auto groups = hub::buildRail (inputs, storeMode);
+    selected = hub::resolveSelection (groups, selected);
+    rail.setGroups (groups, selected);
+
+    const auto record = hub::buildFace (inputs, selected);
+    plate.setFace (record);
+    logFace (record);
+
+    const auto* entry = model.findEntry (selected);
+    face.setProduct (record.name,
+                     selected == hub::planId ? accent : productColourOr (record.accentText, selected, accent),
+                     entry != nullptr && ! hub::isPlugin (entry->product));
+
+    actionButtons.clear();
+
+    const auto addButtons = [this] (const std::vector<hub::StageAction>& list)
+    {
+        for (const auto& action : list)
+        {
+            const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
+                              : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
+                                                                              : CanonButton::Kind::secondary;
+            auto button = std::make_unique<CanonButton> (action.word, kind);
+            button->setEnabled (action.enabled);
+            button->onClick = [this, action] { runAction (action); };
+            content.addAndMakeVisible (*button);
+            actionButtons.push_back (std::move (button));
+        }
+    };
+
+    addButtons (record.primary);
+    addButtons (record.secondary);
+
+    shelf.clear();
+
+    if (const auto* suggestion = hub::storeSuggestion (inputs, rotation))
+    {
+        const auto id = suggestion->product.id;
+        auto tile = std::make_unique<ShelfTile> ("IN STORE", hub::stageDisplayName (suggestion->product),
+                                                 hub::stageTagline (suggestion->product),
+                                                 productColourOr (suggestion->product.accent, id, accent));
+        tile->onClick = [this, id]
+        {
+            if (onOpenStore != nullptr)
+                onOpenStore (id);
+        };
+        content.addAndMakeVisible (*tile);
+        shelf.push_back (std::move (tile));
+
+        auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
+        plan->onClick = [this]
+        {
+            if (onOpenStore != nullptr)
+                onOpenStore (hub::planId);
+        };
+        content.addAndMakeVisible (*plan);
+        shelf.push_back (std::move (plan));
+    }
+
+    layoutContent();
+
+    if (backdropProductId() != lastBackdrop)
+    {
+        lastBackdrop = backdropProductId();
+
+        if (onBackdropChanged != nullptr)
+            onBackdropChanged();
+    }
+}
+
+void HubStageScreen::logFace (const hub::FaceRecord& record)
+{
+    juce::StringArray primary, secondary;
+
+    for (const auto& action : record.primary)
+        primary.add (action.word);
+
+    for (const auto& action : record.secondary)
+        secondary.add (action.word);
+
+    const auto line = juce::String ("[Stage] ") + (storeMode ? "store" : "library") +
+                      " face: " + record.name + " / " + record.status + " / " + primary.joinIntoString (",") +
+                      " / " + secondary.joinIntoString (",");
+
+    // Rebuilds follow every model notification; only a change of what the plate says is worth a line.
+    if (line != lastFaceLine && record.name.isNotEmpty())
+        juce::Logger::writeToLog (line);
+
+    lastFaceLine = line;
+}
+
+void HubStageScreen::runAction (const hub::StageAction& action)
+{
+    const auto id = selected;
+    juce::Logger::writeToLog ("[Stage] " + action.word + " " + id);
+
+    const auto call = [&id] (const std::function<void (const juce::String&)>& f)
+    {
+        if (f != nullptr)
+            f (id);
+    };
+
+    switch (action.op)
+    {
+        case hub::StageOp::install:
+            call (actions.install);
+            break;
+        case hub::StageOp::openInstaller:
+            call (actions.openInstaller);
+            break;
+        case hub::StageOp::openInstallFolder:
+            call (actions.openInstallFolder);
+            break;
+        case hub::StageOp::showInstaller:
+            call (actions.showInstaller);
+            break;
+        case hub::StageOp::uninstall:
+            call (actions.uninstall);
+            break;
+        case hub::StageOp::cancel:
+            if (actions.cancel != nullptr)
+                actions.cancel();
+            break;
+        case hub::StageOp::openDownloadsFolder:
+            if (actions.openDownloadsFolder != nullptr)
+                actions.openDownloadsFolder();
+            break;
+        case hub::StageOp::purchase:
+            model.openPurchasePage (id);
+            break;
+        case hub::StageOp::subscribe:
+            model.openSubscribePage();
+            break;
+        case hub::StageOp::releaseNotes:
+            notesPanel.setNotes (plate.getFace().name, plate.getFace().releaseNotes);
+            notesPanel.setVisible (true);
+            notesPanel.toFront (false);
+            resized();
+            break;
+    }
+}
+
+void HubStageScreen::resized()
+{
+    viewport.setBounds (getLocalBounds());
+    notesPanel.setBounds (getLocalBounds());
+    layoutContent();
+}
+
+void HubStageScreen::layoutContent()
+{
+    const auto w = juce::jmax (0, getWidth() - (viewport.isVerticalScrollBarShown() ? 0 : 0));
+    const auto h = pageHeight > 0 ? pageHeight : getHeight();
+    const auto stageWidth = juce::jmin (w, 1440);
+    const auto e = juce::roundToInt ((w - stageWidth) / 2.0);
+    const auto tileHeight = h > 0 && h < 900 ? 88 : 176;
+    const auto contentHeight = 652 + 24 + tileHeight;
+    const auto o = juce::jmax (0, h - contentHeight) / 2;
+
+    rail.setBounds (e + 24, o + 24, railWidth, rail.preferredHeight());
+    content.setSize (w, juce::jmax (contentHeight, h, rail.getBottom() + 24));
+
+    const auto u = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
+    plate.setBounds (e + (stageWidth - 28) - u, o, u, 608);
+
+    const auto faceWidth = juce::jmin (stageWidth - 28 - u - 46 - 336, 430);
+    face.setBounds (e + 336, o, juce::jmax (0, faceWidth), 608);
+    face.setVisible (faceWidth >= 200);
+
+    auto x = plate.getX();
+    const auto buttonsY = plate.getY() + plate.actionArea().getY();
+
+    for (auto& button : actionButtons)
+    {
+        const auto bw = button->preferredWidth();
+        button->setBounds (x, buttonsY, bw, 40);
+        x += bw + 8;
+    }
+
+    const auto tileWidth = juce::jmax (0, juce::jmin ((stageWidth - 28 - 336 - 16) / 2, 530));
+    auto tileX = e + 336;
+
+    for (auto& tile : shelf)
+    {
+        tile->setBounds (tileX, o + 652, tileWidth, tileHeight);
+        tileX += tileWidth + 16;
+    }
+}

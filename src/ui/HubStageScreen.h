@@ -1,0 +1,180 @@
+#pragma once
+
+#include "catalog/StageActions.h"
+#include "catalog/StageRules.h"
+#include "ui/HubPages.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+/** One row of the stage's product rail. Message thread. */
+class RailRow final : public FaceButton
+{
+public:
+    explicit RailRow (const hub::RailRowData& data);
+
+    const hub::RailRowData& getData() const noexcept { return data; }
+    void setData (const hub::RailRowData& newData);
+    void setSelected (bool shouldBeSelected);
+    bool isSelected() const noexcept { return selected; }
+
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+private:
+    hub::RailRowData data;
+    bool selected = false;
+};
+
+/** The rail of groups and rows at the stage's left. */
+class StageRail final : public juce::Component
+{
+public:
+    void setGroups (const std::vector<hub::RailGroupData>& groups, const juce::String& selected);
+    int preferredHeight() const;
+
+    std::function<void (const juce::String&)> onSelect;
+
+    RailRow* findRow (const juce::String& id);
+
+    int rebuildCount() const noexcept { return rebuilds; }
+    int refreshInPlaceCount() const noexcept { return refreshesInPlace; }
+    const std::vector<std::unique_ptr<RailRow>>& getRows() const noexcept { return rows; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    std::vector<hub::RailGroupData> groups;
+    std::vector<std::unique_ptr<RailRow>> rows;
+    juce::String lastSignature;
+    int rebuilds = 0, refreshesInPlace = 0;
+};
+
+/** The texts of the selection: status line, display name, tagline, description and facts. */
+class StagePlate final : public juce::Component
+{
+public:
+    void setFace (const hub::FaceRecord& record);
+    const hub::FaceRecord& getFace() const noexcept { return face; }
+
+    /** Where the action buttons sit, in the plate's coordinates. */
+    juce::Rectangle<int> actionArea() const;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    hub::FaceRecord face;
+};
+
+/** The artwork area; until artwork arrives, the product's colour treatment. */
+class StageFace final : public juce::Component
+{
+public:
+    void setProduct (const juce::String& name, juce::Colour colour, bool isPack);
+    void paint (juce::Graphics&) override;
+
+private:
+    juce::String name;
+    juce::Colour colour;
+    bool pack = false;
+};
+
+/** The release notes overlay. */
+class NotesPanel final : public juce::Component
+{
+public:
+    NotesPanel();
+    void setNotes (const juce::String& productName, const juce::StringArray& notes);
+    CanonButton& getCloseButton() noexcept { return closeButton; }
+
+    /** The box itself; the rest of the panel dims the stage behind it. */
+    juce::Rectangle<int> boxBounds() const;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    juce::String product;
+    juce::StringArray notes;
+    CanonButton closeButton{"CLOSE", CanonButton::Kind::secondary};
+};
+
+/** A shelf tile under the stage. */
+class ShelfTile final : public FaceButton
+{
+public:
+    ShelfTile (const juce::String& eyebrow, const juce::String& name, const juce::String& tagline,
+               juce::Colour colour);
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+private:
+    juce::String eyebrow, name, tagline;
+    juce::Colour colour;
+};
+
+/** My Products (library mode) and All Products (store mode): the rail, the plate with its actions, the
+    artwork and the shelf. Message thread. */
+class HubStageScreen final : public HubPageComponent,
+                             private hub::HubModel::Listener,
+                             private juce::AsyncUpdater
+{
+public:
+    HubStageScreen (hub::HubModel& model, bool storeMode, hub::StageActions actions, int rotation,
+                    const juce::String& initialSelection = {});
+    ~HubStageScreen() override;
+
+    /** Called with a product id or the plan id when a shelf tile asks for the store. */
+    std::function<void (const juce::String&)> onOpenStore;
+
+    bool isStoreMode() const noexcept { return storeMode; }
+    const juce::String& getSelection() const noexcept { return selected; }
+    void select (const juce::String& id);
+
+    /** The product whose colour and scene the backdrop shows: the selection, else the first product. */
+    juce::String backdropProductId() const;
+
+    void setPageHeight (int height);
+
+    /** Rebuilds from the model now. */
+    void rebuild();
+
+    StageRail& getRail() noexcept { return rail; }
+    StagePlate& getPlate() noexcept { return plate; }
+    NotesPanel& getNotesPanel() noexcept { return notesPanel; }
+    juce::Button* findAction (const juce::String& word);
+    const std::vector<std::unique_ptr<ShelfTile>>& getShelf() const noexcept { return shelf; }
+
+    /** The inputs of the stage's rules, read from the model. */
+    static hub::StageInputs inputsFrom (const hub::HubModel& model, const hub::StageActions& actions);
+
+    void resized() override;
+
+    /** Called after the backdrop product changed. */
+    std::function<void()> onBackdropChanged;
+
+private:
+    void hubModelChanged() override;
+    void handleAsyncUpdate() override;
+    void runAction (const hub::StageAction& action);
+    void layoutContent();
+    void logFace (const hub::FaceRecord& record);
+
+    hub::HubModel& model;
+    bool storeMode;
+    hub::StageActions actions;
+    int rotation;
+    juce::String selected;
+    int pageHeight = 0;
+    juce::String lastFaceLine, lastBackdrop;
+
+    juce::Viewport viewport;
+    juce::Component content;
+    StageRail rail;
+    StagePlate plate;
+    StageFace face;
+    NotesPanel notesPanel;
+    std::vector<std::unique_ptr<CanonButton>> actionButtons;
+    std::vector<std::unique_ptr<ShelfTile>> shelf;
+};

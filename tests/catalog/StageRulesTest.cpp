@@ -1,0 +1,397 @@
+#include "catalog/StageRules.h"
+#include "catalog/HubNavigation.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace hub;
+
+namespace
+{
+/** A catalog covering each row of the stage's tables, with the card status of each product given directly. */
+struct StageCatalog
+{
+    std::vector<ProductEntry> entries;
+    std::map<juce::String, CardStatus> statuses;
+    std::map<juce::String, int> uninstallModes;
+    SubscriptionInfo subscription;
+
+    ProductEntry& add (const juce::String& id, const juce::String& type, CardKind kind, bool owned = true)
+    {
+        ProductEntry entry;
+        entry.product.id = id;
+        entry.product.name = "Ombrix " + id;
+        entry.product.type = type;
+        entry.product.latestVersion = "2.0.0";
+        entry.product.description = "First sentence here. Second one.";
+        entry.product.purchaseURL = "https://ombrix.example/store/" + id;
+        entry.product.imageURL = "https://ombrix.example/art/" + id + ".png";
+        entry.product.freeProduct = 1;
+        entry.owned = owned;
+        entries.push_back (entry);
+        statuses[id] = {kind, kind == CardKind::downloading ? 0.42 : -1.0};
+        return entries.back();
+    }
+
+    StageInputs inputs (bool loading = false) const
+    {
+        StageInputs in;
+        in.entries = &entries;
+        in.subscription = subscription;
+        in.subscriptionText = subscription.allAccess ? "All-access is active." : "No subscription.";
+        in.loading = loading;
+        in.status = [this] (const ProductEntry& e) { return statuses.at (e.product.id); };
+        in.uninstallMode = [this] (const juce::String& id)
+        { return uninstallModes.count (id) != 0 ? uninstallModes.at (id) : 0; };
+        return in;
+    }
+};
+
+juce::String words (const std::vector<StageAction>& actions)
+{
+    juce::StringArray list;
+
+    for (const auto& a : actions)
+        list.add (a.word + (a.enabled ? "" : "(off)") + (a.kind == StageAction::Kind::danger ? "!" : ""));
+
+    return list.joinIntoString (",");
+}
+
+StageCatalog everyRow()
+{
+    StageCatalog c;
+    c.add ("koppa", "plugin", CardKind::done);
+    c.add ("drosk", "plugin", CardKind::update);
+    c.add ("varnel", "plugin", CardKind::downloading);
+    c.add ("brel", "plugin", CardKind::queued);
+    c.add ("halden", "plugin", CardKind::paused);
+    c.add ("lunet", "plugin", CardKind::failed);
+    c.add ("sorrel", "plugin", CardKind::installing);
+    c.add ("fresh", "plugin", CardKind::idle);
+    c.add ("quiet-lantern", "pack", CardKind::done);
+    c.add ("tessel", "pack", CardKind::update);
+    c.add ("dust", "pack", CardKind::idle);
+    c.add ("locked", "plugin", CardKind::idle, false).product.accent = "FF00AA";
+    c.add ("nourl", "plugin", CardKind::idle, false).product.purchaseURL = "not a url";
+    auto& free = c.add ("gift", "plugin", CardKind::idle, false);
+    free.free = true;
+    free.product.freeProduct = 2;
+    c.entries[0].product.releaseNotes = {"V2.0.0", "Faster"};
+    c.uninstallModes["koppa"] = 1;
+    c.uninstallModes["drosk"] = 2;
+    return c;
+}
+} // namespace
+
+TEST (Navigation, WordsPagesAndHighlight)
+{
+    EXPECT_EQ (pageForNav (Nav::manage), Page::Downloads);
+    EXPECT_EQ (navForPage (Page::Updates), Nav::manage);
+    EXPECT_EQ (navForPage (Page::Support), Nav::system);
+    EXPECT_EQ (pageForNav (Nav::system), Page::Settings);
+
+    for (auto nav : allNavs)
+        EXPECT_EQ (navForPage (pageForNav (nav)), nav) << navWord (nav);
+
+    EXPECT_EQ (pageLogLine (Page::AllProducts), "[Shell] page -> ALL PRODUCTS");
+}
+
+TEST (Navigation, WordsStartCentredButNeverLeftOf145)
+{
+    EXPECT_EQ (navWordsStart (1440, 300), 506); // centred: (1440 - 428) / 2
+    EXPECT_EQ (navWordsStart (1000, 400), 145); // pulled left, clamped
+    EXPECT_EQ (navWordsStart (1100, 300), 312); // 1100 - 24 - 300 - 36 - 428
+    EXPECT_EQ (navWordsStart (600, 100), 86);   // narrower than the words: centred wins
+}
+
+TEST (FaceCurve, EndsMiddleAndMonotonic)
+{
+    EXPECT_NEAR (faceCurve (0.0), 0.0, 1e-9);
+    EXPECT_NEAR (faceCurve (1.0), 1.0, 1e-9);
+    EXPECT_NEAR (faceCurve (-3.0), 0.0, 1e-9);
+    EXPECT_NEAR (faceCurve (7.0), 1.0, 1e-9);
+
+    // Fast start, long settle: x(t) = 0.5 at t ~ 0.437, where y is ~ 0.697.
+    EXPECT_NEAR (faceCurve (0.5), 0.6968, 1e-3);
+
+    double previous = 0.0;
+
+    for (int i = 1; i <= 100; ++i)
+    {
+        const auto v = faceCurve (i / 100.0);
+        EXPECT_GE (v, previous - 1e-9);
+        previous = v;
+    }
+}
+
+TEST (AnimatedValue, EasesJumpsAndIgnoresTheSameTarget)
+{
+    AnimatedValue v;
+    v.setTarget (1.0, 150.0);
+    EXPECT_TRUE (v.advance (75.0));
+    EXPECT_NEAR (v.current, faceCurve (0.5), 1e-9);
+
+    v.setTarget (1.0, 150.0); // same target: the run continues
+    EXPECT_NEAR (v.elapsedMs, 75.0, 1e-9);
+    EXPECT_FALSE (v.advance (100.0));
+    EXPECT_EQ (v.current, 1.0);
+
+    v.setTarget (0.0, 0.0); // reduced motion: a jump
+    EXPECT_EQ (v.current, 0.0);
+    EXPECT_FALSE (v.isMoving());
+}
+
+TEST (AnimatedValue, ReducedMotionMakesEveryDurationZero)
+{
+    setenv ("OMBRIX_REDUCED_MOTION", "1", 1);
+    EXPECT_EQ (animationMs (220.0), 0.0);
+    unsetenv ("OMBRIX_REDUCED_MOTION");
+    EXPECT_EQ (animationMs (220.0), 220.0);
+}
+
+TEST (StageRules, NamesAndTaglines)
+{
+    CatalogProduct p;
+    p.id = "x";
+    p.name = "ombrix Koppa";
+    EXPECT_EQ (stageDisplayName (p), "KOPPA");
+    p.name = "Ombrixa";
+    EXPECT_EQ (stageDisplayName (p), "OMBRIXA");
+    p.id = "TESSEL";
+    EXPECT_EQ (stageDisplayName (p), "TESSEL TEXTURES");
+
+    p.id = "x";
+    p.description = "Warm. Wide?";
+    EXPECT_EQ (stageTagline (p), "Warm....");
+    p.description = "No sentence end";
+    EXPECT_EQ (stageTagline (p), "Ombrix plugin");
+    p.id = "brel";
+    EXPECT_NE (stageTagline (p), "Ombrix plugin");
+    p.tagline = "Own line";
+    EXPECT_EQ (stageTagline (p), "Own line");
+}
+
+TEST (StageRules, LibraryRailWordsAndGroups)
+{
+    const auto c = everyRow();
+    const auto rail = buildRail (c.inputs(), false);
+    ASSERT_EQ (rail.size(), 2u);
+    EXPECT_EQ (rail[0].title, "LIBRARY");
+    EXPECT_EQ (rail[0].count, "9 PRODUCTS"); // 8 owned plugins and the free one
+    EXPECT_EQ (rail[1].title, "SAMPLE PACKS");
+    EXPECT_EQ (rail[1].count, "3 PACKS");
+
+    std::map<juce::String, std::pair<juce::String, StageColour>> expected{
+        {"koppa", {"INSTALLED", StageColour::green}},
+        {"drosk", {"UPDATE AVAILABLE", StageColour::accent}},
+        {"varnel", {"DOWNLOADING 42%", StageColour::product}},
+        {"brel", {"QUEUED", StageColour::dim}},
+        {"halden", {"PAUSED", StageColour::amber}},
+        {"lunet", {"INSTALL FAILED", StageColour::red}},
+        {"sorrel", {"INSTALLING...", StageColour::dim}},
+        {"fresh", {"READY TO INSTALL", StageColour::dim}},
+        {"quiet-lantern", {"DOWNLOADED", StageColour::green}},
+        {"tessel", {"UPDATE AVAILABLE", StageColour::accent}},
+        {"dust", {"NOT DOWNLOADED", StageColour::dim}},
+        {"gift", {"READY TO INSTALL", StageColour::dim}},
+    };
+
+    int seen = 0;
+
+    for (const auto& group : rail)
+        for (const auto& row : group.rows)
+        {
+            ASSERT_EQ (expected.count (row.id), 1u) << row.id;
+            EXPECT_EQ (row.word, expected[row.id].first) << row.id;
+            EXPECT_EQ (row.wordColour, expected[row.id].second) << row.id;
+            EXPECT_EQ (row.progress >= 0.0, row.id == "varnel") << row.id;
+            EXPECT_EQ (row.freeTag, row.id == "gift") << row.id;
+            ++seen;
+        }
+
+    EXPECT_EQ (seen, 12);
+    EXPECT_EQ (rail[0].rows[0].secondLine, "2.0.0");
+    EXPECT_EQ (rail[1].rows[0].secondLine, ""); // packs have no version line
+}
+
+TEST (StageRules, StoreRailAndLoadingCounts)
+{
+    auto c = everyRow();
+    auto rail = buildRail (c.inputs(), true);
+    ASSERT_EQ (rail.size(), 3u);
+    EXPECT_EQ (rail[0].count, "11 ITEMS");
+    EXPECT_EQ (rail[1].count, "3 PACKS");
+    EXPECT_EQ (rail[2].title, "PLAN");
+    ASSERT_EQ (rail[2].rows.size(), 1u);
+    EXPECT_EQ (rail[2].rows[0].id, planId);
+    EXPECT_EQ (rail[2].rows[0].word, "PLAN");
+
+    for (const auto& row : rail[0].rows)
+        EXPECT_EQ (row.word, row.id == "locked" || row.id == "nourl" ? "PAID" : "OWNED") << row.id;
+
+    EXPECT_EQ (rail[0].rows[0].secondLine, "A BANK-DRIVEN SYNTH WITH A VOICE OF ITS OWN"); // no final dot
+
+    c.subscription.allAccess = true;
+    c.entries[0].product.storeChips = {"Synth"};
+    rail = buildRail (c.inputs (true), true);
+    EXPECT_EQ (rail[0].count, "");
+    EXPECT_EQ (rail[0].rows[0].secondLine, "SYNTH");
+    EXPECT_EQ (rail[2].rows[0].word, "ACTIVE");
+    EXPECT_EQ (rail[2].rows[0].wordColour, StageColour::green);
+
+    StageCatalog empty;
+    const auto library = buildRail (empty.inputs(), false);
+    ASSERT_EQ (library.size(), 2u);
+    EXPECT_TRUE (library[0].rows.empty());
+    EXPECT_EQ (library[0].count, "0 PRODUCTS");
+    EXPECT_EQ (library[1].count, "0 PACKS");
+    EXPECT_EQ (buildRail (empty.inputs(), true).size(), 2u); // no SAMPLE PACKS without packs
+}
+
+TEST (StageRules, SelectionSurvivesRebuildsWhileItsRowExists)
+{
+    auto c = everyRow();
+    auto rail = buildRail (c.inputs(), false);
+    EXPECT_EQ (resolveSelection (rail, {}), "koppa");
+    EXPECT_EQ (resolveSelection (rail, "tessel"), "tessel");
+    EXPECT_EQ (resolveSelection (rail, "locked"), "koppa"); // not in the library
+
+    c.statuses["tessel"] = {CardKind::downloading, 0.5};
+    EXPECT_EQ (resolveSelection (buildRail (c.inputs(), false), "tessel"), "tessel");
+    EXPECT_EQ (resolveSelection (buildRail (StageCatalog().inputs(), false), "tessel"), "");
+}
+
+TEST (StageRules, ActionsOfEveryStatus)
+{
+    const auto c = everyRow();
+    const auto in = c.inputs();
+
+    struct Row
+    {
+        const char* id;
+        const char* status;
+        const char* primary;
+        const char* secondary;
+    };
+
+    const Row table[] = {
+        {"koppa", "INSTALLED", "OPEN", "RELEASE NOTES,UNINSTALL!,PRODUCT PAGE"},
+        {"drosk", "UPDATE AVAILABLE", "UPDATE", "RELEASE NOTES(off),UNINSTALL(off)!,PRODUCT PAGE"},
+        {"varnel", "DOWNLOADING 42%", "", "CANCEL,PRODUCT PAGE"},
+        {"brel", "QUEUED", "", "CANCEL,PRODUCT PAGE"},
+        {"halden", "PAUSED", "", "CANCEL,PRODUCT PAGE"},
+        {"lunet", "INSTALL FAILED", "RETRY", "OPEN FOLDER,PRODUCT PAGE"},
+        {"sorrel", "INSTALLING...", "OPEN INSTALLER", "OPEN FOLDER,PRODUCT PAGE"},
+        {"fresh", "READY TO INSTALL", "INSTALL", "PRODUCT PAGE"},
+        {"quiet-lantern", "DOWNLOADED", "OPEN FOLDER", "PRODUCT PAGE"},
+        {"tessel", "UPDATE AVAILABLE", "UPDATE", "PRODUCT PAGE"},
+        {"dust", "NOT DOWNLOADED", "DOWNLOAD", "PRODUCT PAGE"},
+        {"locked", "READY TO INSTALL", "BUY", "PRODUCT PAGE"},
+        {"nourl", "READY TO INSTALL", "BUY(off)", ""},
+        {"gift", "READY TO INSTALL", "INSTALL", "PRODUCT PAGE"},
+    };
+
+    for (const auto& row : table)
+    {
+        const auto face = buildFace (in, row.id);
+        EXPECT_EQ (face.status, row.status) << row.id;
+        EXPECT_EQ (words (face.primary), row.primary) << row.id;
+        EXPECT_EQ (words (face.secondary), row.secondary) << row.id;
+    }
+
+    const auto done = buildFace (in, "koppa");
+    EXPECT_TRUE (done.lit);
+    EXPECT_EQ (done.badge, "PAY ONCE");
+    EXPECT_EQ (done.name, "KOPPA");
+    EXPECT_EQ (done.primary[0].op, StageOp::openInstallFolder);
+    EXPECT_EQ (done.secondary[1].op, StageOp::uninstall);
+    EXPECT_FALSE (buildFace (in, "fresh").lit);
+    EXPECT_EQ (buildFace (in, "gift").badge, "FREE");
+    EXPECT_EQ (buildFace (in, "locked").badge, "PAID");
+    EXPECT_EQ (buildFace (in, "quiet-lantern").primary[0].op, StageOp::showInstaller);
+    EXPECT_TRUE (buildFace (in, "nobody").name.isEmpty());
+}
+
+TEST (StageRules, FactsOfPluginsPacksAndThePlan)
+{
+    auto c = everyRow();
+    c.entries[0].installed = true;
+    c.entries[0].installedVersion = "1.9.0";
+    c.entries[0].product.formats = {"aax", "au", "clap", "vst3"};
+    c.entries[1].product.latestVersion = "Unknown";
+    c.entries[1].included = true;
+    c.entries[1].owned = false;
+
+    const auto koppa = buildFace (c.inputs(), "koppa");
+    ASSERT_EQ (koppa.facts.size(), 4u);
+    EXPECT_EQ (koppa.facts[0], std::make_pair (juce::String ("VERSION"), juce::String ("1.9.0")));
+    EXPECT_EQ (koppa.facts[1].second, "AAX / VST3");
+    EXPECT_EQ (koppa.formats, "AAX / VST3");
+    EXPECT_EQ (koppa.facts[3].second, "PAY ONCE");
+
+    const auto drosk = buildFace (c.inputs(), "drosk");
+    EXPECT_EQ (drosk.facts[0].second, "");
+    EXPECT_EQ (drosk.badge, "ALL-ACCESS");
+
+    const auto pack = buildFace (c.inputs(), "quiet-lantern");
+    ASSERT_EQ (pack.facts.size(), 4u);
+    EXPECT_EQ (pack.facts[0].first, "SOUNDS");
+    EXPECT_EQ (pack.facts[1].first, "CATEGORIES");
+    EXPECT_EQ (pack.facts[2].first, "FORMAT");
+    EXPECT_EQ (pack.facts[3].first, "LICENCE");
+
+    auto plan = buildFace (c.inputs(), planId);
+    EXPECT_EQ (plan.status, "NOT SUBSCRIBED");
+    EXPECT_EQ (words (plan.primary), "SUBSCRIBE");
+    EXPECT_EQ (plan.primary[0].op, StageOp::subscribe);
+    EXPECT_EQ (plan.facts[2].second, "14 PRODUCTS");
+
+    c.subscription.allAccess = true;
+    c.subscription.status = "active";
+    plan = buildFace (c.inputs(), planId);
+    EXPECT_EQ (plan.status, "ACTIVE");
+    EXPECT_TRUE (plan.lit);
+    EXPECT_EQ (words (plan.primary), "MANAGE");
+    EXPECT_EQ (plan.facts[1].second, "ACTIVE");
+}
+
+TEST (StageRules, ShelfSuggestionRotatesAndStopsWithASubscription)
+{
+    auto c = everyRow(); // locked, nourl and gift are not owned; gift is free, so usable
+    EXPECT_EQ (storeSuggestion (c.inputs(), 0)->product.id, "locked");
+    EXPECT_EQ (storeSuggestion (c.inputs(), 1)->product.id, "nourl");
+    EXPECT_EQ (storeSuggestion (c.inputs(), 7)->product.id, "nourl");
+
+    c.subscription.allAccess = true;
+    EXPECT_EQ (storeSuggestion (c.inputs(), 0), nullptr);
+}
+
+TEST (StageRules, ShelfDates)
+{
+    EXPECT_EQ (shelfDate ("2025-03-09"), "9 MAR 2025");
+    EXPECT_EQ (shelfDate ("2024-12-31T10:00:00Z"), "31 DEC 2024");
+    EXPECT_EQ (shelfDate ("2025-13-01"), "");
+    EXPECT_EQ (shelfDate ("0000-01-01"), "");
+    EXPECT_EQ (shelfDate ("2025-02-32"), "");
+    EXPECT_EQ (shelfDate ("soon"), "");
+}
+
+TEST (StageRules, ADownloadMovingOnKeepsTheRailSignatureButABarComingOrGoingChangesIt)
+{
+    auto c = everyRow();
+    const auto shown = railSignature (buildRail (c.inputs(), false));
+
+    c.statuses["varnel"].progress = 0.9; // the running download moves on
+    c.statuses["koppa"] = {CardKind::update, -1.0};
+    EXPECT_EQ (railSignature (buildRail (c.inputs(), false)), shown);
+
+    c.statuses["fresh"] = {CardKind::downloading, 0.0}; // a new bar: rows of another height
+    EXPECT_NE (railSignature (buildRail (c.inputs(), false)), shown);
+
+    auto fewer = everyRow();
+    fewer.entries.pop_back();
+    EXPECT_NE (railSignature (buildRail (fewer.inputs(), false)), shown);
+    EXPECT_NE (railSignature (buildRail (c.inputs (true), false)),
+               railSignature (buildRail (c.inputs(), false)));
+}
