@@ -8,6 +8,7 @@
 #include "downloads/Installers.h"
 #include "platform/Crypto.h"
 #include "platform/Platform.h"
+#include "platform/PlatformTexts.h"
 
 namespace hub
 {
@@ -103,7 +104,7 @@ void HubModel::install (const juce::String& id)
     else if (step == "open")
         openInstaller (id);
     else
-        setNotice ("NO WINDOWS INSTALLER FOR THIS PRODUCT YET", false);
+        setNotice (platform::platformTexts().noInstallerNotice, false);
 }
 
 void HubModel::openInstaller (const juce::String& id)

@@ -1,6 +1,7 @@
 #include "catalog/StageRules.h"
 
 #include "core/HubHelpers.h"
+#include "platform/PlatformTexts.h"
 
 namespace hub
 {
@@ -241,7 +242,7 @@ FaceRecord productFace (const StageInputs& inputs, const ProductEntry& entry)
         const auto version = versionOf (entry);
         face.facts = {{"VERSION", version == "Unknown" ? juce::String() : version},
                       {"FORMATS", face.formats},
-                      {"ARCHITECTURE", "WINDOWS 64-BIT"},
+                      {"ARCHITECTURE", platform::platformTexts().architecture},
                       {"LICENCE", licenceWord (entry)}};
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/HubHelpers.h"
 #include "downloads/DownloadJob.h"
+#include "platform/PlatformTexts.h"
 
 namespace hub
 {
@@ -40,7 +41,7 @@ juce::String installerBadgeFor (const juce::String& address, bool plugin)
         return "-";
 
     if (plugin)
-        return "WIN";
+        return platform::platformTexts().installerBadge;
 
     const auto cut = address.trim().upToFirstOccurrenceOf ("?", false, false);
     const auto extension =

@@ -10,8 +10,9 @@ namespace hub
     the product id (made legal) followed by ".exe" for plugins or ".zip" for other products. Pure. */
 juce::String installerFileName (const juce::String& address, const juce::String& productId, bool plugin);
 
-/** The short badge of a product's file: "-" without a usable address, "WIN" for plugins, else the
-    address's extension (cut at "?") upper-cased when 1 to 4 characters long, else "FILE". Pure. */
+/** The short badge of a product's file: "-" without a usable address, the platform's badge ("WIN" on Windows,
+   "LINUX" here) for plugins, else the address's extension (cut at "?") upper-cased when 1 to 4 characters
+   long, else "FILE". Pure. */
 juce::String installerBadgeFor (const juce::String& address, bool plugin);
 
 /** A registered uninstall command taken apart into the program to start and its parameters. */

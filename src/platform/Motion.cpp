@@ -1,12 +1,12 @@
 #include "platform/Motion.h"
 
-#include <juce_core/juce_core.h>
+#include "platform/Platform.h"
 
 namespace hub::platform
 {
 bool animationsEnabled()
 {
-    const auto value = juce::SystemStats::getEnvironmentVariable ("OMBRIX_REDUCED_MOTION", {}).trim();
-    return ! (value == "1" || value.equalsIgnoreCase ("true") || value.equalsIgnoreCase ("yes"));
+    const auto settings = services().settings;
+    return settings == nullptr || ! settings->prefersReducedMotion();
 }
 } // namespace hub::platform

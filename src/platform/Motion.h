@@ -2,8 +2,7 @@
 
 namespace hub::platform
 {
-/** Whether the desktop wants animated transitions. Linux has no single setting for this, so the
-    environment variable OMBRIX_REDUCED_MOTION=1 stands in for the desktop's "reduce motion" switch. Any
-    thread. */
+/** Whether the desktop wants animated transitions: the system settings' reduced-motion switch
+    (SystemSettings::prefersReducedMotion), read through the platform services. Any thread. */
 bool animationsEnabled();
 } // namespace hub::platform

@@ -3,6 +3,7 @@
 #include "catalog/InstalledProducts.h"
 #include "core/HubConfig.h"
 #include "downloads/ContentFiles.h"
+#include "platform/PlatformTexts.h"
 #include "platform/linux/LinuxDesktopLauncher.h"
 #include "platform/linux/LinuxRegistryReader.h"
 #include "support/LocalService.h"
@@ -382,7 +383,7 @@ TEST_F (HubModelDownloadsTest, InstallStepsAndTheirNotices)
     EXPECT_EQ (model->installerAvailability ("drosk"), 2);
 
     model->install ("halden");
-    EXPECT_EQ (model->notice(), "NO WINDOWS INSTALLER FOR THIS PRODUCT YET");
+    EXPECT_EQ (model->notice(), juce::String (platform::platformTexts().noInstallerNotice));
     EXPECT_FALSE (model->isDownloading());
     model->openInstaller ("nothing-like-it");
 

@@ -144,10 +144,11 @@ TEST (AnimatedValue, EasesJumpsAndIgnoresTheSameTarget)
 
 TEST (AnimatedValue, ReducedMotionMakesEveryDurationZero)
 {
-    setenv ("OMBRIX_REDUCED_MOTION", "1", 1);
+    setenv ("HUB_REDUCED_MOTION", "1", 1);
     EXPECT_EQ (animationMs (220.0), 0.0);
-    unsetenv ("OMBRIX_REDUCED_MOTION");
+    setenv ("HUB_REDUCED_MOTION", "0", 1);
     EXPECT_EQ (animationMs (220.0), 220.0);
+    unsetenv ("HUB_REDUCED_MOTION");
 }
 
 TEST (StageRules, NamesAndTaglines)

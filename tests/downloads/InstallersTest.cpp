@@ -1,4 +1,5 @@
 #include "downloads/Installers.h"
+#include "platform/PlatformTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST (Installers, BadgeTable)
         {"", true, "-"},
         {"#", false, "-"},
         {"ftp://x/y.zip", false, "-"},
-        {"https://x/y.run", true, "WIN"},
+        {"https://x/y.run", true, platform::platformTexts().installerBadge},
         {"https://x/pack.zip?v=2", false, "ZIP"},
         {"https://x/pack.tar.gz", false, "GZ"},
         {"https://x/pack.installer", false, "FILE"},

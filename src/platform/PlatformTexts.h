@@ -1,0 +1,24 @@
+#pragma once
+
+namespace hub::platform
+{
+/** The words the hub shows for facts about the system it runs on. The texts were written for the
+    Windows build ("WINDOWS 64-BIT", the "WIN" installer badge); each platform states its own facts here,
+    in this one place. Protocol values sent to the service and log words are not platform texts. */
+struct PlatformTexts
+{
+    const char* architecture;      ///< the ARCHITECTURE fact of a plugin
+    const char* installerBadge;    ///< the badge of a plugin's installer file
+    const char* noInstallerNotice; ///< the notice when a plugin has no installer for this system
+};
+
+/** The texts of the platform this build runs on. */
+constexpr PlatformTexts platformTexts()
+{
+#if defined(_WIN32)
+    return {"WINDOWS 64-BIT", "WIN", "NO WINDOWS INSTALLER FOR THIS PRODUCT YET"};
+#else
+    return {"LINUX 64-BIT", "LINUX", "NO LINUX INSTALLER FOR THIS PRODUCT YET"};
+#endif
+}
+} // namespace hub::platform
