@@ -282,6 +282,12 @@ juce::int64 HttpDownloadStream::read (char* destination, juce::int64 maxBytes)
     return 0;
 }
 
+bool HttpDownloadStream::redirectRefused() const
+{
+    // Only http and https are ever asked for, so an unsupported protocol can only come from a redirect.
+    return impl->result == CURLE_UNSUPPORTED_PROTOCOL;
+}
+
 juce::String HttpDownloadStream::failureText() const
 {
     if (impl->stopped)
