@@ -457,6 +457,11 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
         publishBytes (0);
         hasher.reset();
     }
+    else if (stream.redirectRefused())
+    {
+        log ("[Content] " + job.itemId + ": a redirect to a plain http address was refused");
+        return {false, Failure::refused, redirectRefusedText};
+    }
     else if (httpStatus < 200 || httpStatus >= 300)
         return {false, Failure::refused, serverSaid (httpStatus)};
     else if (httpStatus == 206)
