@@ -9,7 +9,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        window = std::make_unique<juce::DocumentWindow> ("EMPTY JUCE WINDOW", juce::Colours::black,
+        window = std::make_unique<juce::DocumentWindow> ("EMPTY JUCE WINDOW", juce::Colour (0xff17181b),
                                                          juce::DocumentWindow::allButtons);
         window->setUsingNativeTitleBar (true);
         window->centreWithSize (1200, 900);

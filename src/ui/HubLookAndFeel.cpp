@@ -2,5 +2,11 @@
 
 HubLookAndFeel::HubLookAndFeel()
 {
-    setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (backgroundArgb));
+    setAccent (juce::Colour (accentArgb));
+}
+
+void HubLookAndFeel::fillEditor (juce::Graphics& g, juce::Rectangle<float> area, juce::TextEditor& editor)
+{
+    g.setColour (editor.findColour (juce::TextEditor::backgroundColourId));
+    g.fillRect (area);
 }

@@ -1,22 +1,204 @@
 #include "account/components/HubShellComponent.h"
 
-#include "account/SignInController.h"
+#include "account/IntroDecision.h"
+#include "account/SessionStore.h"
+#include "core/LogRedaction.h"
 #include "ui/HubLookAndFeel.h"
 
-HubShellComponent::HubShellComponent()
-    : signIn (std::make_unique<hub::SignInController>())
+namespace
 {
-    setOpaque (true);
+constexpr int updateBandHeight = 96;
+constexpr int updateBarHeight = 64;
+constexpr int updateBarMargin = 16;
+
+HubShellComponent::Options applicationOptions()
+{
+    HubShellComponent::Options options;
+    options.parameters = juce::JUCEApplicationBase::getCommandLineParameterArray();
+    return options;
+}
+} // namespace
+
+HubShellComponent::HubShellComponent()
+    : HubShellComponent (applicationOptions())
+{
 }
 
-HubShellComponent::~HubShellComponent() = default;
+HubShellComponent::HubShellComponent (Options options)
+    : sessionFile (options.signIn.sessionFile)
+    , signInScreen (options.signIn)
+{
+    setOpaque (true);
+
+    // Added bottom to top: the intro overlay ends up over everything.
+    for (auto* child : std::initializer_list<juce::Component*>{&signInScreen, &mainView, &chromeBar,
+                                                               &updateBar, &updateOverlay, &introOverlay})
+        addChildComponent (child);
+
+    chromeBar.setVisible (true);
+    mainView.setChromeBar (&chromeBar);
+
+    updateBar.onChanged = [this] { resized(); };
+    updateBar.onOverlayMayChange = [this] { refreshUpdateOverlay(); };
+    updateOverlay.onChanged = [this]
+    {
+        if (signInScreen.isVisible())
+            signInScreen.focusCurrentField();
+
+        refreshUpdateOverlay();
+    };
+
+    signInScreen.onSignedIn = [this] (const juce::String& email) { freshSignIn (email); };
+    mainView.onSignOutRequested = [this] { signOut ({}); };
+    mainView.onSessionRejected = [this] { signOut (hub::sessionRenewedMessage); };
+
+    updateBar.startLaunchCheck (hub::applicationVersion());
+
+    const auto session = hub::loadSession (sessionFile);
+
+    if (session.isUsable (hub::unixNowSeconds()))
+    {
+        showMainView (session.email, session.token);
+        resized();
+        decideIntro (false, options.parameters);
+    }
+    else
+    {
+        showSignIn();
+        decideIntro (true, options.parameters);
+    }
+}
+
+HubShellComponent::~HubShellComponent()
+{
+    signInScreen.onSignedIn = nullptr;
+}
 
 bool HubShellComponent::handleDeepLink (const juce::String& text)
 {
-    return signIn->handleDeepLink (text);
+    return signInScreen.getController().handleDeepLink (text);
 }
 
+//==============================================================================
+void HubShellComponent::showSignIn()
+{
+    signInScreen.reset();
+    signInScreen.setVisible (true);
+    mainView.setVisible (false);
+    chromeBar.setNavigationVisible (false);
+    resized();
+    signInScreen.focusCurrentField();
+}
+
+void HubShellComponent::showMainView (const juce::String& email, const juce::String& token)
+{
+    signInScreen.setVisible (false);
+    mainView.setVisible (true);
+    chromeBar.setNavigationVisible (true);
+    mainView.start (email, token);
+    resized();
+}
+
+void HubShellComponent::signOut (const juce::String& message)
+{
+    mainView.endSession();
+    hub::signOutSession (sessionFile);
+    showSignIn();
+
+    if (message.isNotEmpty())
+        signInScreen.showMessage (message);
+}
+
+void HubShellComponent::freshSignIn (const juce::String& email)
+{
+    // The token is read back from the store: empty when it could not be kept, and the next
+    // authenticated call then brings the sign-in screen back.
+    const auto stored = hub::loadSession (sessionFile);
+    showMainView (email, stored.token);
+    resized();
+}
+
+void HubShellComponent::refreshUpdateOverlay()
+{
+    if (introOverlay.isActive())
+    {
+        updateOverlay.setVisible (false);
+        return;
+    }
+
+    const auto shown = updateOverlay.reevaluate();
+
+    if (shown)
+        updateOverlay.toFront (false);
+
+    juce::Logger::writeToLog (
+        hub::redactForLog (juce::String ("[Update] overlay ") + (shown ? "SHOWN" : "hidden")));
+}
+
+void HubShellComponent::decideIntro (bool signInShown, const juce::StringArray& parameters)
+{
+    const auto hubIntro = juce::SystemStats::getEnvironmentVariable ("HUB_INTRO", {});
+    const auto decision = hub::decideIntro (parameters, hubIntro, hub::introPreferenceEnabled());
+
+    if (! decision.plays)
+    {
+        juce::Logger::writeToLog (hub::redactForLog ("[Intro] off: " + decision.offReason));
+        return;
+    }
+
+    if (! hub::claimFirstIntro())
+    {
+        juce::Logger::writeToLog ("[Intro] already played in this process - not replayed");
+        return;
+    }
+
+    if (signInShown)
+    {
+        juce::Component::SafePointer<HubShellComponent> safeThis (this);
+        introOverlay.start (
+            true,
+            [safeThis]
+            {
+                if (safeThis == nullptr)
+                    return juce::Rectangle<int>();
+
+                return safeThis->signInScreen.getMarkBounds() + safeThis->signInScreen.getPosition();
+            },
+            [safeThis] (float progress)
+            {
+                if (safeThis != nullptr)
+                    safeThis->signInScreen.setIntroProgress (juce::jlimit (0.0f, 1.0f, progress));
+            });
+    }
+    else
+    {
+        introOverlay.start (false);
+    }
+
+    resized();
+}
+
+//==============================================================================
 void HubShellComponent::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (HubLookAndFeel::backgroundArgb));
+}
+
+void HubShellComponent::resized()
+{
+    auto r = getLocalBounds();
+
+    if (updateBar.isVisible())
+    {
+        const auto band = r.removeFromBottom (juce::jmin (updateBandHeight, r.getHeight()));
+        const auto width = juce::jmin (updateBar.getWantedWidth(), r.getWidth() - 2 * updateBarMargin);
+        updateBar.setBounds (band.getRight() - updateBarMargin - width, band.getY() + updateBarMargin,
+                             juce::jmax (0, width), updateBarHeight);
+    }
+
+    chromeBar.setBounds (r.withHeight (HubChromeBar::height));
+    signInScreen.setBounds (r);
+    mainView.setBounds (r.withTrimmedTop (juce::jmin (HubChromeBar::height, r.getHeight())));
+    updateOverlay.setBounds (getLocalBounds());
+    introOverlay.setBounds (getLocalBounds());
 }

@@ -1,31 +1,72 @@
 #pragma once
 
+#include "account/components/MainComponent.h"
+#include "ui/HubChromeBar.h"
+#include "ui/HubIntroOverlay.h"
+#include "ui/HubMainView.h"
+#include "update/components/HubUpdateBar.h"
+#include "update/components/HubUpdateOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <memory>
-
-namespace hub
-{
-class SignInController;
-}
-
-/** The window's whole content: switches between the sign-in screen and the signed-in main view.
-    Message thread only.
+/** The window's whole content: the chrome bar, the sign-in screen, the signed-in main view, the update bar
+    and overlay and the intro overlay. At construction it shows the main view when a usable session is
+    stored and the sign-in screen otherwise, and decides whether the intro plays; later it switches between
+    the two halves on sign-in and sign-out. Message thread.
 */
 class HubShellComponent final : public juce::Component
 {
 public:
+    struct Options
+    {
+        /** The process's command-line parameters (for "--no-intro"). */
+        juce::StringArray parameters;
+        hub::SignInController::Options signIn;
+    };
+
+    /** Reads the parameters of the running application. */
     HubShellComponent();
+    explicit HubShellComponent (Options options);
     ~HubShellComponent() override;
 
     /** Hands a launch argument or a forwarded link to the sign-in logic. Returns true when the window should
         come to the front (the text was a sign-in link, used or dropped), false when it was not one. */
     bool handleDeepLink (const juce::String& text);
 
-    void paint (juce::Graphics& g) override;
+    /** The e-mail stage, fresh, with the main view hidden. */
+    void showSignIn();
+
+    /** The main view for an account, with the sign-in screen hidden. */
+    void showMainView (const juce::String& email, const juce::String& token);
+
+    /** Ends the session (the stored session is removed) and shows the sign-in screen, with the message in its
+        error line when there is one. */
+    void signOut (const juce::String& message);
+
+    /** Lets the update overlay decide again whether it shows (not while the intro plays). */
+    void refreshUpdateOverlay();
+
+    bool isSignInShown() const { return signInScreen.isVisible(); }
+
+    MainComponent& getSignInScreen() noexcept { return signInScreen; }
+    HubMainView& getMainView() noexcept { return mainView; }
+    HubChromeBar& getChromeBar() noexcept { return chromeBar; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
-    std::unique_ptr<hub::SignInController> signIn;
+    void freshSignIn (const juce::String& email);
+    void decideIntro (bool signInShown, const juce::StringArray& parameters);
+
+    juce::File sessionFile;
+
+    HubChromeBar chromeBar;
+    MainComponent signInScreen;
+    HubMainView mainView;
+    HubUpdateBar updateBar;
+    HubUpdateOverlay updateOverlay{updateBar};
+    HubIntroOverlay introOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubShellComponent)
 };

@@ -1,0 +1,411 @@
+// A person signs in through the hub's window: the real binary under the test command's X server, the local
+// service in this process, and real X input at the widgets' places. Checks read the log and the pixels.
+
+#include "HubProcess.h"
+#include "WindowDriver.h"
+#include "X11Probe.h"
+#include "account/EmailSignIn.h"
+#include "account/components/SignInCardLayout.h"
+#include "support/TestEnvironment.h"
+#include "ui/OmbrixFontCache.h"
+
+#include <DevService.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace hub::test;
+
+namespace
+{
+constexpr int limitMs = 30000;
+constexpr const char* email = "window.user@example.com";
+constexpr const char* incorrectCodeLine = "// THE LOGIN CODE IS INCORRECT. CHECK THE CODE AND TRY AGAIN.";
+
+const juce::Colour accent{0xff81e3ff};
+const juce::Colour amber{0xffffb020};
+const juce::Colour textMuted{0xff6e737c};
+const juce::Colour white{0xffffffff};
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = limitMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (40);
+    }
+
+    return condition();
+}
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+               std::abs (a.getBlue() - b.getBlue()) <=
+           tolerance;
+}
+
+/** The error line as the card draws it: amber capitals in the 10-pixel face on the card's background. */
+juce::Image drawnErrorLine (const juce::String& line, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff17181b));
+    g.setFont (OmbrixFontCache::getInstance()->monoWithSpacing (10.0f, 0.8f));
+    g.setColour (amber);
+    g.drawFittedText (line, image.getBounds(), juce::Justification::topLeft, 2, 1.0f);
+    return image;
+}
+
+/** Pixels of an area of the window that differ clearly from a picture of the same size. */
+int differingPixels (const juce::Image& window, juce::Rectangle<int> area, const juce::Image& expected)
+{
+    int count = 0;
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x)
+            if (! near (window.getPixelAt (area.getX() + x, area.getY() + y), expected.getPixelAt (x, y), 60))
+                ++count;
+
+    return count;
+}
+
+/** How many pixels of an area are close to a colour. */
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
+{
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (near (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+
+    return count;
+}
+
+class SignInWindow : public ::testing::Test
+{
+protected:
+    SignInWindow()
+        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
+        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        , service (makeServiceOptions())
+    {
+        home.path().getChildFile ("run").createDirectory();
+        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
+        ASSERT_TRUE (service.start());
+        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
+        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
+    }
+
+    static devservice::DevService::Options makeServiceOptions()
+    {
+        devservice::DevService::Options options;
+        options.generateLargeFile = false;
+        return options;
+    }
+
+    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
+    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
+    bool logContains (const juce::String& text) const { return log().contains (text); }
+    int countLines (const juce::String& text) const
+    {
+        int count = 0;
+
+        for (const auto& line : juce::StringArray::fromLines (log()))
+            count += line.contains (text) ? 1 : 0;
+
+        return count;
+    }
+
+    /** The hub's window as it is now. The toolkit may replace the first window it maps, so every step looks
+        the window up again instead of keeping its id. 0 when there is none. */
+    unsigned long windowOf (HubProcess& process)
+    {
+        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
+    }
+
+    /** Starts the hub and waits for its window to settle: now and then the toolkit replaces the first window
+        it maps, and input sent to the replaced one is lost. */
+    bool launch (HubProcess& process)
+    {
+        if (! process.start ({HUB_APP_BINARY}))
+            return false;
+
+        unsigned long seen = 0;
+        int sameLooks = 0;
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
+                seen = window;
+                return sameLooks >= 8;
+            });
+    }
+
+    /** Clicks a point of the hub's window. */
+    bool click (HubProcess& process, juce::Point<int> point)
+    {
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                return window != 0 && driver.clickAt (window, point);
+            });
+    }
+
+    juce::Rectangle<int> sizeOf (HubProcess& process)
+    {
+        juce::Rectangle<int> size;
+        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
+        return size;
+    }
+
+    /** Closes the window with its close button and waits for the hub to end (see AppSmokeTest). */
+    std::optional<int> closeAndWaitForExit (HubProcess& process)
+    {
+        for (int waited = 0; waited < limitMs; waited += 2000)
+        {
+            if (const auto window = windowOf (process))
+                x11.requestClose (window);
+
+            if (const auto exitCode = process.waitForExit (2000))
+                return exitCode;
+
+            if (! process.isRunning())
+                return std::nullopt;
+        }
+
+        return std::nullopt;
+    }
+
+    SignInCardLayout cardLayout (HubProcess& process, int stage, int errorLines)
+    {
+        const auto size = sizeOf (process);
+        SignInCardLayout::Inputs inputs;
+        inputs.stage = stage;
+        inputs.googleShown = true;
+        inputs.errorLines = errorLines;
+        return SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
+    }
+
+    /** Waits until the window shows something, and returns that picture. */
+    template <typename Shows>
+    juce::Image waitUntilDrawn (HubProcess& process, Shows shows)
+    {
+        juce::Image image;
+        waitFor (
+            [&]
+            {
+                image = driver.capture (windowOf (process));
+                return image.isValid() && shows (image);
+            });
+        return image;
+    }
+
+    void saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        EXPECT_TRUE (WindowDriver::save (
+            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("window-" + name + ".png")));
+    }
+
+    TemporaryFolder home;
+    ScopedEnvironmentVariable configHome, runtimeDir;
+    devservice::DevService service;
+    std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
+    X11Probe x11;
+    WindowDriver driver;
+};
+
+TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
+{
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+    ASSERT_TRUE (hub.isRunning()) << log();
+
+    // The e-mail stage: the white SEND LOGIN CODE button and the Google door are drawn where the card puts
+    // them.
+    auto card = cardLayout (hub, 0, 0);
+    auto image = waitUntilDrawn (
+        hub,
+        [&] (const juce::Image& shot) {
+            return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4), white, 6);
+        });
+    EXPECT_TRUE (near (image.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4), white, 6));
+    EXPECT_GT (countNear (image, card.mark, accent), 40);
+    EXPECT_GT (countNear (image, card.googleButton, juce::Colour (0xff26282e)),
+               card.googleButton.getWidth() * 10);
+    saveScreenshot (image, "email");
+
+    ASSERT_TRUE (click (hub, card.emailField.getCentre()));
+    ASSERT_TRUE (driver.type (email));
+    ASSERT_TRUE (click (hub, card.sendButton.getCentre()));
+
+    // The service mails a code and the card turns to the code stage: six dashes in the empty code field.
+    ASSERT_TRUE (waitFor ([&] { return service.lastLoginCode (email).isNotEmpty(); })) << log();
+    const auto code = service.lastLoginCode (email);
+    card = cardLayout (hub, 1, 0);
+    const auto firstDash =
+        juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return countNear (shot, firstDash, textMuted, 10) >= 25; });
+    saveScreenshot (image, "code");
+    ASSERT_GE (countNear (image, firstDash, textMuted), 25) << "no code stage drawn";
+    EXPECT_TRUE (logContains ("[Auth] send login code requested for"));
+    EXPECT_FALSE (logContains (email)); // addresses are masked in the log
+
+    // A wrong code, typed straight away: the code stage gives its field the keyboard focus. The amber error
+    // line appears above the form.
+    ASSERT_TRUE (driver.type (code == "000000" ? "111111" : "000000"));
+    ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
+    card = cardLayout (hub, 1, SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return countNear (shot, card.errorLine, amber) > 80; });
+    EXPECT_GT (countNear (image, card.errorLine, amber), 80) << "no error line drawn";
+
+    // The drawn line is exactly this sentence: the same sentence drawn here matches it, another does not.
+    const auto differences =
+        differingPixels (image, card.errorLine, drawnErrorLine (incorrectCodeLine, card.errorLine));
+    EXPECT_LT (differences, 20) << "the error line reads differently";
+    EXPECT_GT (
+        differingPixels (image, card.errorLine,
+                         drawnErrorLine ("// THE LOGIN CODE HAS EXPIRED OR IS LOCKED.", card.errorLine)),
+        10 * differences + 100);
+    EXPECT_TRUE (logContains ("invalid_code") || logContains ("-> 400")) << log();
+    saveScreenshot (image, "wrong-code");
+
+    // The right code, typed over the wrong one, and VERIFY CODE: the signed-in view with the account's
+    // address.
+    ASSERT_TRUE (click (hub, card.codeField.getCentre()));
+    ASSERT_TRUE (driver.key ("ctrl+a"));
+    ASSERT_TRUE (driver.type (code));
+    ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
+    EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
+
+    const auto size = sizeOf (hub);
+    const auto panel =
+        juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 300);
+    const auto signOut = juce::Rectangle<int> (panel.getX() + 40, panel.getBottom() - 72, 160, 32);
+    const auto emailLine = juce::Rectangle<int> (panel.getX() + 40, panel.getY() + 146, 440, 20);
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return countNear (shot, signOut, white, 30) > 15; });
+    EXPECT_GT (countNear (image, signOut, white, 30), 15) << "no SIGN OUT drawn";
+    EXPECT_GT (countNear (image, emailLine, juce::Colour (0xffe8e9ec)), 100) << "no address drawn";
+    saveScreenshot (image, "signed-in");
+
+    ASSERT_EQ (closeAndWaitForExit (hub), 0) << log();
+
+    // Back again: straight into the signed-in view.
+    HubProcess again;
+    ASSERT_TRUE (launch (again)) << log();
+    image = waitUntilDrawn (again, [&] (const juce::Image& shot)
+                            { return countNear (shot, signOut, white, 30) > 15; });
+    EXPECT_GT (countNear (image, signOut, white, 30), 15)
+        << "not signed in after a relaunch; running: " << again.isRunning() << "\n"
+        << log();
+    EXPECT_EQ (countLines ("[Session] auth state version 1 (sign in)"), 2);
+
+    // SIGN OUT: the e-mail stage with an empty field (its placeholder shows) and no session file.
+    ASSERT_TRUE (click (again, signOut.getCentre()));
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token store cleared"); })) << log();
+    EXPECT_FALSE (supportFolder().getChildFile ("hub-session.dat").exists());
+    // The pointer still rests where SIGN OUT was, which is over SEND LOGIN CODE: white, or the accent of
+    // hover.
+    card = cardLayout (again, 0, 0);
+    const auto sendCorner = card.sendButton.getPosition() + juce::Point<int> (4, 4);
+    const auto sendDrawn = [&] (const juce::Image& shot)
+    {
+        return near (shot.getPixelAt (sendCorner.x, sendCorner.y), white, 6) ||
+               near (shot.getPixelAt (sendCorner.x, sendCorner.y), accent, 6);
+    };
+    image = waitUntilDrawn (again, sendDrawn);
+    EXPECT_TRUE (sendDrawn (image));
+    EXPECT_GT (countNear (image, card.emailField.withTrimmedLeft (10).withWidth (120), textMuted, 30), 20)
+        << "the placeholder should show in the empty e-mail field";
+    saveScreenshot (image, "signed-out");
+
+    EXPECT_EQ (closeAndWaitForExit (again), 0) << log();
+}
+
+TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
+{
+    // The desktop's opener is a stand-in that notes the address instead of starting a browser.
+    const auto tools = home.path().getChildFile ("tools");
+    const auto opened = home.path().getChildFile ("opened.txt");
+    tools.createDirectory();
+    const auto opener = tools.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText (
+        "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    ScopedEnvironmentVariable path (
+        "PATH",
+        (tools.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"))
+            .toStdString());
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+
+    const auto card = cardLayout (hub, 0, 0);
+    // A press that reached a window being replaced is lost; CONTINUE WITH GOOGLE is pressed again until the
+    // hub starts the flow (a second press while it waits is ignored by the hub anyway).
+    const auto started = [&] { return logContains ("[Google] started: state="); };
+
+    for (int press = 0; press < 3 && ! started(); ++press)
+    {
+        ASSERT_TRUE (click (hub, card.googleButton.getCentre()));
+        waitFor (started, 5000);
+    }
+
+    ASSERT_TRUE (waitFor ([&] { return opened.loadFileAsString().trim().isNotEmpty(); })) << log();
+    EXPECT_TRUE (logContains ("[Google] started: state="));
+
+    // While the browser is out, the door is disabled: its label is no longer drawn in the bright text colour.
+    const auto image = waitUntilDrawn (
+        hub, [&] (const juce::Image& shot)
+        { return countNear (shot, card.googleButton.reduced (60, 4), juce::Colour (0xffe8e9ec), 20) == 0; });
+    EXPECT_EQ (countNear (image, card.googleButton.reduced (60, 4), juce::Colour (0xffe8e9ec), 20), 0);
+    saveScreenshot (image, "google-waiting");
+
+    // Acting as the browser: the start page offers the link back to the hub.
+    const auto address = opened.loadFileAsString().trim();
+    ASSERT_TRUE (address.startsWith (service.googleStartUrl())) << address;
+    const auto page = juce::URL (address).readEntireTextStream();
+    const auto link = page.fromFirstOccurrenceOf ("id=\"continue\" href=\"", false, false)
+                          .upToFirstOccurrenceOf ("\"", false, false)
+                          .replace ("&amp;", "&");
+    ASSERT_TRUE (link.startsWith ("ombrixhub://auth?code=")) << page;
+
+    // The desktop starts the hub with the link; that launch hands it over to the running hub and ends.
+    HubProcess handOver;
+    ASSERT_TRUE (handOver.start ({HUB_APP_BINARY, link}));
+    EXPECT_EQ (handOver.waitForExit (limitMs), 0);
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] signed in"); })) << log();
+
+    const auto size = sizeOf (hub);
+    const auto panel =
+        juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 300);
+    const auto signOut = juce::Rectangle<int> (panel.getX() + 40, panel.getBottom() - 72, 160, 32);
+    const auto signedIn = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                                          { return countNear (shot, signOut, white, 30) > 15; });
+    EXPECT_GT (countNear (signedIn, signOut, white, 30), 15);
+    EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
+    EXPECT_FALSE (logContains (
+        link.fromFirstOccurrenceOf ("code=", false, false).upToFirstOccurrenceOf ("&", false, false)));
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
+} // namespace

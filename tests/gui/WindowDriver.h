@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+struct _XDisplay;
+
+namespace hub::test
+{
+/** Drives a window the way a person does, with real input events from the X server (xdotool, through
+    XTest), and reads back what the window shows. */
+class WindowDriver final
+{
+public:
+    /** Connects to the X server of $DISPLAY. */
+    WindowDriver();
+    ~WindowDriver();
+
+    bool connected() const { return display != nullptr; }
+
+    /** The window's size; empty when it cannot be read. */
+    juce::Rectangle<int> windowSize (unsigned long window);
+
+    /** What the window shows now; invalid when it cannot be read. */
+    juce::Image capture (unsigned long window);
+
+    /** Moves the pointer to a point of the window and clicks the left button. */
+    bool clickAt (unsigned long window, juce::Point<int> point);
+
+    /** Types text into whatever has the keyboard focus. */
+    bool type (const juce::String& text);
+
+    /** Presses one key by its X name ("Return", "ctrl+a"). */
+    bool key (const juce::String& keyName);
+
+    /** Writes an image as a PNG file. */
+    static bool save (const juce::Image& image, const juce::File& file);
+
+    /** True when the pointer is at the point of the window. */
+    bool pointerIsAt (unsigned long window, juce::Point<int> point);
+
+private:
+    bool runTool (const juce::StringArray& arguments);
+
+    ::_XDisplay* display = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE (WindowDriver)
+};
+} // namespace hub::test
