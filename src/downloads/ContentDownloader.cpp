@@ -485,7 +485,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     // A body larger than the caller allows is refused before it can fill the disk; its partial is useless.
     if (job.maxBytes > 0 && expectedTotal > job.maxBytes)
     {
-        partial.deleteFile();
+        deletePartial (job);
         return {false, Failure::refused, tooLargeText (job.maxBytes)};
     }
 
@@ -554,7 +554,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
         if (job.maxBytes > 0 && bytesDone > job.maxBytes)
         {
             out.reset();
-            partial.deleteFile();
+            deletePartial (job);
             return {false, Failure::refused, tooLargeText (job.maxBytes)};
         }
 
