@@ -1,4 +1,5 @@
 #include "downloads/ContentDownloader.h"
+#include "core/HubHelpers.h"
 #include "downloads/DownloadMeter.h"
 #include "downloads/HttpDownloadStream.h"
 #include "downloads/PipelinedSha256.h"
@@ -14,6 +15,8 @@ namespace
 {
 const char* const downloaderThreadName = "ombrix hub content downloader";
 
+const char* const redirectRefusedText =
+    "Download refused: the server redirected to an insecure address (no usable installer address).";
 const char* const unreachableText = "Couldn't reach the download server. Check your connection.";
 const char* const interruptedText = "Download interrupted. Check your connection.";
 const char* const diskFailedText = "Disk write failed (out of space?).";
@@ -39,6 +42,11 @@ juce::String sizeText (juce::int64 bytes)
 juce::String serverSaid (int status)
 {
     return "Download failed (server said " + juce::String (status) + ").";
+}
+
+juce::String tooLargeText (juce::int64 limit)
+{
+    return "Download too large: the file is bigger than " + hub::describeSize (limit) + ".";
 }
 
 juce::String incompleteText (juce::int64 bytes, juce::int64 expected)
@@ -388,6 +396,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     options.connectionTimeoutMs = timeouts.connectionMs;
     options.stallSeconds = timeouts.stallSeconds;
     options.maxRedirects = 5;
+    options.trustedCertificate = timeouts.trustedCertificate;
     options.shouldStop = [this] { return stopRequested(); };
 
     if (existing > 0)
@@ -414,6 +423,12 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     {
         if (stream.wasStopped())
             return {false, Failure::cancelled, cancelledText};
+
+        if (stream.redirectRefused())
+        {
+            log ("[Content] " + job.itemId + ": a redirect to a plain http address was refused");
+            return {false, Failure::refused, redirectRefusedText};
+        }
 
         log ("[Content] " + job.itemId + ": no answer from the download server (" + stream.failureText() +
              ")");
@@ -442,6 +457,11 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
         publishBytes (0);
         hasher.reset();
     }
+    else if (stream.redirectRefused())
+    {
+        log ("[Content] " + job.itemId + ": a redirect to a plain http address was refused");
+        return {false, Failure::refused, redirectRefusedText};
+    }
     else if (httpStatus < 200 || httpStatus >= 300)
         return {false, Failure::refused, serverSaid (httpStatus)};
     else if (httpStatus == 206)
@@ -461,6 +481,13 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
 
     const auto length = stream.contentLength();
     const auto expectedTotal = length > 0 ? existing + length : (juce::int64) 0;
+
+    // A body larger than the caller allows is refused before it can fill the disk; its partial is useless.
+    if (job.maxBytes > 0 && expectedTotal > job.maxBytes)
+    {
+        deletePartial (job);
+        return {false, Failure::refused, tooLargeText (job.maxBytes)};
+    }
 
     if (job.sizeBytes <= 0 && expectedTotal > 0)
     {
@@ -523,6 +550,13 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
         }
 
         bytesDone += got;
+
+        if (job.maxBytes > 0 && bytesDone > job.maxBytes)
+        {
+            out.reset();
+            deletePartial (job);
+            return {false, Failure::refused, tooLargeText (job.maxBytes)};
+        }
 
         if (meter.update (nowMs(), bytesDone, total))
         {

@@ -60,8 +60,9 @@ public:
     /** Time limits of each request. */
     struct Timeouts
     {
-        int connectionMs = 15000; ///< to connect
-        int stallSeconds = 15;    ///< a connection that delivers nothing this long counts as broken
+        int connectionMs = 15000;      ///< to connect
+        int stallSeconds = 15;         ///< a connection that delivers nothing this long counts as broken
+        juce::File trustedCertificate; ///< when set, a PEM certificate trusted besides the system's (tests)
     };
 
     using FileFinished = std::function<void (const juce::String& productId, const juce::String& itemId)>;

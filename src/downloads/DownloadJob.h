@@ -17,6 +17,7 @@ struct DownloadJob
     juce::String sha256;       ///< expected SHA-256 digest as hex; empty when none is published
     juce::int64 minBytes = 0;  ///< with sizeBytes unknown: the least a finished file may have (0: 1 byte)
     juce::int64 sizeHint = 0;  ///< with sizeBytes unknown: an expected total, used only for progress
+    juce::int64 maxBytes = 0;  ///< when > 0, a body larger than this ends the download and drops the ".part"
 };
 
 /** True when the name can only ever mean a file directly inside a folder: not empty, not "." or "..",

@@ -282,6 +282,15 @@ juce::int64 HttpDownloadStream::read (char* destination, juce::int64 maxBytes)
     return 0;
 }
 
+bool HttpDownloadStream::redirectRefused() const
+{
+    // Only http and https are ever asked for, so an unsupported protocol can only come from a redirect; a
+    // redirect answer that is the final one was not followed because its scheme is not allowed.
+    return impl->result == CURLE_UNSUPPORTED_PROTOCOL ||
+           (impl->status >= 300 && impl->status < 400 && impl->status != 304 &&
+            impl->headers.getValue ("location", {}).isNotEmpty());
+}
+
 juce::String HttpDownloadStream::failureText() const
 {
     if (impl->stopped)

@@ -56,6 +56,10 @@ public:
         declared length, or shouldStop said stop. */
     juce::int64 read (char* destination, juce::int64 maxBytes);
 
+    /** True when open() failed because a redirect led to a scheme that may not be followed (https to http).
+     */
+    bool redirectRefused() const;
+
     /** What went wrong, for a log line; empty when nothing did. */
     juce::String failureText() const;
 

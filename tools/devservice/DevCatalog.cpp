@@ -1,3 +1,4 @@
+#include "DevCrypto.h"
 #include "DevData.h"
 #include "DevHttp.h"
 #include "DevServiceImpl.h"
@@ -317,10 +318,29 @@ void DevService::Impl::registerCatalogRoutes()
              {"is_required_update", false},
              {"release_notes", "Faster catalog start-up.\nSample previews resume where they stopped."}});
 
+        // The Linux hub reads its own row, spelt in the same mix.
+        auto* fields = answer.getDynamicObject();
+        fields->setProperty ("linux_latest_version", row.latest);
+        fields->setProperty ("linux_download_url", url);
+        fields->setProperty ("linuxMinSupportedVersion", row.floor);
+        fields->setProperty ("linux_build_number", row.build.getIntValue());
+
         if (row.publishSha256)
-            answer.getDynamicObject()->setProperty ("windowsSha256", digest);
+        {
+            fields->setProperty ("windowsSha256", digest);
+            fields->setProperty ("linuxSha256", digest);
+        }
 
         return okReply (answer);
+    };
+
+    // The hub installer's detached signature, made with the test key over the served file's digest.
+    getRoutes["/files/" + hubInstallerPath().toStdString() + ".sig"] = [this] (const httplib::Request&)
+    {
+        Reply r;
+        r.contentType = "text/plain";
+        r.body = hubInstallerSignature (hubUpdateTestKeySeed(), digestOf (hubInstallerPath())).toStdString();
+        return r;
     };
 
     getRoutes["/account/subscribe"] = [] (const httplib::Request&)

@@ -3,6 +3,7 @@
 #include "core/JsonGuard.h"
 #include "core/Utf8Text.h"
 
+#include <memory>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -184,5 +185,63 @@ juce::String verifyHs256Token (const juce::String& secret, const juce::String& t
         return {};
 
     return payload.getProperty ("email", {}).toString();
+}
+} // namespace devservice
+
+namespace devservice
+{
+juce::MemoryBlock hubUpdateTestKeySeed()
+{
+    juce::MemoryBlock seed;
+    seed.loadFromHexString ("0f0b25c9343a64470eadabaf3f2b1f4f25690f2b90be014bc59ac4b8a8b801ab");
+    return seed;
+}
+
+namespace
+{
+std::unique_ptr<EVP_PKEY, decltype (&EVP_PKEY_free)> ed25519Key (const juce::MemoryBlock& seed)
+{
+    return {seed.getSize() == 32
+                ? EVP_PKEY_new_raw_private_key (EVP_PKEY_ED25519, nullptr,
+                                                static_cast<const unsigned char*> (seed.getData()), 32)
+                : nullptr,
+            &EVP_PKEY_free};
+}
+} // namespace
+
+juce::MemoryBlock ed25519PublicKey (const juce::MemoryBlock& seed)
+{
+    const auto key = ed25519Key (seed);
+    unsigned char out[32];
+    size_t length = sizeof (out);
+
+    if (key == nullptr || EVP_PKEY_get_raw_public_key (key.get(), out, &length) != 1)
+        return {};
+
+    return juce::MemoryBlock (out, length);
+}
+
+juce::MemoryBlock ed25519Sign (const juce::MemoryBlock& seed, const void* message, size_t size)
+{
+    const auto key = ed25519Key (seed);
+    std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned char out[64];
+    size_t length = sizeof (out);
+
+    if (key == nullptr || context == nullptr ||
+        EVP_DigestSignInit (context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
+        EVP_DigestSign (context.get(), out, &length, static_cast<const unsigned char*> (message), size) != 1)
+        return {};
+
+    return juce::MemoryBlock (out, length);
+}
+
+juce::String hubInstallerSignature (const juce::MemoryBlock& seed, const juce::String& digestHex)
+{
+    juce::MemoryBlock digest;
+    digest.loadFromHexString (digestHex);
+    auto file = ed25519Sign (seed, digest.getData(), digest.getSize());
+    file.append (ed25519PublicKey (seed).getData(), 32);
+    return juce::Base64::toBase64 (file.getData(), file.getSize());
 }
 } // namespace devservice

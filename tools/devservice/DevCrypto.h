@@ -38,3 +38,20 @@ juce::String signHs256Token (const juce::String& secret, const juce::String& ema
 /** The e-mail of an HS256 token with a good signature whose `exp` lies after `now`; empty otherwise. */
 juce::String verifyHs256Token (const juce::String& secret, const juce::String& token, juce::int64 now);
 } // namespace devservice
+
+namespace devservice
+{
+/** The 32-byte seed of the test key that signs the hub installers this service publishes. Only the tests'
+    and the demo's builds of the hub trust its public key; no release build does. */
+juce::MemoryBlock hubUpdateTestKeySeed();
+
+/** The Ed25519 public key of a 32-byte seed; empty when the seed is not 32 bytes. */
+juce::MemoryBlock ed25519PublicKey (const juce::MemoryBlock& seed);
+
+/** The 64-byte Ed25519 signature of the message under a 32-byte seed; empty on failure. */
+juce::MemoryBlock ed25519Sign (const juce::MemoryBlock& seed, const void* message, size_t size);
+
+/** A hub installer's detached signature file as published: base64 of the signature over the file's raw
+    32-byte SHA-256 digest (given as hex), followed by the signer's public key. */
+juce::String hubInstallerSignature (const juce::MemoryBlock& seed, const juce::String& digestHex);
+} // namespace devservice

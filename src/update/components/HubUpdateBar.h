@@ -1,30 +1,58 @@
 #pragma once
 
+#include "ui/HubButtons.h"
+#include "update/UpdateBarController.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
-/** The strip that offers a newer hub. Until the self-update work lands it checks nothing and stays hidden;
-    it keeps its place among the shell's children so that their order and layout hold. Message thread. */
+/** The small floating card at the bottom right of the window that offers a newer hub, shows its download
+    and the checks, and opens the installer. A view over UpdateBarController: it lays out, paints and
+    forwards presses. Visible exactly when the controller's state is not hidden. Message thread.
+*/
 class HubUpdateBar final : public juce::Component
 {
 public:
-    HubUpdateBar() { setVisible (false); }
+    HubUpdateBar();
+    explicit HubUpdateBar (hub::UpdateBarController::Options options);
+    ~HubUpdateBar() override;
 
-    /** Starts the launch check for the given application version. */
-    void startLaunchCheck (const juce::String& version) { checkedVersion = version; }
+    /** Creates the flow for the given application version and starts the launch check. */
+    void startLaunchCheck (const juce::String& version);
 
-    /** The width the bar asks for. */
-    int getWantedWidth() const { return 420; }
+    /** The width the bar asks for; constant while the numbers of a download change. */
+    int getWantedWidth() const;
 
-    /** Called when the bar's size or visibility changed. */
+    /** The flow behind the bar; null before startLaunchCheck. */
+    hub::UpdateBarController* getController() noexcept { return controller.get(); }
+
+    /** Called after every state change (the shell lays itself out again). */
     std::function<void()> onChanged;
 
-    /** Called when the update overlay may have to appear or go. */
+    /** Called when the update overlay may have to appear, go or follow the progress. */
     std::function<void()> onOverlayMayChange;
 
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The 12-pixel title face and the 10-pixel status face. */
+    static juce::Font titleFont();
+    static juce::Font statusFont();
+
 private:
-    juce::String checkedVersion;
+    void refresh();
+    int buttonsWidth (const hub::UpdateBarController::BarView& view) const;
+    int primaryWidth() const;
+
+    hub::UpdateBarController::Options options;
+    std::unique_ptr<hub::UpdateBarController> controller;
+    hub::UpdateBarController::BarView view;
+
+    HubActionButton primary{"DOWNLOAD"};
+    HubMutedTextButton secondary{"LATER"};
+    HubMutedTextButton cancel{"CANCEL"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubUpdateBar)
 };

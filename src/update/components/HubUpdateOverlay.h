@@ -1,26 +1,63 @@
 #pragma once
 
+#include "ui/HubButtons.h"
 #include "update/components/HubUpdateBar.h"
 
-/** The full-window notice of a required update. Until the self-update work lands it never has anything to
-    show and stays hidden. Message thread. */
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** The centred card on an opaque backdrop that announces a newer hub once per launch (unless postponed),
+    with its release notes, UPDATE, REMIND ME LATER and, after the installer opened, DISMISS. It follows
+    the update bar's flow and copies its decision on every reevaluate(). Message thread.
+*/
 class HubUpdateOverlay final : public juce::Component
 {
 public:
-    explicit HubUpdateOverlay (HubUpdateBar& barToWatch)
-        : bar (barToWatch)
-    {
-        setVisible (false);
-    }
+    explicit HubUpdateOverlay (HubUpdateBar& barToWatch);
+    ~HubUpdateOverlay() override;
 
-    /** Decides again whether to show; true when it is now visible. */
-    bool reevaluate() { return isVisible(); }
+    /** Copies the decision and the bar's state again and shows or hides itself; true when now visible. */
+    bool reevaluate();
 
-    /** Called when the overlay closed or changed. */
+    /** Called after each button press (the shell refreshes the overlay and puts the focus back). */
     std::function<void()> onChanged;
 
+    /** The card's bounds inside the overlay. */
+    juce::Rectangle<int> getCardBounds() const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int cardWidth = 520;
+    static constexpr int notesWidth = 456;
+    static constexpr int notesLimit = 200;
+
 private:
+    /** The release notes, wrapped to the notes width and as tall as their text. */
+    class Notes final : public juce::Component
+    {
+    public:
+        void setText (const juce::String& text);
+        void paint (juce::Graphics&) override;
+
+    private:
+        juce::TextLayout layout;
+        juce::AttributedString attributed;
+    };
+
+    int statePart() const;
+    int notesBlockEnd() const;
+    void pressed (const std::function<void (hub::UpdateBarController&)>& action);
+
     HubUpdateBar& bar;
+    hub::UpdateBarController::OverlayView view;
+
+    juce::Viewport notesViewport;
+    Notes notes;
+    HubActionButton update{"UPDATE"};
+    HubMutedTextButton remindLater{"REMIND ME LATER"};
+    HubMutedTextButton dismiss{"DISMISS"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubUpdateOverlay)
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace hub
+{
+/** The one place that names whose signatures the hub accepts on its own installer: Ed25519 public keys,
+    32 bytes each, written in base64. More than one may be listed so that a new key can be rolled out
+    before the old one is retired.
+
+    A release build (HUB_RELEASE_BUILD) lists only the maker's release keys, given at configure time in
+    HUB_RELEASE_UPDATE_KEYS; every other build lists only the local service's test key, so the tests and
+    the demo can update against the local service and never trust a release key. Any thread.
+*/
+juce::StringArray pinnedUpdateKeys();
+} // namespace hub

@@ -1,0 +1,291 @@
+#include "update/VersionCheck.h"
+
+#include "core/HubConfig.h"
+#include "core/HubHelpers.h"
+#include "core/LogRedaction.h"
+#include "service/ServiceClient.h"
+#include "update/UpdateGates.h"
+
+#include <limits>
+
+namespace hub
+{
+namespace
+{
+// This system's keys of the row; the Windows build reads the windows_* keys in their place.
+constexpr const char* latestKey = "linux_latest_version";
+constexpr const char* latestAltKey = "linuxLatestVersion";
+constexpr const char* urlKey = "linux_download_url";
+constexpr const char* urlAltKey = "linuxDownloadURL";
+constexpr const char* floorKey = "linux_min_supported_version";
+constexpr const char* floorAltKey = "linuxMinSupportedVersion";
+constexpr const char* sha256Key = "linux_sha256";
+constexpr const char* sha256AltKey = "linuxSha256";
+constexpr const char* buildKey = "linux_build_number";
+constexpr const char* buildAltKey = "linuxBuildNumber";
+
+const char* const verdictWords[] = {"unreadable",      "no-version-field",   "no-installed-version",
+                                    "up-to-date",      "installed-is-newer", "no-windows-address",
+                                    "update-available"};
+
+bool isNullText (const juce::String& text)
+{
+    return text.isEmpty() || text == "null";
+}
+
+juce::String readText (const juce::var& row, const char* name, const char* altName)
+{
+    auto text = row.getProperty (name, {}).toString().trim();
+
+    if (isNullText (text))
+        text = row.getProperty (altName, {}).toString().trim();
+
+    return text == "null" ? juce::String() : text;
+}
+
+bool allDigits (const juce::String& text)
+{
+    return text.isNotEmpty() && text.containsOnly ("0123456789");
+}
+
+/** The value of a text of digits, or 0 when it does not fit an int. */
+int digitsValue (const juce::String& digits)
+{
+    juce::int64 value = 0;
+
+    for (auto c : digits)
+    {
+        value = value * 10 + (c - '0');
+
+        if (value > std::numeric_limits<int>::max())
+            return 0;
+    }
+
+    return (int) value;
+}
+
+juce::String orNone (const juce::String& text)
+{
+    return text.isEmpty() ? juce::String ("<none>") : text;
+}
+
+juce::String orNone (int number)
+{
+    return number > 0 ? juce::String (number) : juce::String ("<none>");
+}
+} // namespace
+
+//==============================================================================
+BuildNumber readBuildNumber (const juce::var& row, const juce::String& name, const juce::String& altName)
+{
+    const juce::Identifier nameId (name), altId (altName);
+    auto value = row.getProperty (nameId, {});
+
+    if (value.isVoid())
+        value = row.getProperty (altId, {});
+
+    if (value.isVoid())
+    {
+        const auto* object = row.getDynamicObject();
+        const auto present =
+            object != nullptr && (object->hasProperty (nameId) || object->hasProperty (altId));
+        return {0, present ? "null" : "absent"};
+    }
+
+    if (value.isInt() || value.isInt64() || value.isDouble())
+    {
+        const auto number = (double) value;
+
+        if (number >= 1.0 && number <= (double) std::numeric_limits<int>::max() &&
+            std::floor (number) == number)
+            return {(int) number, "number"};
+
+        return {0, "number(unusable)"};
+    }
+
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+
+        if (isNullText (text))
+            return {0, "string(null)"};
+
+        if (allDigits (text) && digitsValue (text) > 0)
+            return {digitsValue (text), "string"};
+
+        return {0, "string(unusable)"};
+    }
+
+    return {0, "unusable"};
+}
+
+InstalledVersion InstalledVersion::fromStamp (const juce::String& stamp)
+{
+    InstalledVersion installed;
+    installed.full = stamp.trim();
+
+    auto parts = juce::StringArray::fromTokens (installed.full, ".", {});
+    parts.removeEmptyStrings (false);
+
+    juce::StringArray head;
+
+    for (int i = 0; i < juce::jmin (3, parts.size()); ++i)
+        head.add (parts[i]);
+
+    installed.cut = head.joinIntoString (".");
+    installed.build = parts.size() > 3 && allDigits (parts[3]) ? digitsValue (parts[3]) : 0;
+    return installed;
+}
+
+//==============================================================================
+juce::String verdictWord (int verdictIndex)
+{
+    if (verdictIndex >= 0 && verdictIndex < (int) std::size (verdictWords))
+        return verdictWords[verdictIndex];
+
+    return "unknown";
+}
+
+int verdict (const InstalledVersion& installed, const VersionRow& row)
+{
+    if (! row.readable)
+        return verdictUnreadable;
+
+    if (row.latestVersion.isEmpty())
+        return verdictNoVersionField;
+
+    if (installed.cut.isEmpty())
+        return verdictNoInstalledVersion;
+
+    const auto offered =
+        isAllowedInstallerAddress (row.installerUrl) ? verdictUpdateAvailable : verdictNoInstallerAddress;
+    const auto c = compareVersions (installed.cut, row.latestVersion);
+
+    if (c > 0)
+        return verdictInstalledIsNewer;
+
+    if (c < 0)
+        return offered;
+
+    if (installed.build == 0 || row.installerBuild == 0 || installed.build == row.installerBuild)
+        return verdictUpToDate;
+
+    return row.installerBuild < installed.build ? verdictInstalledIsNewer : offered;
+}
+
+bool isMandatory (const InstalledVersion& installed, const VersionRow& row)
+{
+    return row.floor.isNotEmpty() && installed.cut.isNotEmpty() &&
+           compareVersions (installed.cut, row.floor) < 0;
+}
+
+juce::String latestLabel (const InstalledVersion& installed, const VersionRow& row)
+{
+    if (row.installerBuild > 0 && installed.cut == row.latestVersion)
+        return row.latestVersion + " (" + juce::String (row.installerBuild) + ")";
+
+    return row.latestVersion;
+}
+
+juce::String installedLabel (const InstalledVersion& installed, const VersionRow& row)
+{
+    if (row.installerBuild > 0 && installed.cut == row.latestVersion && installed.build > 0)
+        return installed.cut + " (" + juce::String (installed.build) + ")";
+
+    return installed.cut;
+}
+
+//==============================================================================
+VersionRow readVersionRow (const ApiResult& answer, const juce::String& product)
+{
+    VersionRow row;
+
+    if (! answer.ok)
+    {
+        juce::Logger::writeToLog (
+            redactForLog ("[Update] version row unreadable for '" + product + "' reason=" + answer.reason +
+                          " http=" + juce::String (answer.status) + " -> nothing is claimed"));
+        return row;
+    }
+
+    auto body = answer.json;
+
+    if (auto* object = body.getDynamicObject(); object != nullptr && object->hasProperty ("data"))
+        body = object->getProperty ("data");
+
+    if (auto* object = body.getDynamicObject(); object != nullptr && object->hasProperty ("version"))
+        body = object->getProperty ("version");
+
+    if (body.getDynamicObject() == nullptr)
+    {
+        juce::Logger::writeToLog ("[Update] version row for '" + product + "' had no readable body");
+        return row;
+    }
+
+    row.readable = true;
+    row.product = readText (body, "product", "product");
+    row.latestVersion = readText (body, latestKey, latestAltKey);
+    row.versionSource = "linux_latest_version";
+
+    if (row.latestVersion.isEmpty())
+    {
+        row.latestVersion = readText (body, "latest_version", "latestVersion");
+        row.versionSource = "latest_version (legacy fallback)";
+    }
+
+    row.installerUrl = readText (body, urlKey, urlAltKey);
+    row.macUrl = readText (body, "mac_download_url", "macDownloadURL");
+    row.releaseNotes = readText (body, "release_notes", "releaseNotes");
+    row.requiredFlag = (bool) body.getProperty ("is_required_update", false);
+    row.floor = readText (body, floorKey, floorAltKey);
+    row.sha256 = readText (body, sha256Key, sha256AltKey).toLowerCase();
+
+    const auto build = readBuildNumber (body, buildKey, buildAltKey);
+    const auto macBuild = readBuildNumber (body, "mac_build_number", "macBuildNumber");
+    row.installerBuild = build.number;
+    row.macBuild = macBuild.number;
+
+    juce::Logger::writeToLog (redactForLog (
+        "[Update] version row -> product=" + product + " latest=" + row.latestVersion + " version_source=" +
+        row.versionSource + " win_url=" + (row.installerUrl.isNotEmpty() ? "present" : "MISSING") +
+        " required_flag=" + (row.requiredFlag ? "1" : "0") + " floor=" + orNone (row.floor) +
+        " sha256=" + (row.sha256.isNotEmpty() ? "present" : "<none>") +
+        " win_build=" + orNone (row.installerBuild) + " (" + build.diagnosis + ")" +
+        " mac_build=" + orNone (row.macBuild) + " (" + macBuild.diagnosis + ", diagnosis only)"));
+    return row;
+}
+
+VersionRow fetchVersionRow (const juce::String& product)
+{
+    const auto url =
+        HubConfig::apiBaseUrl() + "/api/getVersion?product=" + juce::URL::addEscapeChars (product, true);
+    return readVersionRow (apiCall (url, "GET", {}, {}), product);
+}
+
+//==============================================================================
+bool barDecision (const InstalledVersion& installed, const VersionRow& row, const UpdateSilence& silence)
+{
+    return verdict (installed, row) == verdictUpdateAvailable && ! silence.silencedForProcess;
+}
+
+OverlayDecision overlayDecision (const InstalledVersion& installed, const VersionRow& row,
+                                 const UpdateSilence& silence, juce::int64 remindAfter,
+                                 juce::int64 nowSeconds)
+{
+    OverlayDecision decision;
+    decision.mandatory = isMandatory (installed, row);
+    decision.laterAllowed = ! decision.mandatory;
+    decision.show = verdict (installed, row) == verdictUpdateAvailable && ! silence.overlaySilenced &&
+                    ! silence.overlayReleased &&
+                    (decision.mandatory || remindAfter <= 0 || nowSeconds >= remindAfter);
+    decision.title = decision.mandatory ? "// UPDATE REQUIRED" : "// UPDATE AVAILABLE";
+    decision.headline = "OMBRIX HUB " + latestLabel (installed, row).toUpperCase();
+    decision.installedLine = "YOU HAVE " + installedLabel (installed, row).toUpperCase();
+    decision.notes = row.releaseNotes.trim();
+
+    if (decision.mandatory)
+        decision.unsupportedLine = "THIS VERSION IS NO LONGER SUPPORTED";
+
+    return decision;
+}
+} // namespace hub

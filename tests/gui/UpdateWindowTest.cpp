@@ -1,0 +1,284 @@
+// A person updates the hub through its window: the local service publishes a newer hub, the update bar and
+// overlay appear, and real X clicks take the installer through download, both checks and the launcher. The
+// launcher's opener is a recording script in place of xdg-open.
+
+#include "HubProcess.h"
+#include "WindowDriver.h"
+#include "X11Probe.h"
+#include "support/TestEnvironment.h"
+
+#include <DevData.h>
+#include <DevService.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace hub::test;
+
+namespace
+{
+constexpr int limitMs = 30000;
+const juce::Colour white{0xffffffff};
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeoutMs = limitMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (40);
+    }
+
+    return condition();
+}
+
+/** A primary button's fill: white, or the accent while the pointer is over it. */
+bool isWhite (juce::Colour c)
+{
+    const auto accent =
+        std::abs (c.getRed() - 0x81) + std::abs (c.getGreen() - 0xe3) + std::abs (c.getBlue() - 0xff) < 24;
+    return accent || (c.getRed() > 240 && c.getGreen() > 240 && c.getBlue() > 240);
+}
+
+/** The bounds of the white (or hovered) button inside an area (the primary action of a card); empty when
+ * none. */
+juce::Rectangle<int> whiteButtonIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> found;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        int run = 0;
+
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            run = isWhite (image.getPixelAt (x, y)) ? run + 1 : 0;
+
+            // A run this long is a button's fill, never a letter.
+            if (run >= 24)
+            {
+                const juce::Rectangle<int> spot (x - run + 1, y, run, 1);
+                found = found.isEmpty() ? spot : found.getUnion (spot);
+            }
+        }
+    }
+
+    return found;
+}
+
+class UpdateWindow : public ::testing::Test
+{
+protected:
+    UpdateWindow()
+        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
+        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        , path ("PATH", (home.path().getChildFile ("bin").getFullPathName() + ":" +
+                         juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"))
+                            .toStdString())
+        , service (makeServiceOptions())
+    {
+        home.path().getChildFile ("run").createDirectory();
+        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+
+        // Downloads go to a folder of this test, and the desktop's opener only writes down what it was given.
+        home.path().getChildFile ("config").createDirectory();
+        home.path()
+            .getChildFile ("config/user-dirs.dirs")
+            .replaceWithText ("XDG_DOWNLOAD_DIR=\"" + downloads().getFullPathName() + "\"\n");
+        const auto opener = home.path().getChildFile ("bin/xdg-open");
+        opener.getParentDirectory().createDirectory();
+        opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openedList().getFullPathName() +
+                                    "'\n",
+                                false, false, "\n");
+        ::chmod (opener.getFullPathName().toRawUTF8(), 0755);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
+        ASSERT_TRUE (service.start());
+        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
+    }
+
+    static devservice::DevService::Options makeServiceOptions()
+    {
+        devservice::DevService::Options options;
+        options.generateLargeFile = false;
+        options.hubVersion.latest = "0.14.0";
+        options.hubVersion.build = "2";
+        return options;
+    }
+
+    juce::File downloads() const { return home.path().getChildFile ("dl"); }
+    juce::File openedList() const { return home.path().getChildFile ("opened.txt"); }
+    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
+    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
+    bool logContains (const juce::String& text) const { return log().contains (text); }
+
+    unsigned long windowOf (HubProcess& process)
+    {
+        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
+    }
+
+    bool launch (HubProcess& process)
+    {
+        if (! process.start ({HUB_APP_BINARY, "--no-intro"}))
+            return false;
+
+        unsigned long seen = 0;
+        int sameLooks = 0;
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
+                seen = window;
+                return sameLooks >= 8;
+            });
+    }
+
+    bool click (HubProcess& process, juce::Point<int> point)
+    {
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                return window != 0 && driver.clickAt (window, point);
+            });
+    }
+
+    juce::Image capture (HubProcess& process) { return driver.capture (windowOf (process)); }
+
+    /** The window once a condition on its picture holds (the last picture when it never does). */
+    template <typename Shows>
+    juce::Image waitUntilDrawn (HubProcess& process, Shows shows)
+    {
+        juce::Image image;
+        waitFor (
+            [&]
+            {
+                image = capture (process);
+                return image.isValid() && shows (image);
+            });
+        return image;
+    }
+
+    /** The bottom band the shell keeps for the update bar. */
+    static juce::Rectangle<int> barBand (const juce::Image& image)
+    {
+        return {image.getWidth() / 2, image.getHeight() - 96, image.getWidth() / 2, 96};
+    }
+
+    void saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        EXPECT_TRUE (WindowDriver::save (
+            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("update-" + name + ".png")));
+    }
+
+    void closeHub (HubProcess& process)
+    {
+        for (int waited = 0; waited < limitMs && process.isRunning(); waited += 2000)
+        {
+            if (const auto window = windowOf (process))
+                x11.requestClose (window);
+
+            process.waitForExit (2000);
+        }
+
+        if (process.isRunning())
+            process.kill();
+    }
+
+    TemporaryFolder home;
+    ScopedEnvironmentVariable configHome, runtimeDir, path;
+    devservice::DevService service;
+    std::optional<ScopedEnvironmentVariable> apiBase;
+    X11Probe x11;
+    WindowDriver driver;
+};
+} // namespace
+
+TEST_F (UpdateWindow, APersonDownloadsChecksAndOpensTheNewHub)
+{
+    // Slow enough that the progress can be seen.
+    service.injectFault ("/files/" + devservice::hubInstallerPath(), devservice::Fault::slow (400 * 1024), 1);
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Update] overlay SHOWN"); })) << log();
+
+    // The overlay covers the window; its white UPDATE button spans the card, REMIND ME LATER sits under it.
+    auto image = waitUntilDrawn (hub, [] (const juce::Image& i)
+                                 { return ! whiteButtonIn (i, i.getBounds()).isEmpty(); });
+    saveScreenshot (image, "overlay");
+    const auto update = whiteButtonIn (image, image.getBounds());
+    ASSERT_GT (update.getWidth(), 400) << log();
+    ASSERT_TRUE (click (hub, {image.getWidth() / 2, update.getY() + 32 + 12 + 7}));
+    ASSERT_TRUE (
+        waitFor ([&] { return logContains ("[Update] REMIND ME LATER -- overlay silenced until "); }))
+        << log();
+
+    // The bar stays, with DOWNLOAD and LATER.
+    image = waitUntilDrawn (hub,
+                            [] (const juce::Image& i) { return ! whiteButtonIn (i, barBand (i)).isEmpty(); });
+    saveScreenshot (image, "bar-available");
+    auto primary = whiteButtonIn (image, barBand (image));
+    ASSERT_FALSE (primary.isEmpty()) << log();
+    ASSERT_TRUE (click (hub, primary.getCentre()));
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Content] installer starting"); })) << log();
+    juce::Thread::sleep (1500);
+    saveScreenshot (capture (hub), "bar-downloading");
+
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Update] installer downloaded -> "); })) << log();
+    image = waitUntilDrawn (hub,
+                            [] (const juce::Image& i) { return ! whiteButtonIn (i, barBand (i)).isEmpty(); });
+    saveScreenshot (image, "bar-downloaded");
+    primary = whiteButtonIn (image, barBand (image));
+    ASSERT_TRUE (click (hub, primary.getCentre()));
+
+    const auto installer = downloads().getChildFile ("OmbrixHubSetup-0.13.9.14.exe");
+    ASSERT_TRUE (waitFor (
+        [&] { return logContains ("[Update] user opened the installer: " + installer.getFullPathName()); }))
+        << log();
+    EXPECT_TRUE (logContains ("[Update] gate=digest PASS -- sha256 "));
+    EXPECT_TRUE (logContains ("[Update] gate=signature PASS -- "));
+    ASSERT_TRUE (waitFor ([&] { return openedList().existsAsFile(); }));
+    EXPECT_EQ (juce::StringArray::fromLines (openedList().loadFileAsString().trim()),
+               juce::StringArray (installer.getFullPathName()));
+    juce::Thread::sleep (300);
+    saveScreenshot (capture (hub), "bar-opened");
+
+    closeHub (hub);
+}
+
+TEST_F (UpdateWindow, AMandatoryUpdateWithoutAChecksumIsNeverOpened)
+{
+    devservice::HubVersionRow row;
+    row.latest = "0.14.0";
+    row.floor = "0.14.0";
+    row.publishSha256 = false;
+    service.setHubVersion (row);
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Update] overlay SHOWN"); })) << log();
+    auto image = waitUntilDrawn (hub, [] (const juce::Image& i)
+                                 { return ! whiteButtonIn (i, i.getBounds()).isEmpty(); });
+    saveScreenshot (image, "overlay-mandatory");
+    const auto update = whiteButtonIn (image, image.getBounds());
+    ASSERT_TRUE (click (hub, update.getCentre()));
+
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Update] update failed, overlay released: "); }))
+        << log();
+    EXPECT_TRUE (logContains ("[Update] UPDATE pressed on the launch overlay"));
+    EXPECT_TRUE (logContains ("[Update] gate=digest REFUSED -- the server published no sha256"));
+    juce::Thread::sleep (300);
+    saveScreenshot (capture (hub), "bar-failed");
+    EXPECT_FALSE (openedList().existsAsFile());
+
+    closeHub (hub);
+}
