@@ -2,13 +2,13 @@
 #include "update/UpdateBarController.h"
 
 #include "support/LocalService.h"
+#include "support/SelfSignedCertificate.h"
 
 #include <DevCrypto.h>
 #include <DevData.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <openssl/evp.h>
-#include <openssl/x509v3.h>
 
 #include <thread>
 
@@ -35,56 +35,6 @@ juce::String signaturePath()
 }
 
 /** A self-signed certificate for 127.0.0.1, for a loopback https server the downloader is told to trust. */
-bool writeSelfSignedCertificate (const juce::File& certFile, const juce::File& keyFile)
-{
-    EVP_PKEY* key = EVP_RSA_gen (2048);
-    X509* cert = X509_new();
-    bool ok = key != nullptr && cert != nullptr;
-
-    if (ok)
-    {
-        X509_set_version (cert, 2);
-        ASN1_INTEGER_set (X509_get_serialNumber (cert), 1);
-        X509_gmtime_adj (X509_getm_notBefore (cert), -60);
-        X509_gmtime_adj (X509_getm_notAfter (cert), 3600);
-        X509_set_pubkey (cert, key);
-        auto* name = X509_get_subject_name (cert);
-        X509_NAME_add_entry_by_txt (name, "CN", MBSTRING_ASC, (const unsigned char*) "127.0.0.1", -1, -1, 0);
-        X509_set_issuer_name (cert, name);
-        X509V3_CTX context;
-        X509V3_set_ctx_nodb (&context);
-        X509V3_set_ctx (&context, cert, cert, nullptr, nullptr, 0);
-
-        for (const auto& [nid, value] : {std::pair<int, const char*>{NID_subject_alt_name, "IP:127.0.0.1"},
-                                         {NID_basic_constraints, "critical,CA:TRUE"}})
-        {
-            auto* extension = X509V3_EXT_conf_nid (nullptr, &context, nid, value);
-            ok = ok && extension != nullptr && X509_add_ext (cert, extension, -1) == 1;
-            X509_EXTENSION_free (extension);
-        }
-
-        ok = ok && X509_sign (cert, key, EVP_sha256()) > 0;
-    }
-
-    if (ok)
-    {
-        auto* certOut = fopen (certFile.getFullPathName().toRawUTF8(), "wb");
-        auto* keyOut = fopen (keyFile.getFullPathName().toRawUTF8(), "wb");
-        ok = certOut != nullptr && keyOut != nullptr && PEM_write_X509 (certOut, cert) == 1 &&
-             PEM_write_PrivateKey (keyOut, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
-
-        if (certOut != nullptr)
-            fclose (certOut);
-
-        if (keyOut != nullptr)
-            fclose (keyOut);
-    }
-
-    X509_free (cert);
-    EVP_PKEY_free (key);
-    return ok;
-}
-
 class UpdateFlow : public test::LocalServiceTest
 {
 protected:
@@ -212,7 +162,7 @@ TEST_F (UpdateFlow, everyAttackIsRefusedWithoutOpeningAnything)
     test::TemporaryFolder tls;
     const auto certFile = tls.path().getChildFile ("cert.pem");
     const auto keyFile = tls.path().getChildFile ("key.pem");
-    ASSERT_TRUE (writeSelfSignedCertificate (certFile, keyFile));
+    ASSERT_TRUE (test::writeSelfSignedCertificate (certFile, keyFile));
     httplib::SSLServer secure (certFile.getFullPathName().toRawUTF8(), keyFile.getFullPathName().toRawUTF8());
     ASSERT_TRUE (secure.is_valid());
     const auto plainAddress = service.fileUrl (installerPath());
