@@ -1,5 +1,6 @@
 // Starts the real hub under the test command's X server, as a user would, with a private support folder.
 
+#include "GuiWait.h"
 #include "HubProcess.h"
 #include "X11Probe.h"
 #include "support/TestEnvironment.h"
@@ -14,21 +15,7 @@ namespace
 {
 constexpr int startTimeoutMs = 30000;
 
-template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (50);
-    }
-
-    return condition();
-}
+using hub::test::waitFor;
 
 class RunningHub : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 // A person signs in through the hub's window: the real binary under the test command's X server, the local
 // service in this process, and real X input at the widgets' places. Checks read the log and the pixels.
 
+#include "GuiWait.h"
 #include "HubProcess.h"
 #include "WindowDriver.h"
 #include "X11Probe.h"
@@ -31,21 +32,7 @@ const juce::Colour textMuted{0xff6e737c};
 const juce::Colour textDim{0xff9da1a9};
 const juce::Colour white{0xffffffff};
 
-template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = limitMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (40);
-    }
-
-    return condition();
-}
+using hub::test::waitFor;
 
 bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
 {

@@ -2,6 +2,7 @@
 // overlay appear, and real X clicks take the installer through download, both checks and the launcher. The
 // launcher's opener is a recording script in place of xdg-open.
 
+#include "GuiWait.h"
 #include "HubProcess.h"
 #include "WindowDriver.h"
 #include "X11Probe.h"
@@ -20,21 +21,7 @@ namespace
 constexpr int limitMs = 30000;
 const juce::Colour white{0xffffffff};
 
-template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = limitMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (40);
-    }
-
-    return condition();
-}
+using hub::test::waitFor;
 
 /** A primary button's fill: white, or the accent while the pointer is over it. */
 bool isWhite (juce::Colour c)
