@@ -39,6 +39,8 @@ public:
     explicit XEmbedIcon (TrayIcon& ownerToUse)
         : owner (ownerToUse)
     {
+        // The tray manager sizes its slot to the window it docks; a zero-sized one would take no clicks.
+        setSize (iconSize, iconSize);
         setIconImage (iconImage(), {});
         setIconTooltip ("Ombrix Hub");
     }

@@ -2,12 +2,15 @@
 // StatusNotifierWatcher and a notification server that record what they are told).
 
 #include "HubProcess.h"
+#include "WindowDriver.h"
 #include "X11Probe.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <X11/Xlib.h>
 
 using namespace hub::test;
 
@@ -209,4 +212,101 @@ TEST_F (TrayOnPrivateBus, AWatcherThatComesLaterBringsTheIconAndMutedNoticesKeep
     ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] StatusNotifierWatcher gone"); })) << log();
     ASSERT_TRUE (closeUntil ([&] { return ! hub.isRunning(); }));
     EXPECT_EQ (hub.waitForExit (timeoutMs), 0);
+}
+
+namespace
+{
+/** An XEmbed tray manager, as older desktops have: owns the tray selection, takes dock requests and holds
+    the docked icons in its own window. */
+class TestTrayManager final
+{
+public:
+    TestTrayManager()
+        : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+
+        const auto screen = DefaultScreen (display);
+        window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, 120, 48, 0, 0, 0);
+        XMapWindow (display, window);
+        opcode = XInternAtom (display, "_NET_SYSTEM_TRAY_OPCODE", False);
+        const auto selection =
+            XInternAtom (display, ("_NET_SYSTEM_TRAY_S" + juce::String (screen)).toRawUTF8(), False);
+        XSetSelectionOwner (display, selection, window, CurrentTime);
+        XSync (display, False);
+    }
+
+    ~TestTrayManager()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    /** The icon window docked so far (0 when none): reads the requests waiting and docks them. */
+    unsigned long dockedIcon()
+    {
+        while (display != nullptr && XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+
+            if (event.type == ClientMessage && event.xclient.message_type == opcode &&
+                event.xclient.data.l[1] == 0)
+            {
+                icon = (Window) event.xclient.data.l[2];
+                XReparentWindow (display, icon, window, 8, 8);
+                XResizeWindow (display, icon, 32, 32);
+                XMapRaised (display, icon);
+                XSync (display, False);
+            }
+        }
+
+        return (unsigned long) icon;
+    }
+
+private:
+    ::Display* display = nullptr;
+    Window window = 0;
+    Window icon = 0;
+    Atom opcode = 0;
+};
+} // namespace
+
+TEST_F (TrayOnPrivateBus, WithoutAWatcherTheXEmbedTrayShowsTheIconAndItsDoubleClickReopens)
+{
+    ASSERT_TRUE (x11.connected());
+    TestTrayManager tray;
+    ASSERT_TRUE (startHub()) << log();
+    ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] icon added via XEmbed tray=0x"); })) << log();
+    ASSERT_TRUE (waitFor ([&] { return tray.dockedIcon() != 0; }));
+
+    // No session bus here: the notice counts as muted and the flag stays unwritten.
+    ASSERT_TRUE (
+        closeUntil ([&] { return log().contains ("[Tray] close -> window hidden, process stays"); }));
+    EXPECT_TRUE (
+        waitFor ([&] { return log().contains ("[Tray] first close notice muted by this machine"); }));
+    EXPECT_TRUE (waitFor ([&] { return ! window().has_value(); }));
+
+    WindowDriver driver;
+    const auto iconShot = driver.capture (tray.dockedIcon());
+    EXPECT_TRUE (iconShot.isValid());
+    WindowDriver::save (iconShot, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("tray-xembed-icon.png"));
+    const bool reopened = waitFor (
+        [&]
+        {
+            tray.dockedIcon();
+            driver.clickAt (tray.dockedIcon(), {12, 12});
+            HubProcess second;
+            second.start ({"/usr/bin/xdotool", "click", "1"});
+            second.waitForExit (5000);
+            return waitFor ([&] { return log().contains ("[Tray] double click"); }, 1000);
+        },
+        15000);
+    ASSERT_TRUE (reopened) << log();
+    EXPECT_TRUE (waitFor ([&] { return log().contains ("[Tray] open (tray) -> window back"); }));
+    EXPECT_TRUE (waitFor ([&] { return window().has_value(); }));
 }
