@@ -3,6 +3,7 @@
 #include "account/components/HubShellComponent.h"
 #include "app/HubLiteWindow.h"
 #include "app/InstanceHandOver.h"
+#include "app/TrayIcon.h"
 #include "core/AppRules.h"
 #include "core/HubConfig.h"
 #include "core/LogRedaction.h"
@@ -70,8 +71,7 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
     if (const auto reason = InstanceHandOver::unavailableReason(); reason.isNotEmpty())
         log ("[Instance] single instance unavailable: " + reason + " - this hub runs without it");
 
-    // The notification-area icon is not part of this build yet, so the close button keeps quitting.
-    log ("[Tray] no icon - X keeps its old meaning (quit)");
+    createTrayIcon();
 
     juce::WeakReference<HubLiteApplication> weakThis (this);
     InstanceHandOver::setReceiver (
@@ -95,6 +95,46 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
                     app->deliverLaunchArgument (argument);
             });
     }
+}
+
+void HubLiteApplication::createTrayIcon()
+{
+    trayIcon = TrayIcon::createForDesktop();
+
+    juce::WeakReference<HubLiteApplication> weakThis (this);
+    trayIcon->onOpen = [weakThis]
+    {
+        if (auto* app = weakThis.get())
+            app->reopenWindow ("tray");
+    };
+    trayIcon->onQuit = [weakThis]
+    {
+        log ("[Tray] QUIT -> real exit");
+
+        if (auto* app = weakThis.get())
+            app->systemRequestedQuit();
+    };
+
+    // While there is an icon the close button only hides the window; without one it quits.
+    trayIcon->onAddedChanged = [weakThis] (bool added)
+    {
+        auto* app = weakThis.get();
+
+        if (app == nullptr || app->mainWindow == nullptr)
+            return;
+
+        if (added)
+            app->mainWindow->setCloseHandler (
+                [weakThis]
+                {
+                    if (auto* owner = weakThis.get(); owner != nullptr && owner->trayIcon != nullptr)
+                        owner->trayIcon->handleClose (*owner->mainWindow);
+                });
+        else
+            app->mainWindow->setCloseHandler (nullptr);
+    };
+
+    trayIcon->onAddedChanged (trayIcon->isAdded());
 }
 
 void HubLiteApplication::logConfiguration()
@@ -122,6 +162,7 @@ void HubLiteApplication::shutdown()
 void HubLiteApplication::tearDown()
 {
     InstanceHandOver::setReceiver (nullptr);
+    trayIcon = nullptr;
     mainWindow = nullptr;
 
     if (lookAndFeel != nullptr)

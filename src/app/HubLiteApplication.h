@@ -4,6 +4,7 @@
 
 class HubLiteWindow;
 class HubLookAndFeel;
+class TrayIcon;
 
 /** The hub's application object: brings the logger, the look and feel and the window up in a fixed order
     at start-up, takes them down in reverse at shutdown, and routes later launches. Message thread only.
@@ -35,10 +36,12 @@ private:
     void logConfiguration();
     void deliverLaunchArgument (const juce::String& argument);
     void tearDown();
+    void createTrayIcon();
 
     bool loggerAttached = false;
     std::unique_ptr<HubLookAndFeel> lookAndFeel;
     std::unique_ptr<HubLiteWindow> mainWindow;
+    std::unique_ptr<TrayIcon> trayIcon;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (HubLiteApplication)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubLiteApplication)

@@ -1,0 +1,274 @@
+#include "app/TrayIcon.h"
+
+#include "HubBinaryData.h"
+#include "core/HubConfig.h"
+#include "core/HubPrefs.h"
+
+namespace
+{
+constexpr const char* noticePrefKey = "tray_notice_shown";
+constexpr int iconSize = 32;
+constexpr int trayWatchIntervalMs = 2000;
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+juce::Image iconImage()
+{
+    const auto source = juce::ImageFileFormat::loadFrom (HubBinaryData::ombrixhubicon_png,
+                                                         (size_t) HubBinaryData::ombrixhubicon_pngSize);
+    if (! source.isValid())
+        return {};
+
+    return source.rescaled (iconSize, iconSize, juce::Graphics::highResamplingQuality)
+        .convertedToFormat (juce::Image::ARGB);
+}
+
+juce::String hex (unsigned long value)
+{
+    return juce::String::toHexString ((juce::int64) value);
+}
+} // namespace
+
+/** The XEmbed tray's icon, drawn by the toolkit inside the tray manager's window. */
+class TrayIcon::XEmbedIcon final : public juce::SystemTrayIconComponent
+{
+public:
+    explicit XEmbedIcon (TrayIcon& ownerToUse)
+        : owner (ownerToUse)
+    {
+        // The tray manager sizes its slot to the window it docks; a zero-sized one would take no clicks.
+        setSize (iconSize, iconSize);
+        setIconImage (iconImage(), {});
+        setIconTooltip ("Ombrix Hub");
+    }
+
+    void mouseDown (const juce::MouseEvent& event) override
+    {
+        if (! event.mods.isPopupMenu())
+            return;
+
+        juce::PopupMenu menu;
+        menu.addItem (hub::platform::StatusArea::openCommand, "OPEN");
+        menu.addItem (hub::platform::StatusArea::quitCommand, "QUIT");
+
+        juce::Component::SafePointer<XEmbedIcon> safeThis (this);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
+                            [safeThis] (int command)
+                            {
+                                if (safeThis != nullptr && command != 0)
+                                    safeThis->owner.menuCommand (command);
+                            });
+    }
+
+    void mouseDoubleClick (const juce::MouseEvent&) override { owner.openFromIcon ("double click"); }
+
+private:
+    TrayIcon& owner;
+};
+
+std::unique_ptr<TrayIcon> TrayIcon::createForDesktop()
+{
+    hub::platform::StatusIconPixels pixels;
+    const auto image = iconImage();
+
+    if (image.isValid())
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        pixels.width = image.getWidth();
+        pixels.height = image.getHeight();
+
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                pixels.argb.push_back (data.getPixelColour (x, y).getARGB());
+    }
+
+    return std::make_unique<TrayIcon> (hub::platform::createSystemStatusArea (std::move (pixels)));
+}
+
+TrayIcon::TrayIcon (std::unique_ptr<hub::platform::StatusArea> areaToUse)
+    : area (std::move (areaToUse))
+{
+    area->onActivate = [this] { openFromIcon ("double click"); };
+    area->onMenuCommand = [this] (int command) { menuCommand (command); };
+    area->onStatusWatcherChanged = [this] (bool present)
+    {
+        if (present)
+        {
+            if (kind == Kind::xembed)
+                dropXEmbed();
+
+            const bool added = tryStatusNotifier();
+            log (juce::String ("[Tray] shell restarted - icon ") +
+                 (added ? "re-added" : "COULD NOT be re-added"));
+
+            if (added)
+                setKind (Kind::statusNotifier);
+            else
+                setKind (tryXEmbed() ? Kind::xembed : Kind::none);
+        }
+        else if (kind == Kind::statusNotifier)
+        {
+            log ("[Tray] StatusNotifierWatcher gone - icon lost until the desktop comes back");
+            setKind (tryXEmbed() ? Kind::xembed : Kind::none);
+        }
+    };
+
+    addIcon (false);
+    startTimer (trayWatchIntervalMs);
+}
+
+TrayIcon::~TrayIcon()
+{
+    stopTimer();
+    xembedIcon = nullptr;
+    area = nullptr;
+}
+
+void TrayIcon::addIcon (bool afterRestart)
+{
+    Kind added = Kind::none;
+
+    if (area->statusWatcherPresent())
+    {
+        if (tryStatusNotifier())
+            added = Kind::statusNotifier;
+        else
+            log ("[Tray] StatusNotifierItem REFUSED by the watcher");
+    }
+
+    if (added == Kind::none && tryXEmbed())
+        added = Kind::xembed;
+
+    if (afterRestart)
+        log (juce::String ("[Tray] shell restarted - icon ") +
+             (added != Kind::none ? "re-added" : "COULD NOT be re-added"));
+    else if (added == Kind::none)
+        log ("[Tray] no icon - X keeps its old meaning (quit)");
+
+    setKind (added);
+}
+
+bool TrayIcon::tryStatusNotifier()
+{
+    if (! area->registerStatusItem())
+        return false;
+
+    log ("[Tray] icon added via StatusNotifierItem id=1 icon=" +
+         juce::String (iconImage().isValid() ? "resource" : "system fallback"));
+    return true;
+}
+
+bool TrayIcon::tryXEmbed()
+{
+    trayOwner = area->xembedTrayOwner();
+
+    if (trayOwner == 0)
+        return false;
+
+    xembedIcon = std::make_unique<XEmbedIcon> (*this);
+    log ("[Tray] icon added via XEmbed tray=0x" + hex (trayOwner) +
+         " id=1 icon=" + juce::String (iconImage().isValid() ? "resource" : "system fallback"));
+    return true;
+}
+
+void TrayIcon::dropXEmbed()
+{
+    xembedIcon = nullptr;
+    trayOwner = 0;
+}
+
+void TrayIcon::setKind (Kind newKind)
+{
+    const bool wasAdded = isAdded();
+    kind = newKind;
+
+    if (wasAdded != isAdded() && onAddedChanged)
+        onAddedChanged (isAdded());
+}
+
+// An XEmbed tray manager that appears, goes or is replaced says so only through its selection, so it is
+// watched; a StatusNotifierWatcher announces itself on the bus.
+void TrayIcon::timerCallback()
+{
+    if (kind == Kind::statusNotifier)
+        return;
+
+    const auto owner = area->xembedTrayOwner();
+
+    if (owner == trayOwner)
+        return;
+
+    if (kind == Kind::xembed)
+    {
+        dropXEmbed();
+
+        if (owner == 0)
+        {
+            log ("[Tray] XEmbed tray gone - icon lost until the desktop comes back");
+            setKind (Kind::none);
+            return;
+        }
+    }
+
+    const bool added = tryXEmbed();
+    log (juce::String ("[Tray] shell restarted - icon ") + (added ? "re-added" : "COULD NOT be re-added"));
+    setKind (added ? Kind::xembed : Kind::none);
+}
+
+void TrayIcon::openFromIcon (const juce::String& how)
+{
+    log ("[Tray] " + how);
+
+    if (onOpen)
+        onOpen();
+}
+
+void TrayIcon::menuCommand (int command)
+{
+    if (command == hub::platform::StatusArea::openCommand)
+    {
+        log ("[Tray] menu -> OPEN");
+
+        if (onOpen)
+            onOpen();
+    }
+    else if (command == hub::platform::StatusArea::quitCommand)
+    {
+        log ("[Tray] menu -> QUIT");
+
+        if (onQuit)
+            onQuit();
+    }
+}
+
+int TrayIcon::showFirstCloseNotice()
+{
+    if (! isAdded())
+        return 2;
+
+    return (int) area->showNotice (noticeTitle, noticeText);
+}
+
+void TrayIcon::handleClose (juce::Component& window)
+{
+    window.setVisible (false);
+    log ("[Tray] close -> window hidden, process stays");
+
+    if (static_cast<bool> (HubPrefs::readPref (noticePrefKey)))
+    {
+        log ("[Tray] notice already spent - saying nothing");
+        return;
+    }
+
+    const auto outcome = showFirstCloseNotice();
+    const bool written = outcome == 0 && HubPrefs::writePref (noticePrefKey, true);
+
+    const juce::String said = outcome == 0   ? "shown"
+                              : outcome == 1 ? "muted by this machine"
+                                             : "refused by the shell";
+    log ("[Tray] first close notice " + said + (written ? ", flag written to " : ", flag NOT written - ") +
+         HubConfig::prefsFile().getFullPathName());
+}

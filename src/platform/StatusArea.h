@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace hub::platform
+{
+/** What became of a desktop notice. */
+enum class NoticeResult
+{
+    shown = 0,
+    muted = 1,  ///< notices are switched off here, or no notification service answers
+    refused = 2 ///< the desktop turned the notice down (or there is no icon to speak for)
+};
+
+/** The desktop's status area as the hub's icon sees it: a StatusNotifierItem on the session bus when a
+    StatusNotifierWatcher runs, the XEmbed system tray (drawn by the toolkit) when a tray manager owns its
+    selection, and desktop notices. Message thread only; handlers are called on the message thread.
+*/
+class StatusArea
+{
+public:
+    /** Menu commands, as the icon's menu numbers them. */
+    static constexpr int openCommand = 1;
+    static constexpr int quitCommand = 2;
+
+    virtual ~StatusArea() = default;
+
+    /** True when a StatusNotifierWatcher owns its name on the session bus. */
+    virtual bool statusWatcherPresent() = 0;
+
+    /** Publishes the item on the session bus (once) and registers it with the watcher now running; false
+        when there is no watcher or it turned the item down. */
+    virtual bool registerStatusItem() = 0;
+
+    /** The X window that owns the XEmbed tray selection of the default screen; 0 when none does. */
+    virtual unsigned long xembedTrayOwner() = 0;
+
+    /** Shows a desktop notice through the notification service. */
+    virtual NoticeResult showNotice (const juce::String& title, const juce::String& text) = 0;
+
+    /** Called when the item is activated (the desktop's double click or primary click). */
+    std::function<void()> onActivate;
+
+    /** Called with openCommand or quitCommand when the user picks an entry of the item's menu. */
+    std::function<void (int command)> onMenuCommand;
+
+    /** Called with true when a StatusNotifierWatcher takes its name while the hub runs (a desktop restart,
+        a desktop started after the hub), with false when it goes away. */
+    std::function<void (bool present)> onStatusWatcherChanged;
+};
+
+/** The icon's picture, for the item's pixmap property: ARGB pixels, row by row. */
+struct StatusIconPixels
+{
+    int width = 0;
+    int height = 0;
+    std::vector<juce::uint32> argb;
+};
+
+/** The status area of this desktop (session bus and X display of the environment). */
+std::unique_ptr<StatusArea> createSystemStatusArea (StatusIconPixels icon);
+} // namespace hub::platform

@@ -1,0 +1,603 @@
+#include "platform/StatusArea.h"
+
+#include <juce_events/juce_events.h>
+
+#include <gio/gio.h>
+
+#include <X11/Xlib.h>
+
+#include <unistd.h>
+
+namespace hub::platform
+{
+namespace
+{
+constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* watcherPath = "/StatusNotifierWatcher";
+constexpr const char* itemPath = "/StatusNotifierItem";
+constexpr const char* menuPath = "/MenuBar";
+constexpr int callTimeoutMs = 1500;
+constexpr int pumpIntervalMs = 40;
+
+// The item (org.kde.StatusNotifierItem) and its menu (com.canonical.dbusmenu), as desktops read them.
+constexpr const char* interfaceXml = R"(<node>
+ <interface name='org.kde.StatusNotifierItem'>
+  <property name='Category' type='s' access='read'/>
+  <property name='Id' type='s' access='read'/>
+  <property name='Title' type='s' access='read'/>
+  <property name='Status' type='s' access='read'/>
+  <property name='WindowId' type='i' access='read'/>
+  <property name='IconName' type='s' access='read'/>
+  <property name='IconPixmap' type='a(iiay)' access='read'/>
+  <property name='ToolTip' type='(sa(iiay)ss)' access='read'/>
+  <property name='ItemIsMenu' type='b' access='read'/>
+  <property name='Menu' type='o' access='read'/>
+  <method name='Activate'><arg name='x' type='i' direction='in'/><arg name='y' type='i' direction='in'/></method>
+  <method name='SecondaryActivate'><arg name='x' type='i' direction='in'/><arg name='y' type='i' direction='in'/></method>
+  <method name='ContextMenu'><arg name='x' type='i' direction='in'/><arg name='y' type='i' direction='in'/></method>
+  <method name='Scroll'><arg name='delta' type='i' direction='in'/><arg name='orientation' type='s' direction='in'/></method>
+  <signal name='NewIcon'/>
+  <signal name='NewStatus'><arg name='status' type='s'/></signal>
+ </interface>
+ <interface name='com.canonical.dbusmenu'>
+  <property name='Version' type='u' access='read'/>
+  <property name='TextDirection' type='s' access='read'/>
+  <property name='Status' type='s' access='read'/>
+  <property name='IconThemePath' type='as' access='read'/>
+  <method name='GetLayout'>
+   <arg type='i' name='parentId' direction='in'/><arg type='i' name='recursionDepth' direction='in'/>
+   <arg type='as' name='propertyNames' direction='in'/>
+   <arg type='u' name='revision' direction='out'/><arg type='(ia{sv}av)' name='layout' direction='out'/>
+  </method>
+  <method name='GetGroupProperties'>
+   <arg type='ai' name='ids' direction='in'/><arg type='as' name='propertyNames' direction='in'/>
+   <arg type='a(ia{sv})' name='properties' direction='out'/>
+  </method>
+  <method name='GetProperty'>
+   <arg type='i' name='id' direction='in'/><arg type='s' name='name' direction='in'/>
+   <arg type='v' name='value' direction='out'/>
+  </method>
+  <method name='Event'>
+   <arg type='i' name='id' direction='in'/><arg type='s' name='eventId' direction='in'/>
+   <arg type='v' name='data' direction='in'/><arg type='u' name='timestamp' direction='in'/>
+  </method>
+  <method name='EventGroup'>
+   <arg type='a(isvu)' name='events' direction='in'/><arg type='ai' name='idErrors' direction='out'/>
+  </method>
+  <method name='AboutToShow'><arg type='i' name='id' direction='in'/><arg type='b' name='needUpdate' direction='out'/></method>
+  <method name='AboutToShowGroup'>
+   <arg type='ai' name='ids' direction='in'/><arg type='ai' name='updatesNeeded' direction='out'/>
+   <arg type='ai' name='idErrors' direction='out'/>
+  </method>
+  <signal name='LayoutUpdated'><arg type='u' name='revision'/><arg type='i' name='parent'/></signal>
+ </interface>
+</node>)";
+
+const char* menuLabel (int id)
+{
+    if (id == StatusArea::openCommand)
+        return "OPEN";
+    if (id == StatusArea::quitCommand)
+        return "QUIT";
+    return nullptr;
+}
+
+GVariant* menuProperties (int id)
+{
+    GVariantBuilder properties;
+    g_variant_builder_init (&properties, G_VARIANT_TYPE ("a{sv}"));
+
+    if (const auto* label = menuLabel (id))
+    {
+        g_variant_builder_add (&properties, "{sv}", "label", g_variant_new_string (label));
+        g_variant_builder_add (&properties, "{sv}", "enabled", g_variant_new_boolean (TRUE));
+        g_variant_builder_add (&properties, "{sv}", "visible", g_variant_new_boolean (TRUE));
+    }
+    else
+    {
+        g_variant_builder_add (&properties, "{sv}", "children-display", g_variant_new_string ("submenu"));
+    }
+
+    return g_variant_builder_end (&properties);
+}
+
+GVariant* menuNode (int id, bool withChildren)
+{
+    GVariantBuilder children;
+    g_variant_builder_init (&children, G_VARIANT_TYPE ("av"));
+
+    if (id == 0 && withChildren)
+        for (const int child : {StatusArea::openCommand, StatusArea::quitCommand})
+            g_variant_builder_add (&children, "v", menuNode (child, false));
+
+    return g_variant_new ("(i@a{sv}@av)", id, menuProperties (id), g_variant_builder_end (&children));
+}
+
+bool isKnownMenuId (int id)
+{
+    return id == 0 || menuLabel (id) != nullptr;
+}
+
+/** The session bus address, or nothing. A desktop session names its bus in the environment or in the
+    runtime folder; no bus is started on the hub's behalf (GLib would try X11 autolaunch otherwise). */
+juce::String sessionBusAddress()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
+
+    if (fromEnvironment.isNotEmpty())
+        return fromEnvironment;
+
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+
+    if (runtime.isNotEmpty() && juce::File (runtime).getChildFile ("bus").exists())
+        return "unix:path=" + juce::File (runtime).getChildFile ("bus").getFullPathName();
+
+    return {};
+}
+
+class GDbusStatusArea final : public StatusArea, private juce::Timer
+{
+public:
+    explicit GDbusStatusArea (StatusIconPixels pixels)
+        : icon (std::move (pixels))
+        , context (g_main_context_new())
+    {
+        connect();
+    }
+
+    ~GDbusStatusArea() override
+    {
+        stopTimer();
+        *alive = false;
+
+        if (connection != nullptr)
+        {
+            for (const auto id : registrations)
+                g_dbus_connection_unregister_object (connection, id);
+
+            if (watcherSubscription != 0)
+                g_dbus_connection_signal_unsubscribe (connection, watcherSubscription);
+
+            // Replies already handed to the connection (QUIT's own) still go out.
+            g_dbus_connection_flush_sync (connection, nullptr, nullptr);
+            g_dbus_connection_close_sync (connection, nullptr, nullptr);
+            g_object_unref (connection);
+        }
+
+        // Let the closing connection's pending callbacks run out in our context before it goes.
+        while (g_main_context_iteration (context, FALSE))
+        {
+        }
+
+        if (nodeInfo != nullptr)
+            g_dbus_node_info_unref (nodeInfo);
+
+        g_main_context_unref (context);
+
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool statusWatcherPresent() override
+    {
+        if (connection == nullptr)
+            return false;
+
+        auto* reply = callBus ("NameHasOwner", g_variant_new ("(s)", watcherName), G_VARIANT_TYPE ("(b)"));
+
+        if (reply == nullptr)
+            return false;
+
+        gboolean present = FALSE;
+        g_variant_get (reply, "(b)", &present);
+        g_variant_unref (reply);
+        return present != FALSE;
+    }
+
+    bool registerStatusItem() override
+    {
+        if (connection == nullptr || ! exportItem())
+            return false;
+
+        GError* error = nullptr;
+        auto* reply = g_dbus_connection_call_sync (
+            connection, watcherName, watcherPath, watcherName, "RegisterStatusNotifierItem",
+            g_variant_new ("(s)", busName.toRawUTF8()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            callTimeoutMs, nullptr, &error);
+
+        if (reply == nullptr)
+        {
+            g_clear_error (&error);
+            return false;
+        }
+
+        g_variant_unref (reply);
+        return true;
+    }
+
+    unsigned long xembedTrayOwner() override
+    {
+        if (display == nullptr)
+        {
+            if (displayFailed)
+                return 0;
+
+            display = XOpenDisplay (nullptr);
+
+            if (display == nullptr)
+            {
+                displayFailed = true;
+                return 0;
+            }
+
+            const auto selection = "_NET_SYSTEM_TRAY_S" + juce::String (DefaultScreen (display));
+            trayAtom = XInternAtom (display, selection.toRawUTF8(), False);
+        }
+
+        return (unsigned long) XGetSelectionOwner (display, trayAtom);
+    }
+
+    NoticeResult showNotice (const juce::String& title, const juce::String& text) override
+    {
+        if (connection == nullptr)
+            return NoticeResult::muted;
+
+        GVariantBuilder hints;
+        g_variant_builder_init (&hints, G_VARIANT_TYPE ("a{sv}"));
+        g_variant_builder_add (&hints, "{sv}", "desktop-entry", g_variant_new_string ("ombrix-hub"));
+
+        GError* error = nullptr;
+        auto* reply = g_dbus_connection_call_sync (
+            connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+            "org.freedesktop.Notifications", "Notify",
+            g_variant_new ("(susssasa{sv}i)", "Ombrix Hub", 0u, "ombrix-hub", title.toRawUTF8(),
+                           text.toRawUTF8(), nullptr, &hints, -1),
+            G_VARIANT_TYPE ("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
+
+        if (reply != nullptr)
+        {
+            g_variant_unref (reply);
+            return NoticeResult::shown;
+        }
+
+        // No notification service (or none answering) means notices are off on this desktop.
+        const bool absent = g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+                            g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+                            g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                            g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT) ||
+                            g_error_matches (error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
+        g_clear_error (&error);
+        return absent ? NoticeResult::muted : NoticeResult::refused;
+    }
+
+private:
+    void connect()
+    {
+        const auto address = sessionBusAddress();
+
+        if (address.isEmpty())
+            return;
+
+        g_main_context_push_thread_default (context);
+
+        GError* error = nullptr;
+        connection = g_dbus_connection_new_for_address_sync (
+            address.toRawUTF8(),
+            (GDBusConnectionFlags) (G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                    G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        g_clear_error (&error);
+
+        if (connection != nullptr)
+        {
+            g_dbus_connection_set_exit_on_close (connection, FALSE);
+            watcherSubscription = g_dbus_connection_signal_subscribe (
+                connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                "/org/freedesktop/DBus", watcherName, G_DBUS_SIGNAL_FLAGS_NONE,
+                &GDbusStatusArea::ownerChanged, this, nullptr);
+        }
+
+        g_main_context_pop_thread_default (context);
+
+        if (connection != nullptr)
+            startTimer (pumpIntervalMs);
+    }
+
+    /** Takes the item's well-known name and publishes its two objects; once per run. */
+    bool exportItem()
+    {
+        if (exported)
+            return true;
+
+        GError* error = nullptr;
+        nodeInfo = nodeInfo != nullptr ? nodeInfo : g_dbus_node_info_new_for_xml (interfaceXml, &error);
+        g_clear_error (&error);
+
+        if (nodeInfo == nullptr)
+            return false;
+
+        busName = "org.kde.StatusNotifierItem-" + juce::String ((int) ::getpid()) + "-1";
+        auto* reply = callBus ("RequestName", g_variant_new ("(su)", busName.toRawUTF8(), 4u /* no queue */),
+                               G_VARIANT_TYPE ("(u)"));
+
+        if (reply == nullptr)
+            return false;
+
+        guint32 outcome = 0;
+        g_variant_get (reply, "(u)", &outcome);
+        g_variant_unref (reply);
+
+        if (outcome != 1 && outcome != 4) // primary owner, or already the owner
+            return false;
+
+        static const GDBusInterfaceVTable vtable{
+            &GDbusStatusArea::methodCall, &GDbusStatusArea::getProperty, nullptr, {}};
+
+        g_main_context_push_thread_default (context);
+
+        for (const auto* path : {itemPath, menuPath})
+        {
+            auto* interface = g_dbus_node_info_lookup_interface (nodeInfo, juce::String (path) == itemPath
+                                                                               ? "org.kde.StatusNotifierItem"
+                                                                               : "com.canonical.dbusmenu");
+            const auto id = g_dbus_connection_register_object (connection, path, interface, &vtable, this,
+                                                               nullptr, &error);
+            g_clear_error (&error);
+
+            if (id != 0)
+                registrations.push_back (id);
+        }
+
+        g_main_context_pop_thread_default (context);
+
+        exported = registrations.size() == 2;
+        return exported;
+    }
+
+    GVariant* callBus (const char* method, GVariant* arguments, const GVariantType* replyType)
+    {
+        GError* error = nullptr;
+        auto* reply = g_dbus_connection_call_sync (
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+            arguments, replyType, G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
+        g_clear_error (&error);
+        return reply;
+    }
+
+    void timerCallback() override
+    {
+        for (int round = 0; round < 64 && g_main_context_iteration (context, FALSE); ++round)
+        {
+        }
+    }
+
+    /** Hands a desktop request to the hub after the reply has gone out. */
+    void post (std::function<void()> action)
+    {
+        juce::MessageManager::callAsync (
+            [flag = alive, action = std::move (action)]
+            {
+                if (*flag)
+                    action();
+            });
+    }
+
+    static void ownerChanged (GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                              GVariant* parameters, gpointer self)
+    {
+        const gchar* name = nullptr;
+        const gchar* oldOwner = nullptr;
+        const gchar* newOwner = nullptr;
+        g_variant_get (parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+        const bool present = newOwner != nullptr && *newOwner != 0;
+        auto* area = static_cast<GDbusStatusArea*> (self);
+        area->post (
+            [area, present]
+            {
+                if (area->onStatusWatcherChanged)
+                    area->onStatusWatcherChanged (present);
+            });
+    }
+
+    static void methodCall (GDBusConnection*, const gchar*, const gchar*, const gchar* interfaceName,
+                            const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
+                            gpointer self)
+    {
+        auto* area = static_cast<GDbusStatusArea*> (self);
+        const juce::String name (method);
+
+        if (juce::String (interfaceName) == "org.kde.StatusNotifierItem")
+        {
+            g_dbus_method_invocation_return_value (invocation, nullptr);
+
+            if (name == "Activate")
+                area->post (
+                    [area]
+                    {
+                        if (area->onActivate)
+                            area->onActivate();
+                    });
+            return;
+        }
+
+        if (name == "GetLayout")
+        {
+            gint32 parent = 0, depth = 0;
+            g_variant_get (parameters, "(ii@as)", &parent, &depth, nullptr);
+
+            if (! isKnownMenuId (parent))
+                return g_dbus_method_invocation_return_dbus_error (invocation, "com.canonical.dbusmenu.Error",
+                                                                   "no such menu entry");
+
+            g_dbus_method_invocation_return_value (
+                invocation, g_variant_new ("(u@(ia{sv}av))", 1u, menuNode (parent, depth != 0)));
+            return;
+        }
+
+        if (name == "GetGroupProperties")
+        {
+            GVariantIter* ids = nullptr;
+            g_variant_get (parameters, "(ai@as)", &ids, nullptr);
+            GVariantBuilder result;
+            g_variant_builder_init (&result, G_VARIANT_TYPE ("a(ia{sv})"));
+            gint32 id = 0;
+            bool any = false;
+
+            while (g_variant_iter_next (ids, "i", &id))
+            {
+                any = true;
+                if (isKnownMenuId (id))
+                    g_variant_builder_add (&result, "(i@a{sv})", id, menuProperties (id));
+            }
+
+            g_variant_iter_free (ids);
+
+            if (! any)
+                for (const int all : {0, openCommand, quitCommand})
+                    g_variant_builder_add (&result, "(i@a{sv})", all, menuProperties (all));
+
+            g_dbus_method_invocation_return_value (invocation, g_variant_new ("(a(ia{sv}))", &result));
+            return;
+        }
+
+        if (name == "GetProperty")
+        {
+            gint32 id = 0;
+            const gchar* property = nullptr;
+            g_variant_get (parameters, "(i&s)", &id, &property);
+            auto* all = menuProperties (id);
+            auto* value = g_variant_lookup_value (all, property, nullptr);
+            g_variant_unref (all);
+
+            if (value == nullptr)
+                return g_dbus_method_invocation_return_dbus_error (invocation, "com.canonical.dbusmenu.Error",
+                                                                   "no such property");
+
+            g_dbus_method_invocation_return_value (invocation, g_variant_new ("(v)", value));
+            return;
+        }
+
+        if (name == "Event")
+        {
+            gint32 id = 0;
+            const gchar* eventId = nullptr;
+            g_variant_get (parameters, "(i&s@vu)", &id, &eventId, nullptr, nullptr);
+            const bool clicked = juce::String (eventId) == "clicked" && menuLabel (id) != nullptr;
+            g_dbus_method_invocation_return_value (invocation, nullptr);
+
+            if (clicked)
+                area->post (
+                    [area, id]
+                    {
+                        if (area->onMenuCommand)
+                            area->onMenuCommand (id);
+                    });
+            return;
+        }
+
+        if (name == "EventGroup")
+        {
+            g_dbus_method_invocation_return_value (invocation,
+                                                   g_variant_new ("(@ai)", g_variant_new ("ai", nullptr)));
+            return;
+        }
+
+        if (name == "AboutToShow")
+        {
+            g_dbus_method_invocation_return_value (invocation, g_variant_new ("(b)", FALSE));
+            return;
+        }
+
+        if (name == "AboutToShowGroup")
+        {
+            g_dbus_method_invocation_return_value (
+                invocation,
+                g_variant_new ("(@ai@ai)", g_variant_new ("ai", nullptr), g_variant_new ("ai", nullptr)));
+            return;
+        }
+
+        g_dbus_method_invocation_return_dbus_error (invocation, "org.freedesktop.DBus.Error.UnknownMethod",
+                                                    "unknown method");
+    }
+
+    static GVariant* getProperty (GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                  const gchar* propertyName, GError** error, gpointer self)
+    {
+        auto* area = static_cast<GDbusStatusArea*> (self);
+        const juce::String name (propertyName);
+
+        if (name == "Category")
+            return g_variant_new_string ("ApplicationStatus");
+        if (name == "Id")
+            return g_variant_new_string ("ombrix-hub");
+        if (name == "Title")
+            return g_variant_new_string ("Ombrix Hub");
+        if (name == "Status")
+            return g_variant_new_string (area->exported ? "Active" : "normal");
+        if (name == "WindowId")
+            return g_variant_new_int32 (0);
+        if (name == "IconName")
+            return g_variant_new_string ("ombrix-hub");
+        if (name == "IconPixmap")
+            return area->pixmaps();
+        if (name == "ToolTip")
+            return g_variant_new ("(s@a(iiay)ss)", "", area->pixmaps(), "Ombrix Hub", "");
+        if (name == "ItemIsMenu")
+            return g_variant_new_boolean (FALSE);
+        if (name == "Menu")
+            return g_variant_new_object_path (menuPath);
+        if (name == "Version")
+            return g_variant_new_uint32 (3);
+        if (name == "TextDirection")
+            return g_variant_new_string ("ltr");
+        if (name == "IconThemePath")
+            return g_variant_new_strv (nullptr, 0);
+
+        g_set_error (error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "unknown property %s", propertyName);
+        return nullptr;
+    }
+
+    /** The icon as the item's pixmap list: ARGB32 in network byte order. */
+    GVariant* pixmaps() const
+    {
+        GVariantBuilder list;
+        g_variant_builder_init (&list, G_VARIANT_TYPE ("a(iiay)"));
+
+        if (icon.width > 0 && icon.height > 0 && icon.argb.size() == (size_t) (icon.width * icon.height))
+        {
+            std::vector<guint8> bytes;
+            bytes.reserve (icon.argb.size() * 4);
+
+            for (const auto pixel : icon.argb)
+                for (const int shift : {24, 16, 8, 0})
+                    bytes.push_back ((guint8) ((pixel >> shift) & 0xff));
+
+            g_variant_builder_add (
+                &list, "(ii@ay)", icon.width, icon.height,
+                g_variant_new_fixed_array (G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), sizeof (guint8)));
+        }
+
+        return g_variant_builder_end (&list);
+    }
+
+    StatusIconPixels icon;
+    GMainContext* context = nullptr;
+    GDBusConnection* connection = nullptr;
+    GDBusNodeInfo* nodeInfo = nullptr;
+    std::vector<guint> registrations;
+    guint watcherSubscription = 0;
+    bool exported = false;
+    juce::String busName;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    ::Display* display = nullptr;
+    bool displayFailed = false;
+    Atom trayAtom = 0;
+};
+} // namespace
+
+std::unique_ptr<StatusArea> createSystemStatusArea (StatusIconPixels icon)
+{
+    return std::make_unique<GDbusStatusArea> (std::move (icon));
+}
+} // namespace hub::platform

@@ -1,0 +1,312 @@
+// The hub's status-area icon on a private session bus, with a desktop written for the test (a
+// StatusNotifierWatcher and a notification server that record what they are told).
+
+#include "HubProcess.h"
+#include "WindowDriver.h"
+#include "X11Probe.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <X11/Xlib.h>
+
+using namespace hub::test;
+
+namespace
+{
+constexpr int timeoutMs = 30000;
+
+template <typename Condition>
+bool waitFor (Condition condition, int timeout = timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeout;
+
+    while (juce::Time::getMillisecondCounter() < deadline)
+    {
+        if (condition())
+            return true;
+
+        juce::Thread::sleep (50);
+    }
+
+    return condition();
+}
+
+const juce::File desktopScript{juce::File (__FILE__).getSiblingFile ("tools/test_desktop_bus.py")};
+
+class TrayOnPrivateBus : public ::testing::Test
+{
+protected:
+    TrayOnPrivateBus()
+        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
+        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        , apiBase ("API_BASE_URL", "http://127.0.0.1:9/")
+        , busAddress ("DBUS_SESSION_BUS_ADDRESS",
+                      ("unix:path=" + home.path().getChildFile ("bus").getFullPathName()).toStdString())
+    {
+        home.path().getChildFile ("run").createDirectory();
+        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+    }
+
+    ~TrayOnPrivateBus() override
+    {
+        hub.kill();
+        desktop.kill();
+        bus.kill();
+    }
+
+    bool startBus()
+    {
+        if (! juce::File ("/usr/bin/dbus-daemon").existsAsFile() ||
+            ! juce::File ("/usr/bin/gdbus").existsAsFile())
+            return false;
+
+        const auto socket = home.path().getChildFile ("bus");
+        return bus.start ({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                           "--address=unix:path=" + socket.getFullPathName()}) &&
+               waitFor ([&] { return socket.exists(); }, 10000);
+    }
+
+    bool startDesktop (const juce::StringArray& roles)
+    {
+        juce::StringArray arguments{"/usr/bin/python3", desktopScript.getFullPathName(),
+                                    events.getFullPathName()};
+        arguments.addArray (roles);
+        return desktop.start (arguments) && waitFor ([&] { return eventLog().contains ("ready"); }, 15000);
+    }
+
+    bool startHub()
+    {
+        return hub.start ({HUB_APP_BINARY, "--no-intro"}) &&
+               waitFor ([&] { return x11.findViewableWindow ("OMBRIX HUB", (long) hub.pid()).has_value(); });
+    }
+
+    std::optional<unsigned long> window() { return x11.findViewableWindow ("OMBRIX HUB", (long) hub.pid()); }
+
+    juce::String itemName() const { return "org.kde.StatusNotifierItem-" + juce::String (hub.pid()) + "-1"; }
+
+    /** Calls the hub's item as a desktop does, through gdbus. */
+    bool callItem (const juce::String& path, const juce::String& method, const juce::StringArray& arguments)
+    {
+        juce::StringArray command{"/usr/bin/gdbus", "call", "--session", "--dest", itemName(),
+                                  "--object-path",  path,   "--method",  method};
+        command.addArray (arguments);
+        HubProcess call;
+        return call.start (command) && call.waitForExit (10000) == 0;
+    }
+
+    /** Presses the window's close button (repeated, see AppSmokeTest) until the condition holds. */
+    template <typename Condition>
+    bool closeUntil (Condition condition)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 2000)
+        {
+            if (auto shown = window())
+                x11.requestClose (*shown);
+
+            if (waitFor (condition, 2000))
+                return true;
+        }
+
+        return false;
+    }
+
+    juce::String log() const
+    {
+        return home.path().getChildFile ("config/Ombrix/hub-lite.log").loadFileAsString();
+    }
+    juce::String prefs() const
+    {
+        return home.path().getChildFile ("config/Ombrix/hub-prefs.json").loadFileAsString();
+    }
+    juce::String eventLog() const { return events.loadFileAsString(); }
+
+    TemporaryFolder home;
+    ScopedEnvironmentVariable configHome, runtimeDir, apiBase, busAddress;
+    juce::File events{home.path().getChildFile ("desktop-events.txt")};
+    X11Probe x11;
+    HubProcess bus, desktop, hub;
+};
+} // namespace
+
+TEST_F (TrayOnPrivateBus, StatusNotifierItemOpensQuitsAndHidesWithOneNotice)
+{
+    ASSERT_TRUE (x11.connected());
+    if (! startBus())
+        GTEST_SKIP() << "dbus-daemon and gdbus are needed (scripts/setup installs them)";
+    ASSERT_TRUE (startDesktop ({"--watcher", "--notifications"})) << eventLog();
+    ASSERT_TRUE (startHub()) << log();
+
+    // The desktop sees the item, its picture and its menu.
+    ASSERT_TRUE (waitFor (
+        [&] { return log().contains ("[Tray] icon added via StatusNotifierItem id=1 icon=resource"); }))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return eventLog().contains ("menu 1:OPEN,2:QUIT"); })) << eventLog();
+    EXPECT_TRUE (eventLog().contains ("registered " + itemName()));
+    EXPECT_TRUE (eventLog().contains ("item title=Ombrix Hub status=Active menu=/MenuBar pixmap=32x32"));
+
+    // The first close hides the window and says so once; the flag is written.
+    ASSERT_TRUE (
+        closeUntil ([&] { return log().contains ("[Tray] close -> window hidden, process stays"); }));
+    ASSERT_TRUE (
+        waitFor ([&] { return log().contains ("[Tray] first close notice shown, flag written to "); }))
+        << log();
+    EXPECT_TRUE (log().contains ("hub-prefs.json"));
+    EXPECT_TRUE (prefs().contains ("\"tray_notice_shown\": true")) << prefs();
+    EXPECT_TRUE (
+        eventLog().contains ("notify app=Ombrix Hub summary=OMBRIX HUB body=Ombrix Hub is still running"));
+    EXPECT_TRUE (waitFor ([&] { return ! window().has_value(); }));
+    EXPECT_TRUE (hub.isRunning());
+
+    // Activation (the desktop's double click) brings it back.
+    ASSERT_TRUE (callItem ("/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", {"0", "0"}));
+    EXPECT_TRUE (waitFor ([&] { return log().contains ("[Tray] double click"); })) << log();
+    EXPECT_TRUE (waitFor ([&] { return log().contains ("[Tray] open (tray) -> window back"); }));
+    EXPECT_TRUE (waitFor ([&] { return window().has_value(); }));
+
+    // The next close says nothing.
+    ASSERT_TRUE (
+        closeUntil ([&] { return log().contains ("[Tray] notice already spent - saying nothing"); }));
+    EXPECT_EQ (eventLog().indexOf ("notify "), eventLog().lastIndexOf ("notify "));
+
+    // OPEN and QUIT from the menu.
+    ASSERT_TRUE (callItem ("/MenuBar", "com.canonical.dbusmenu.Event", {"1", "clicked", "<0>", "0"}));
+    EXPECT_TRUE (waitFor ([&] { return log().contains ("[Tray] menu -> OPEN"); })) << log();
+    EXPECT_TRUE (waitFor ([&] { return window().has_value(); }));
+
+    ASSERT_TRUE (callItem ("/MenuBar", "com.canonical.dbusmenu.Event", {"2", "clicked", "<0>", "0"}));
+    EXPECT_EQ (hub.waitForExit (timeoutMs), 0);
+    EXPECT_TRUE (log().contains ("[Tray] menu -> QUIT"));
+    EXPECT_TRUE (log().contains ("[Tray] QUIT -> real exit"));
+}
+
+TEST_F (TrayOnPrivateBus, AWatcherThatComesLaterBringsTheIconAndMutedNoticesKeepTheFlagUnwritten)
+{
+    ASSERT_TRUE (x11.connected());
+    if (! startBus())
+        GTEST_SKIP() << "dbus-daemon and gdbus are needed (scripts/setup installs them)";
+    ASSERT_TRUE (startHub()) << log();
+    ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] no icon - X keeps its old meaning (quit)"); }))
+        << log();
+
+    // A desktop starts after the hub, without a notification service.
+    ASSERT_TRUE (startDesktop ({"--watcher"})) << eventLog();
+    ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] shell restarted - icon re-added"); }))
+        << log();
+    EXPECT_TRUE (waitFor ([&] { return eventLog().contains ("registered " + itemName()); })) << eventLog();
+
+    ASSERT_TRUE (
+        closeUntil ([&] { return log().contains ("[Tray] close -> window hidden, process stays"); }));
+    ASSERT_TRUE (waitFor (
+        [&]
+        { return log().contains ("[Tray] first close notice muted by this machine, flag NOT written - "); }))
+        << log();
+    EXPECT_FALSE (prefs().contains ("tray_notice_shown"));
+
+    // The desktop goes away: the close button quits again.
+    ASSERT_TRUE (callItem ("/StatusNotifierItem", "org.kde.StatusNotifierItem.Activate", {"0", "0"}));
+    ASSERT_TRUE (waitFor ([&] { return window().has_value(); }));
+    desktop.kill();
+    ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] StatusNotifierWatcher gone"); })) << log();
+    ASSERT_TRUE (closeUntil ([&] { return ! hub.isRunning(); }));
+    EXPECT_EQ (hub.waitForExit (timeoutMs), 0);
+}
+
+namespace
+{
+/** An XEmbed tray manager, as older desktops have: owns the tray selection, takes dock requests and holds
+    the docked icons in its own window. */
+class TestTrayManager final
+{
+public:
+    TestTrayManager()
+        : display (XOpenDisplay (nullptr))
+    {
+        if (display == nullptr)
+            return;
+
+        const auto screen = DefaultScreen (display);
+        window = XCreateSimpleWindow (display, RootWindow (display, screen), 0, 0, 120, 48, 0, 0, 0);
+        XMapWindow (display, window);
+        opcode = XInternAtom (display, "_NET_SYSTEM_TRAY_OPCODE", False);
+        const auto selection =
+            XInternAtom (display, ("_NET_SYSTEM_TRAY_S" + juce::String (screen)).toRawUTF8(), False);
+        XSetSelectionOwner (display, selection, window, CurrentTime);
+        XSync (display, False);
+    }
+
+    ~TestTrayManager()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    }
+
+    /** The icon window docked so far (0 when none): reads the requests waiting and docks them. */
+    unsigned long dockedIcon()
+    {
+        while (display != nullptr && XPending (display) > 0)
+        {
+            XEvent event;
+            XNextEvent (display, &event);
+
+            if (event.type == ClientMessage && event.xclient.message_type == opcode &&
+                event.xclient.data.l[1] == 0)
+            {
+                icon = (Window) event.xclient.data.l[2];
+                XReparentWindow (display, icon, window, 8, 8);
+                XResizeWindow (display, icon, 32, 32);
+                XMapRaised (display, icon);
+                XSync (display, False);
+            }
+        }
+
+        return (unsigned long) icon;
+    }
+
+private:
+    ::Display* display = nullptr;
+    Window window = 0;
+    Window icon = 0;
+    Atom opcode = 0;
+};
+} // namespace
+
+TEST_F (TrayOnPrivateBus, WithoutAWatcherTheXEmbedTrayShowsTheIconAndItsDoubleClickReopens)
+{
+    ASSERT_TRUE (x11.connected());
+    TestTrayManager tray;
+    ASSERT_TRUE (startHub()) << log();
+    ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] icon added via XEmbed tray=0x"); })) << log();
+    ASSERT_TRUE (waitFor ([&] { return tray.dockedIcon() != 0; }));
+
+    // No session bus here: the notice counts as muted and the flag stays unwritten.
+    ASSERT_TRUE (
+        closeUntil ([&] { return log().contains ("[Tray] close -> window hidden, process stays"); }));
+    EXPECT_TRUE (
+        waitFor ([&] { return log().contains ("[Tray] first close notice muted by this machine"); }));
+    EXPECT_TRUE (waitFor ([&] { return ! window().has_value(); }));
+
+    WindowDriver driver;
+    const auto iconShot = driver.capture (tray.dockedIcon());
+    EXPECT_TRUE (iconShot.isValid());
+    WindowDriver::save (iconShot, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("tray-xembed-icon.png"));
+    const bool reopened = waitFor (
+        [&]
+        {
+            tray.dockedIcon();
+            driver.clickAt (tray.dockedIcon(), {12, 12});
+            HubProcess second;
+            second.start ({"/usr/bin/xdotool", "click", "1"});
+            second.waitForExit (5000);
+            return waitFor ([&] { return log().contains ("[Tray] double click"); }, 1000);
+        },
+        15000);
+    ASSERT_TRUE (reopened) << log();
+    EXPECT_TRUE (waitFor ([&] { return log().contains ("[Tray] open (tray) -> window back"); }));
+    EXPECT_TRUE (waitFor ([&] { return window().has_value(); }));
+}
