@@ -34,7 +34,8 @@ bool waitFor (Condition condition, int timeout = timeoutMs)
     return condition();
 }
 
-const juce::File desktopScript{juce::File (__FILE__).getSiblingFile ("tools/test_desktop_bus.py")};
+// An absolute folder from the build: __FILE__ may be relative (ccache rewrites paths below its base folder).
+const juce::File desktopScript{juce::File (HUB_GUI_TEST_TOOLS_DIR).getChildFile ("test_desktop_bus.py")};
 
 class TrayOnPrivateBus : public ::testing::Test
 {
