@@ -156,6 +156,21 @@ protected:
             });
     }
 
+    /** Types text into a field of the card and presses a button, as a person would, until `done` holds: on
+        a virtual server without a window manager an input event now and then reaches a window before it has
+        the keyboard, and a person would simply type again. At most three tries. */
+    template <typename Done>
+    bool fillAndPress (HubProcess& process, juce::Rectangle<int> field, const juce::String& text,
+                       juce::Rectangle<int> button, Done done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (click (process, field.getCentre()) && driver.key ("ctrl+a") && driver.type (text) &&
+                click (process, button.getCentre()) && waitFor (done, 10000))
+                return true;
+
+        return false;
+    }
+
     juce::Rectangle<int> sizeOf (HubProcess& process)
     {
         juce::Rectangle<int> size;
@@ -282,12 +297,10 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
                card.googleButton.getWidth() * 10);
     saveScreenshot (image, "email");
 
-    ASSERT_TRUE (click (hub, card.emailField.getCentre()));
-    ASSERT_TRUE (driver.type (email));
-    ASSERT_TRUE (click (hub, card.sendButton.getCentre()));
-
     // The service mails a code and the card turns to the code stage: six dashes in the empty code field.
-    ASSERT_TRUE (waitFor ([&] { return service.lastLoginCode (email).isNotEmpty(); })) << log();
+    ASSERT_TRUE (fillAndPress (hub, card.emailField, email, card.sendButton,
+                               [&] { return service.lastLoginCode (email).isNotEmpty(); }))
+        << log();
     const auto code = service.lastLoginCode (email);
     card = cardLayout (hub, 1, 0);
     const auto firstDash =
@@ -321,11 +334,9 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
 
     // The right code, typed over the wrong one, and VERIFY CODE: the signed-in view with the account's
     // address.
-    ASSERT_TRUE (click (hub, card.codeField.getCentre()));
-    ASSERT_TRUE (driver.key ("ctrl+a"));
-    ASSERT_TRUE (driver.type (code));
-    ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
-    ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
+    ASSERT_TRUE (fillAndPress (hub, card.codeField, code, card.verifyButton,
+                               [&] { return logContains ("[Session] token stored at"); }))
+        << log();
     EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
 
     // The signed-in hub opens on LIBRARY; SYSTEM shows the account's address and SIGN OUT.
@@ -533,19 +544,17 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
                         return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
                                      white, 6);
                     });
-    ASSERT_TRUE (click (hub, card.emailField.getCentre()));
-    ASSERT_TRUE (driver.type (owner));
-    ASSERT_TRUE (click (hub, card.sendButton.getCentre()));
-    ASSERT_TRUE (waitFor ([&] { return service.lastLoginCode (owner).isNotEmpty(); })) << log();
+    ASSERT_TRUE (fillAndPress (hub, card.emailField, owner, card.sendButton,
+                               [&] { return service.lastLoginCode (owner).isNotEmpty(); }))
+        << log();
     card = cardLayout (hub, 1, 0);
     const auto firstDash =
         juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
     waitUntilDrawn (hub, [&] (const juce::Image& shot)
                     { return countNear (shot, firstDash, textMuted, 10) >= 25; });
-    ASSERT_TRUE (click (hub, card.codeField.getCentre()));
-    ASSERT_TRUE (driver.type (service.lastLoginCode (owner)));
-    ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
-    ASSERT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
+    ASSERT_TRUE (fillAndPress (hub, card.codeField, service.lastLoginCode (owner), card.verifyButton,
+                               [&] { return logContains ("[Session] token stored at"); }))
+        << log();
 
     // MY PRODUCTS: the owned DROSK comes first, installed in an older version.
     const auto size = sizeOf (hub);
@@ -567,16 +576,15 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
     const auto panel =
         juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 420);
     const auto heading = juce::Rectangle<int> (panel.getX() + 24, panel.getY() + 24, 200, 13);
-    ASSERT_TRUE (waitFor (
-        [&]
-        {
-            if (! logContains ("[Stage] RELEASE NOTES drosk"))
-                click (hub, notesButton);
+    // One click, then time for it to land: a second click while the first is on its way lands beside the
+    // opened panel, which closes it again.
+    bool notesOpened = false;
 
-            return logContains ("[Stage] RELEASE NOTES drosk");
-        },
-        limitMs))
-        << log();
+    for (int attempt = 0; attempt < 3 && ! notesOpened; ++attempt)
+        notesOpened = click (hub, notesButton) &&
+                      waitFor ([&] { return logContains ("[Stage] RELEASE NOTES drosk"); }, 8000);
+
+    ASSERT_TRUE (notesOpened) << log();
     image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                             { return countNear (shot, heading, accent, 30) > 20; });
     EXPECT_GT (countNear (image, heading, accent, 30), 20) << "no release notes panel drawn";
