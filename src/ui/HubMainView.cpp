@@ -58,18 +58,16 @@ HubMainView::HubMainView()
             });
     };
 
-    // Until the download queue takes these over, a press is recorded so that it is never silently lost.
-    const auto pending = [] (const char* what)
-    {
-        return [what] (const juce::String& id)
-        { juce::Logger::writeToLog (juce::String ("[Stage] ") + what + " queued for " + id); };
-    };
-    stageActions.install = pending ("install");
-    stageActions.openInstaller = pending ("open installer");
-    stageActions.openInstallFolder = pending ("open install folder");
-    stageActions.showInstaller = pending ("show installer");
-    stageActions.uninstall = pending ("uninstall");
-    stageActions.uninstallMode = [] (const juce::String&) { return 0; };
+    // The stage's download and install buttons act on the model's queue. The view owns both the model and
+    // the stage that calls these, so the model outlives every call.
+    stageActions.install = [this] (const juce::String& id) { model.install (id); };
+    stageActions.openInstaller = [this] (const juce::String& id) { model.openInstaller (id); };
+    stageActions.openInstallFolder = [this] (const juce::String& id) { model.openInstallFolder (id); };
+    stageActions.showInstaller = [this] (const juce::String& id) { model.showInstaller (id); };
+    stageActions.uninstall = [this] (const juce::String& id) { model.uninstall (id); };
+    stageActions.uninstallMode = [this] (const juce::String& id) { return model.uninstallMode (id); };
+    stageActions.cancel = [this] { model.cancel(); };
+    stageActions.openDownloadsFolder = [this] { model.openDownloadsFolder(); };
 
     model.addListener (this);
     showPage (hub::Page::MyProducts);
