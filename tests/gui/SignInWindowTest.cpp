@@ -208,7 +208,7 @@ protected:
 
     /** Waits until the window shows something, and returns that picture. */
     template <typename Shows>
-    juce::Image waitUntilDrawn (HubProcess& process, Shows shows)
+    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
     {
         juce::Image image;
         waitFor (
@@ -216,7 +216,8 @@ protected:
             {
                 image = driver.capture (windowOf (process));
                 return image.isValid() && shows (image);
-            });
+            },
+            timeoutMs);
         return image;
     }
 
@@ -577,16 +578,24 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
         juce::Rectangle<int> (0, 48, size.getWidth(), size.getHeight() - 48).withSizeKeepingCentre (520, 420);
     const auto heading = juce::Rectangle<int> (panel.getX() + 24, panel.getY() + 24, 200, 13);
     // One click, then time for it to land: a second click while the first is on its way lands beside the
-    // opened panel, which closes it again.
-    bool notesOpened = false;
+    // opened panel, which closes it again. A catalog refresh that lands meanwhile rebuilds the stage, and
+    // the panel with it: a person would open it once more.
+    const auto notesLine = juce::String ("[Stage] RELEASE NOTES drosk");
+    bool notesDrawn = false;
 
-    for (int attempt = 0; attempt < 3 && ! notesOpened; ++attempt)
-        notesOpened = click (hub, notesButton) &&
-                      waitFor ([&] { return logContains ("[Stage] RELEASE NOTES drosk"); }, 8000);
+    for (int attempt = 0; attempt < 4 && ! notesDrawn; ++attempt)
+    {
+        const auto opened = countLines (notesLine);
 
-    ASSERT_TRUE (notesOpened) << log();
-    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
-                            { return countNear (shot, heading, accent, 30) > 20; });
+        if (! click (hub, notesButton) || ! waitFor ([&] { return countLines (notesLine) > opened; }, 8000))
+            continue;
+
+        image = waitUntilDrawn (
+            hub, [&] (const juce::Image& shot) { return countNear (shot, heading, accent, 30) > 20; }, 8000);
+        notesDrawn = countNear (image, heading, accent, 30) > 20;
+    }
+
+    ASSERT_TRUE (logContains (notesLine)) << log();
     EXPECT_GT (countNear (image, heading, accent, 30), 20) << "no release notes panel drawn";
     saveScreenshot (image, "hub-release-notes");
     (void) droskColour;
