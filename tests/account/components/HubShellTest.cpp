@@ -17,6 +17,11 @@ struct HubShellTest : hub::test::LocalServiceTest
 
     ~HubShellTest() override
     {
+        // The signed-in view starts a catalog refresh on a worker; it is let finish before the view goes, so
+        // that no worker is still reading the service's answer when the test program ends.
+        if (shell != nullptr && ! shell->isSignInShown())
+            pumpUntil ([this] { return ! shell->getMainView().getModel().isRefreshing(); });
+
         shell.reset();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
