@@ -2,6 +2,7 @@
 
 #include "account/SessionStore.h"
 #include "core/HubPrefs.h"
+#include "downloads/SceneCache.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubStageScreen.h"
 #include "ui/OmbrixColours.h"
@@ -14,7 +15,7 @@ const juce::Colour accent{0xff81e3ff};
 const juce::Colour textDim{0xff9da1a9};
 constexpr double sceneFadeMs = 220.0;
 
-/** The product's colour as a wide glow from the upper right, where its scene picture will sit. */
+/** The product's colour as a wide glow from the upper right: the ground of a product without a scene. */
 void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float alpha)
 {
     if (alpha <= 0.0f)
@@ -32,6 +33,38 @@ void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour
                                 low.x + area.getWidth() * 0.45f, low.y, true);
     g.setGradientFill (ember);
     g.fillRect (area);
+}
+/** The product's scene picture filling the area, or its colour's glow when it has none. */
+void drawScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& productId,
+                juce::Colour colour, float alpha)
+{
+    if (alpha <= 0.0f)
+        return;
+
+    const auto picture =
+        productId.isNotEmpty() ? hub::SceneCache::instance().picture (productId) : juce::Image();
+
+    if (! picture.isValid())
+    {
+        drawSceneGlow (g, area, colour, alpha);
+        return;
+    }
+
+    g.setOpacity (alpha);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (picture, area, juce::RectanglePlacement::fillDestination);
+    g.setOpacity (1.0f);
+}
+
+/** Catalog products and their scene addresses, so that an unchanged catalog registers nothing again. */
+juce::String sceneSignature (const std::vector<hub::ProductEntry>& entries)
+{
+    juce::String signature;
+
+    for (const auto& entry : entries)
+        signature << entry.product.id << '=' << entry.product.sceneURL << '\n';
+
+    return signature;
 }
 } // namespace
 
@@ -70,6 +103,7 @@ HubMainView::HubMainView()
     stageActions.openDownloadsFolder = [this] { model.openDownloadsFolder(); };
 
     model.addListener (this);
+    hub::SceneCache::instance().changes.addChangeListener (this);
     showPage (hub::Page::MyProducts);
 }
 
@@ -79,6 +113,7 @@ HubMainView::~HubMainView()
         chromeBar->onNav = nullptr;
 
     model.removeListener (this);
+    hub::SceneCache::instance().changes.removeChangeListener (this);
     pageComponent.reset();
 }
 
@@ -134,6 +169,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
                                                        rotation, selection);
         stage->onOpenStore = [this] (const juce::String& id) { postShowPage (hub::Page::AllProducts, id); };
         stage->onBackdropChanged = [this] { backdropMayHaveChanged(); };
+        stage->setFeed (&feed);
         next = std::move (stage);
     }
     else
@@ -182,8 +218,36 @@ void HubMainView::hubModelChanged()
         [weak = juce::WeakReference<HubMainView> (this)]
         {
             if (auto* view = weak.get())
+            {
                 view->refreshChromeCounter();
+                view->registerScenes();
+            }
         });
+}
+
+void HubMainView::registerScenes()
+{
+    const auto signature = sceneSignature (model.entries());
+
+    if (signature == lastSceneSignature || model.isRefreshing())
+        return;
+
+    lastSceneSignature = signature;
+    std::vector<hub::CatalogProduct> products;
+
+    for (const auto& entry : model.entries())
+        products.push_back (entry.product);
+
+    hub::SceneCache::instance().registerAddresses (products);
+}
+
+void HubMainView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A scene picture was replaced on disk; the stage's rail draws its blurred copy too.
+    repaint();
+
+    if (auto* stage = getStage())
+        stage->repaint();
 }
 
 void HubMainView::refreshChromeCounter()
@@ -270,13 +334,14 @@ void HubMainView::paint (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     const auto w = area.getWidth(), h = area.getHeight();
 
-    drawSceneGlow (g, area, backdropColour (sceneProduct), 1.0f);
+    drawScene (g, area, sceneProduct, backdropColour (sceneProduct), 1.0f);
 
     if (fade.current > 0.0 && previousSceneProduct.isNotEmpty())
     {
         g.setColour (background.withAlpha ((float) fade.current));
         g.fillRect (area);
-        drawSceneGlow (g, area, backdropColour (previousSceneProduct), (float) fade.current);
+        drawScene (g, area, previousSceneProduct, backdropColour (previousSceneProduct),
+                   (float) fade.current);
     }
 
     // The shades that keep the texts readable over any scene.
