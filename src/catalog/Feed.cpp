@@ -49,7 +49,7 @@ FeedDocument parseFeed (const juce::String& body)
 {
     const auto document = parseJsonGuarded (body);
 
-    if (! document.isObject())
+    if (! isJsonObject (document))
         return {{}, "[Blog] the feed could not be read"};
 
     const auto posts = document.getProperty ("posts", {});
@@ -61,7 +61,7 @@ FeedDocument parseFeed (const juce::String& body)
 
     for (const auto& element : *posts.getArray())
     {
-        if (! element.isObject())
+        if (! isJsonObject (element))
             continue;
 
         Post post;

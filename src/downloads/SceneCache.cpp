@@ -210,7 +210,7 @@ std::optional<SceneCache::Side> SceneCache::readSide (const juce::String& id) co
 
     const auto json = parseJsonGuarded (file.loadFileAsString());
 
-    if (! json.isObject())
+    if (! isJsonObject (json))
         return std::nullopt;
 
     Side side;
