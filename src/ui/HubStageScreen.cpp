@@ -703,6 +703,10 @@ void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
     }
     else
     {
+        // A compact tile has one line: a long headline takes a smaller face before it is cut.
+        if (nameFont.getStringWidthFloat (name) > (float) inner.getWidth())
+            g.setFont (mono (13.0f, 0.4f));
+
         g.drawText (name, inner.getX(), y, inner.getWidth(), 22, juce::Justification::centredLeft, true);
         y += 26;
     }
