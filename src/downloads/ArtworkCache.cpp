@@ -78,12 +78,26 @@ public:
             "[Artwork] " + loggedAddress (url) + " -> " +
             (outcome.success ? "cached " + juce::String (file.getSize()) : "FAILED " + outcome.failure));
 
+        // Decoded here rather than on the message thread: twenty pictures arriving together would
+        // otherwise hold the interface for a tenth of a second while the intro plays.
+        Decoded decoded;
+
+        if (outcome.success)
+        {
+            decoded.picture = PictureGuard::decodeFile (file);
+
+            if (decoded.picture.isValid() && ! isNear16by9 (decoded.picture))
+                decoded.backdrop = ArtworkPictures::makeBackdrop (decoded.picture);
+            else if (! decoded.picture.isValid())
+                file.deleteFile(); // an undecodable file is no use to a later start either
+        }
+
         juce::MessageManager::callAsync (
-            [liveness = alive, owner = cache, address = url, success = outcome.success]
+            [liveness = alive, owner = cache, address = url, decoded]
             {
                 // The cache is destroyed on the message thread too, so this check cannot race it.
                 if (liveness.lock() != nullptr)
-                    owner->fetched (address, success);
+                    owner->fetched (address, decoded);
             });
 
         return jobHasFinished;
@@ -228,21 +242,19 @@ void ArtworkCache::store (Entry& entry, const juce::Image& picture)
                          : juce::Image();
 }
 
-void ArtworkCache::fetched (const juce::String& url, bool success)
+void ArtworkCache::fetched (const juce::String& url, const Decoded& decoded)
 {
     auto& entry = table[url];
-    const auto picture = success ? PictureGuard::decodeFile (fileFor (url)) : juce::Image();
 
-    if (picture.isValid())
+    if (decoded.picture.isValid())
     {
-        store (entry, picture);
+        entry.loading = false;
+        entry.failed = false;
+        entry.image = decoded.picture;
+        entry.backdrop = decoded.backdrop;
     }
     else
     {
-        // An undecodable file is no use to a later start either.
-        if (success)
-            fileFor (url).deleteFile();
-
         entry = Entry{};
         entry.failed = true;
     }

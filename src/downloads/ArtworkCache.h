@@ -70,10 +70,16 @@ private:
         bool loading = false, failed = false;
     };
 
+    /** A fetched picture, decoded on the pool thread; invalid when the fetch or the decoding failed. */
+    struct Decoded
+    {
+        juce::Image picture, backdrop;
+    };
+
     class FetchJob;
 
     void store (Entry& entry, const juce::Image& picture);
-    void fetched (const juce::String& url, bool success);
+    void fetched (const juce::String& url, const Decoded& decoded);
 
     juce::File folder;
     std::map<juce::String, Entry> table;
