@@ -658,25 +658,8 @@ void HubStageScreen::rebuild()
                      selected == hub::planId ? accent : productColourOr (record.accentText, selected, accent),
                      entry != nullptr && ! hub::isPlugin (entry->product));
 
-    actionButtons.clear();
-
-    const auto addButtons = [this] (const std::vector<hub::StageAction>& list)
-    {
-        for (const auto& action : list)
-        {
-            const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
-                              : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
-                                                                              : CanonButton::Kind::secondary;
-            auto button = std::make_unique<CanonButton> (action.word, kind);
-            button->setEnabled (action.enabled);
-            button->onClick = [this, action] { runAction (action); };
-            content.addAndMakeVisible (*button);
-            actionButtons.push_back (std::move (button));
-        }
-    };
-
-    addButtons (record.primary);
-    addButtons (record.secondary);
+    showActions (record);
+    keepNotesInStep (record);
 
     shelf.clear();
 
@@ -713,6 +696,63 @@ void HubStageScreen::rebuild()
         if (onBackdropChanged != nullptr)
             onBackdropChanged();
     }
+}
+
+void HubStageScreen::showActions (const hub::FaceRecord& record)
+{
+    std::vector<hub::StageAction> next (record.primary);
+    next.insert (next.end(), record.secondary.begin(), record.secondary.end());
+
+    const auto sameButtons = std::equal (next.begin(), next.end(), shownActions.begin(), shownActions.end(),
+                                         [] (const hub::StageAction& a, const hub::StageAction& b)
+                                         { return a.word == b.word && a.kind == b.kind; });
+    shownActions = next;
+
+    // The same words in the same places: the buttons stay (with their hover and any press under way) and
+    // only take the new enabled state and operation.
+    if (sameButtons && actionButtons.size() == shownActions.size())
+    {
+        for (size_t i = 0; i < actionButtons.size(); ++i)
+            actionButtons[i]->setEnabled (shownActions[i].enabled);
+
+        return;
+    }
+
+    ++actionRebuilds;
+    actionButtons.clear();
+
+    for (size_t i = 0; i < shownActions.size(); ++i)
+    {
+        const auto& action = shownActions[i];
+        const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
+                          : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
+                                                                          : CanonButton::Kind::secondary;
+        auto button = std::make_unique<CanonButton> (action.word, kind);
+        button->setEnabled (action.enabled);
+        button->onClick = [this, i]
+        {
+            if (i < shownActions.size())
+                runAction (shownActions[i]);
+        };
+        content.addAndMakeVisible (*button);
+        actionButtons.push_back (std::move (button));
+    }
+}
+
+void HubStageScreen::keepNotesInStep (const hub::FaceRecord& record)
+{
+    if (! notesPanel.isVisible())
+        return;
+
+    // A rebuild for the product whose notes are open brings the notes up to date and leaves them open;
+    // a selection that moved to another product closes them.
+    if (selected != notesProduct || record.name.isEmpty())
+    {
+        notesPanel.setVisible (false);
+        return;
+    }
+
+    notesPanel.setNotes (record.name, record.releaseNotes);
 }
 
 void HubStageScreen::logFace (const hub::FaceRecord& record)
@@ -779,6 +819,7 @@ void HubStageScreen::runAction (const hub::StageAction& action)
             model.openSubscribePage();
             break;
         case hub::StageOp::releaseNotes:
+            notesProduct = id;
             notesPanel.setNotes (plate.getFace().name, plate.getFace().releaseNotes);
             notesPanel.setVisible (true);
             notesPanel.toFront (false);
