@@ -48,7 +48,10 @@ HubDock::HubDock (hub::HubModel& modelToUse)
     : model (modelToUse)
     , colour (textDim)
 {
-    setOpaque (false);
+    // Under the dock the backdrop has already faded into the background colour, so the dock paints that
+    // colour solidly: as an opaque component its ten repaints a second leave the backdrop and the page
+    // behind it alone.
+    setOpaque (true);
     setVisible (false);
     cancelButton.setColour (red);
 
@@ -202,8 +205,7 @@ void HubDock::paint (juce::Graphics& g)
     const auto e = rightBlock (helpLink.isVisible());
     const auto d = barStart (w);
 
-    g.setColour (background.withAlpha (0.94f));
-    g.fillRect (getLocalBounds());
+    g.fillAll (background);
     g.setColour (raised);
     g.fillRect (0, 0, w, 1);
 
