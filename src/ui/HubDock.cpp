@@ -216,9 +216,13 @@ void HubDock::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.drawText (state.title, 38, 24, juce::jmax (60, d - 50), 18, juce::Justification::centredLeft, true);
 
+    // A detail that begins with the line itself ("DOWNLOAD FAILED · ...", or "PAUSED" before any byte
+    // arrived) is shown alone rather than saying the same words twice.
     auto line = state.line;
 
-    if (state.detail.isNotEmpty())
+    if (state.detail.startsWith (state.line))
+        line = state.detail;
+    else if (state.detail.isNotEmpty())
         line << middleDot() << state.detail;
 
     g.setFont (mono (10.0f, 1.0f));
