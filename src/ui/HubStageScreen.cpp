@@ -661,31 +661,7 @@ void HubStageScreen::rebuild()
     showActions (record);
     keepNotesInStep (record);
 
-    shelf.clear();
-
-    if (const auto* suggestion = hub::storeSuggestion (inputs, rotation))
-    {
-        const auto id = suggestion->product.id;
-        auto tile = std::make_unique<ShelfTile> ("IN STORE", hub::stageDisplayName (suggestion->product),
-                                                 hub::stageTagline (suggestion->product),
-                                                 productColourOr (suggestion->product.accent, id, accent));
-        tile->onClick = [this, id]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (id);
-        };
-        content.addAndMakeVisible (*tile);
-        shelf.push_back (std::move (tile));
-
-        auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
-        plan->onClick = [this]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (hub::planId);
-        };
-        content.addAndMakeVisible (*plan);
-        shelf.push_back (std::move (plan));
-    }
+    showShelf (hub::storeSuggestion (inputs, rotation));
 
     layoutContent();
 
@@ -737,6 +713,45 @@ void HubStageScreen::showActions (const hub::FaceRecord& record)
         content.addAndMakeVisible (*button);
         actionButtons.push_back (std::move (button));
     }
+}
+
+void HubStageScreen::showShelf (const hub::ProductEntry* suggestion)
+{
+    const auto name = suggestion != nullptr ? hub::stageDisplayName (suggestion->product) : juce::String();
+    const auto tagline = suggestion != nullptr ? hub::stageTagline (suggestion->product) : juce::String();
+    const auto id = suggestion != nullptr ? suggestion->product.id : juce::String();
+    const auto colour =
+        suggestion != nullptr ? productColourOr (suggestion->product.accent, id, accent) : accent;
+    const auto signature = id + "|" + name + "|" + tagline + "|" + colour.toString();
+
+    // The same suggestion stays as it is: model changes come ten times a second during a download, and a
+    // tile made anew each time would lose its hover.
+    if (signature == shelfSignature)
+        return;
+
+    shelfSignature = signature;
+    shelf.clear();
+
+    if (suggestion == nullptr)
+        return;
+
+    auto tile = std::make_unique<ShelfTile> ("IN STORE", name, tagline, colour);
+    tile->onClick = [this, id]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (id);
+    };
+    content.addAndMakeVisible (*tile);
+    shelf.push_back (std::move (tile));
+
+    auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
+    plan->onClick = [this]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (hub::planId);
+    };
+    content.addAndMakeVisible (*plan);
+    shelf.push_back (std::move (plan));
 }
 
 void HubStageScreen::keepNotesInStep (const hub::FaceRecord& record)

@@ -164,6 +164,7 @@ private:
     void runAction (const hub::StageAction& action);
     void showActions (const hub::FaceRecord& record);
     void keepNotesInStep (const hub::FaceRecord& record);
+    void showShelf (const hub::ProductEntry* suggestion);
     void layoutContent();
     void logFace (const hub::FaceRecord& record);
 
@@ -184,6 +185,7 @@ private:
     std::vector<std::unique_ptr<CanonButton>> actionButtons;
     std::vector<hub::StageAction> shownActions; // what each of actionButtons does, in the same order
     int actionRebuilds = 0;
-    juce::String notesProduct; // whose notes the panel shows
+    juce::String notesProduct;        // whose notes the panel shows
+    juce::String shelfSignature{"-"}; // what the shelf tiles show; "-" before the first build
     std::vector<std::unique_ptr<ShelfTile>> shelf;
 };

@@ -160,7 +160,7 @@ struct HubMainViewWithHome : HubMainViewTest
     juce::File info = home.path().getChildFile (".vst3/DROSK.vst3/Contents/Resources/moduleinfo.json");
 };
 
-TEST_F (HubMainViewWithHome, ReleaseNotesStayOpenAndActionButtonsStayWhileTheModelChanges)
+TEST_F (HubMainViewWithHome, ReleaseNotesStayOpenAndButtonsAndTilesStayWhileTheModelChanges)
 {
     service.setOwnedProducts ("notes@example.com", {"drosk"});
     signIn ("notes@example.com");
@@ -174,12 +174,15 @@ TEST_F (HubMainViewWithHome, ReleaseNotesStayOpenAndActionButtonsStayWhileTheMod
     // A change that keeps the plate's words: the same buttons, refreshed, and the notes stay.
     auto* update = stage->findAction ("UPDATE");
     ASSERT_NE (update, nullptr);
+    ASSERT_FALSE (stage->getShelf().empty());
+    const auto* tile = stage->getShelf().front().get();
     const auto actionRebuilds = stage->actionRebuildCount();
     const auto inPlace = stage->getRail().refreshInPlaceCount();
     view->getModel().rescanInstalled();
     ASSERT_TRUE (pumpUntil ([&] { return stage->getRail().refreshInPlaceCount() > inPlace; }));
     EXPECT_TRUE (stage->getNotesPanel().isVisible());
     EXPECT_EQ (stage->findAction ("UPDATE"), update);
+    EXPECT_EQ (stage->getShelf().front().get(), tile);
     EXPECT_EQ (stage->actionRebuildCount(), actionRebuilds);
 
     // DROSK removed by hand: other words, new buttons, and the notes of the still selected DROSK stay.
