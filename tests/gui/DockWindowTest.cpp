@@ -217,7 +217,7 @@ TEST_F (DockWindow, APersonDownloadsPausesResumesInstallsAndUninstallsAPlugin)
 
     // Slow enough to be seen and paused.
     const auto installerPath = juce::String ("/files/installers/drosk-setup.run");
-    service.injectFault (installerPath, devservice::Fault::slow (24 * 1024), 0);
+    service.injectFault (installerPath, devservice::Fault::slow (12 * 1024), 0);
 
     HubProcess hub;
     ASSERT_TRUE (launch (hub)) << log();
