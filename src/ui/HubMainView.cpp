@@ -69,6 +69,16 @@ HubMainView::HubMainView()
     stageActions.cancel = [this] { model.cancel(); };
     stageActions.openDownloadsFolder = [this] { model.openDownloadsFolder(); };
 
+    // The dock over the page's lower edge: its coming and going changes the page's height.
+    dock = std::make_unique<HubDock> (model);
+    dock->onVisibilityChanged = [this]
+    {
+        resized();
+        repaint();
+    };
+    dock->onHelp = [this] { postShowPage (hub::Page::Support); };
+    addChildComponent (*dock);
+
     model.addListener (this);
     showPage (hub::Page::MyProducts);
 }
@@ -80,6 +90,7 @@ HubMainView::~HubMainView()
 
     model.removeListener (this);
     pageComponent.reset();
+    dock.reset();
 }
 
 void HubMainView::setChromeBar (HubChromeBar* bar)
@@ -155,6 +166,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     addAndMakeVisible (*pageComponent);
     signOutButton.setVisible (target == hub::Page::Settings || target == hub::Page::Support);
     signOutButton.toFront (false);
+    dock->toFront (false);
 
     if (chromeBar != nullptr)
         chromeBar->setActiveNav (hub::navForPage (target));
@@ -247,9 +259,17 @@ void HubMainView::timerCallback()
     repaint();
 }
 
+int HubMainView::dockHeight() const
+{
+    return dock != nullptr && dock->isVisible() ? juce::jmin ((int) HubDock::height, getHeight()) : 0;
+}
+
 void HubMainView::resized()
 {
-    const auto area = getLocalBounds();
+    auto area = getLocalBounds();
+
+    if (dock != nullptr && dock->isVisible())
+        dock->setBounds (area.removeFromBottom (dockHeight()));
 
     if (pageComponent != nullptr)
         pageComponent->setBounds (area);
@@ -296,5 +316,5 @@ void HubMainView::paint (juce::Graphics& g)
                                  0.0f, false);
     across.addColour (0.42, background.withAlpha (0.72f));
     g.setGradientFill (across);
-    g.fillRect (area.withLeft (left));
+    g.fillRect (area.withLeft (left).withTrimmedBottom ((float) dockHeight()));
 }

@@ -4,6 +4,7 @@
 #include "catalog/HubNavigation.h"
 #include "catalog/StageActions.h"
 #include "ui/HubButtons.h"
+#include "ui/HubDock.h"
 #include "ui/HubPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,6 +51,7 @@ public:
     hub::Page getPage() const noexcept { return page; }
     HubPageComponent* getPageComponent() noexcept { return pageComponent.get(); }
     HubStageScreen* getStage() noexcept;
+    HubDock& getDock() noexcept { return *dock; }
     int getRotation() const noexcept { return rotation; }
 
     /** The operations of the download queue, handed to each stage. */
@@ -63,10 +65,12 @@ private:
     void timerCallback() override;
     void postShowPage (hub::Page target, const juce::String& selection = {});
     void refreshChromeCounter();
+    int dockHeight() const;
     void backdropMayHaveChanged();
     juce::Colour backdropColour (const juce::String& productId) const;
 
     hub::HubModel model;
+    std::unique_ptr<HubDock> dock;
     HubChromeBar* chromeBar = nullptr;
     std::unique_ptr<HubPageComponent> pageComponent;
     hub::Page page = hub::Page::MyProducts;

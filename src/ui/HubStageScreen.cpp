@@ -658,51 +658,10 @@ void HubStageScreen::rebuild()
                      selected == hub::planId ? accent : productColourOr (record.accentText, selected, accent),
                      entry != nullptr && ! hub::isPlugin (entry->product));
 
-    actionButtons.clear();
+    showActions (record);
+    keepNotesInStep (record);
 
-    const auto addButtons = [this] (const std::vector<hub::StageAction>& list)
-    {
-        for (const auto& action : list)
-        {
-            const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
-                              : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
-                                                                              : CanonButton::Kind::secondary;
-            auto button = std::make_unique<CanonButton> (action.word, kind);
-            button->setEnabled (action.enabled);
-            button->onClick = [this, action] { runAction (action); };
-            content.addAndMakeVisible (*button);
-            actionButtons.push_back (std::move (button));
-        }
-    };
-
-    addButtons (record.primary);
-    addButtons (record.secondary);
-
-    shelf.clear();
-
-    if (const auto* suggestion = hub::storeSuggestion (inputs, rotation))
-    {
-        const auto id = suggestion->product.id;
-        auto tile = std::make_unique<ShelfTile> ("IN STORE", hub::stageDisplayName (suggestion->product),
-                                                 hub::stageTagline (suggestion->product),
-                                                 productColourOr (suggestion->product.accent, id, accent));
-        tile->onClick = [this, id]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (id);
-        };
-        content.addAndMakeVisible (*tile);
-        shelf.push_back (std::move (tile));
-
-        auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
-        plan->onClick = [this]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (hub::planId);
-        };
-        content.addAndMakeVisible (*plan);
-        shelf.push_back (std::move (plan));
-    }
+    showShelf (hub::storeSuggestion (inputs, rotation));
 
     layoutContent();
 
@@ -713,6 +672,102 @@ void HubStageScreen::rebuild()
         if (onBackdropChanged != nullptr)
             onBackdropChanged();
     }
+}
+
+void HubStageScreen::showActions (const hub::FaceRecord& record)
+{
+    std::vector<hub::StageAction> next (record.primary);
+    next.insert (next.end(), record.secondary.begin(), record.secondary.end());
+
+    const auto sameButtons = std::equal (next.begin(), next.end(), shownActions.begin(), shownActions.end(),
+                                         [] (const hub::StageAction& a, const hub::StageAction& b)
+                                         { return a.word == b.word && a.kind == b.kind; });
+    shownActions = next;
+
+    // The same words in the same places: the buttons stay (with their hover and any press under way) and
+    // only take the new enabled state and operation.
+    if (sameButtons && actionButtons.size() == shownActions.size())
+    {
+        for (size_t i = 0; i < actionButtons.size(); ++i)
+            actionButtons[i]->setEnabled (shownActions[i].enabled);
+
+        return;
+    }
+
+    ++actionRebuilds;
+    actionButtons.clear();
+
+    for (size_t i = 0; i < shownActions.size(); ++i)
+    {
+        const auto& action = shownActions[i];
+        const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
+                          : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
+                                                                          : CanonButton::Kind::secondary;
+        auto button = std::make_unique<CanonButton> (action.word, kind);
+        button->setEnabled (action.enabled);
+        button->onClick = [this, i]
+        {
+            if (i < shownActions.size())
+                runAction (shownActions[i]);
+        };
+        content.addAndMakeVisible (*button);
+        actionButtons.push_back (std::move (button));
+    }
+}
+
+void HubStageScreen::showShelf (const hub::ProductEntry* suggestion)
+{
+    const auto name = suggestion != nullptr ? hub::stageDisplayName (suggestion->product) : juce::String();
+    const auto tagline = suggestion != nullptr ? hub::stageTagline (suggestion->product) : juce::String();
+    const auto id = suggestion != nullptr ? suggestion->product.id : juce::String();
+    const auto colour =
+        suggestion != nullptr ? productColourOr (suggestion->product.accent, id, accent) : accent;
+    const auto signature = id + "|" + name + "|" + tagline + "|" + colour.toString();
+
+    // The same suggestion stays as it is: model changes come ten times a second during a download, and a
+    // tile made anew each time would lose its hover.
+    if (signature == shelfSignature)
+        return;
+
+    shelfSignature = signature;
+    shelf.clear();
+
+    if (suggestion == nullptr)
+        return;
+
+    auto tile = std::make_unique<ShelfTile> ("IN STORE", name, tagline, colour);
+    tile->onClick = [this, id]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (id);
+    };
+    content.addAndMakeVisible (*tile);
+    shelf.push_back (std::move (tile));
+
+    auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
+    plan->onClick = [this]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (hub::planId);
+    };
+    content.addAndMakeVisible (*plan);
+    shelf.push_back (std::move (plan));
+}
+
+void HubStageScreen::keepNotesInStep (const hub::FaceRecord& record)
+{
+    if (! notesPanel.isVisible())
+        return;
+
+    // A rebuild for the product whose notes are open brings the notes up to date and leaves them open;
+    // a selection that moved to another product closes them.
+    if (selected != notesProduct || record.name.isEmpty())
+    {
+        notesPanel.setVisible (false);
+        return;
+    }
+
+    notesPanel.setNotes (record.name, record.releaseNotes);
 }
 
 void HubStageScreen::logFace (const hub::FaceRecord& record)
@@ -779,6 +834,7 @@ void HubStageScreen::runAction (const hub::StageAction& action)
             model.openSubscribePage();
             break;
         case hub::StageOp::releaseNotes:
+            notesProduct = id;
             notesPanel.setNotes (plate.getFace().name, plate.getFace().releaseNotes);
             notesPanel.setVisible (true);
             notesPanel.toFront (false);
