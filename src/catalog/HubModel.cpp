@@ -350,7 +350,9 @@ DownloadBarState HubModel::downloadBarState() const
         state.kindLabel = downloadKindLabel (kind, entry);
     }
 
-    if (state.busy)
+    // A paused download's transfer figures stay in the downloader until the next one starts, so the bar
+    // can say how far it got.
+    if (state.busy || (state.paused && status.currentProductId == pausedProductId))
     {
         state.bytesDone = status.bytesDone;
         state.totalBytes = status.totalBytes;
@@ -361,6 +363,13 @@ DownloadBarState HubModel::downloadBarState() const
     }
 
     state.failedMessage = failedText;
+
+    if (failedProductId.isNotEmpty())
+    {
+        const auto* failed = findEntry (failedProductId);
+        state.failedName = failed != nullptr ? failed->product.name : failedProductId;
+    }
+
     state.finishedLabel = finishedText.text;
     state.queueLength = (int) queue.size();
     return state;

@@ -7,18 +7,19 @@ namespace hub::platform
     in this one place. Protocol values sent to the service and log words are not platform texts. */
 struct PlatformTexts
 {
-    const char* architecture;      ///< the ARCHITECTURE fact of a plugin
-    const char* installerBadge;    ///< the badge of a plugin's installer file
-    const char* noInstallerNotice; ///< the notice when a plugin has no installer for this system
+    const char* architecture;       ///< the ARCHITECTURE fact of a plugin
+    const char* installerBadge;     ///< the badge of a plugin's installer file
+    const char* noInstallerNotice;  ///< the notice when a plugin has no installer for this system
+    const char* installerExtension; ///< the extension of an installer named by the hub itself
 };
 
 /** The texts of the platform this build runs on. */
 constexpr PlatformTexts platformTexts()
 {
 #if defined(_WIN32)
-    return {"WINDOWS 64-BIT", "WIN", "NO WINDOWS INSTALLER FOR THIS PRODUCT YET"};
+    return {"WINDOWS 64-BIT", "WIN", "NO WINDOWS INSTALLER FOR THIS PRODUCT YET", ".exe"};
 #else
-    return {"LINUX 64-BIT", "LINUX", "NO LINUX INSTALLER FOR THIS PRODUCT YET"};
+    return {"LINUX 64-BIT", "LINUX", "NO LINUX INSTALLER FOR THIS PRODUCT YET", ".run"};
 #endif
 }
 } // namespace hub::platform

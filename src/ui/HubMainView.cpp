@@ -102,6 +102,16 @@ HubMainView::HubMainView()
     stageActions.cancel = [this] { model.cancel(); };
     stageActions.openDownloadsFolder = [this] { model.openDownloadsFolder(); };
 
+    // The dock over the page's lower edge: its coming and going changes the page's height.
+    dock = std::make_unique<HubDock> (model);
+    dock->onVisibilityChanged = [this]
+    {
+        resized();
+        repaint();
+    };
+    dock->onHelp = [this] { postShowPage (hub::Page::Support); };
+    addChildComponent (*dock);
+
     model.addListener (this);
     hub::SceneCache::instance().changes.addChangeListener (this);
     showPage (hub::Page::MyProducts);
@@ -115,6 +125,7 @@ HubMainView::~HubMainView()
     model.removeListener (this);
     hub::SceneCache::instance().changes.removeChangeListener (this);
     pageComponent.reset();
+    dock.reset();
 }
 
 void HubMainView::setChromeBar (HubChromeBar* bar)
@@ -191,6 +202,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     addAndMakeVisible (*pageComponent);
     signOutButton.setVisible (target == hub::Page::Settings || target == hub::Page::Support);
     signOutButton.toFront (false);
+    dock->toFront (false);
 
     if (chromeBar != nullptr)
         chromeBar->setActiveNav (hub::navForPage (target));
@@ -311,9 +323,17 @@ void HubMainView::timerCallback()
     repaint();
 }
 
+int HubMainView::dockHeight() const
+{
+    return dock != nullptr && dock->isVisible() ? juce::jmin ((int) HubDock::height, getHeight()) : 0;
+}
+
 void HubMainView::resized()
 {
-    const auto area = getLocalBounds();
+    auto area = getLocalBounds();
+
+    if (dock != nullptr && dock->isVisible())
+        dock->setBounds (area.removeFromBottom (dockHeight()));
 
     if (pageComponent != nullptr)
         pageComponent->setBounds (area);
@@ -361,5 +381,5 @@ void HubMainView::paint (juce::Graphics& g)
                                  0.0f, false);
     across.addColour (0.42, background.withAlpha (0.72f));
     g.setGradientFill (across);
-    g.fillRect (area.withLeft (left));
+    g.fillRect (area.withLeft (left).withTrimmedBottom ((float) dockHeight()));
 }

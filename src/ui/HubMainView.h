@@ -5,6 +5,7 @@
 #include "catalog/HubNavigation.h"
 #include "catalog/StageActions.h"
 #include "ui/HubButtons.h"
+#include "ui/HubDock.h"
 #include "ui/HubPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,6 +56,7 @@ public:
     hub::Page getPage() const noexcept { return page; }
     HubPageComponent* getPageComponent() noexcept { return pageComponent.get(); }
     HubStageScreen* getStage() noexcept;
+    HubDock& getDock() noexcept { return *dock; }
     int getRotation() const noexcept { return rotation; }
 
     /** The operations of the download queue, handed to each stage. */
@@ -70,11 +72,13 @@ private:
     void registerScenes();
     void postShowPage (hub::Page target, const juce::String& selection = {});
     void refreshChromeCounter();
+    int dockHeight() const;
     void backdropMayHaveChanged();
     juce::Colour backdropColour (const juce::String& productId) const;
 
     hub::HubModel model;
     hub::Feed feed; // the news of this signed-in view, fetched once by the first stage
+    std::unique_ptr<HubDock> dock;
     HubChromeBar* chromeBar = nullptr;
     std::unique_ptr<HubPageComponent> pageComponent;
     hub::Page page = hub::Page::MyProducts;

@@ -882,27 +882,11 @@ void HubStageScreen::rebuild()
                      entry != nullptr && ! hub::isPlugin (entry->product));
     face.setArtwork (&model.artwork(), entry != nullptr ? entry->product.imageURL : juce::String());
 
-    actionButtons.clear();
+    showActions (record);
+    keepNotesInStep (record);
 
-    const auto addButtons = [this] (const std::vector<hub::StageAction>& list)
-    {
-        for (const auto& action : list)
-        {
-            const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
-                              : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
-                                                                              : CanonButton::Kind::secondary;
-            auto button = std::make_unique<CanonButton> (action.word, kind);
-            button->setEnabled (action.enabled);
-            button->onClick = [this, action] { runAction (action); };
-            content.addAndMakeVisible (*button);
-            actionButtons.push_back (std::move (button));
-        }
-    };
+    showShelf (hub::storeSuggestion (inputs, rotation));
 
-    addButtons (record.primary);
-    addButtons (record.secondary);
-
-    buildShelf (inputs);
     layoutContent();
 
     if (backdropProductId() != lastBackdrop)
@@ -915,43 +899,101 @@ void HubStageScreen::rebuild()
     }
 }
 
-void HubStageScreen::buildShelf (const hub::StageInputs& inputs)
+void HubStageScreen::showActions (const hub::FaceRecord& record)
 {
-    shelf.clear();
+    std::vector<hub::StageAction> next (record.primary);
+    next.insert (next.end(), record.secondary.begin(), record.secondary.end());
 
-    if (const auto* suggestion = hub::storeSuggestion (inputs, rotation))
+    const auto sameButtons = std::equal (next.begin(), next.end(), shownActions.begin(), shownActions.end(),
+                                         [] (const hub::StageAction& a, const hub::StageAction& b)
+                                         { return a.word == b.word && a.kind == b.kind; });
+    shownActions = next;
+
+    // The same words in the same places: the buttons stay (with their hover and any press under way) and
+    // only take the new enabled state and operation.
+    if (sameButtons && actionButtons.size() == shownActions.size())
     {
-        const auto id = suggestion->product.id;
-        auto tile = std::make_unique<ShelfTile> ("IN STORE", hub::stageDisplayName (suggestion->product),
-                                                 hub::stageTagline (suggestion->product),
-                                                 productColourOr (suggestion->product.accent, id, accent));
+        for (size_t i = 0; i < actionButtons.size(); ++i)
+            actionButtons[i]->setEnabled (shownActions[i].enabled);
 
-        if (! hub::isPlugin (suggestion->product))
-            tile->setPicture (&model.artwork(), suggestion->product.imageURL);
-
-        tile->onClick = [this, id]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (id);
-        };
-        content.addAndMakeVisible (*tile);
-        shelf.push_back (std::move (tile));
-
-        auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
-        plan->onClick = [this]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (hub::planId);
-        };
-        content.addAndMakeVisible (*plan);
-        shelf.push_back (std::move (plan));
         return;
     }
 
-    if (feed == nullptr)
+    ++actionRebuilds;
+    actionButtons.clear();
+
+    for (size_t i = 0; i < shownActions.size(); ++i)
+    {
+        const auto& action = shownActions[i];
+        const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
+                          : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
+                                                                          : CanonButton::Kind::secondary;
+        auto button = std::make_unique<CanonButton> (action.word, kind);
+        button->setEnabled (action.enabled);
+        button->onClick = [this, i]
+        {
+            if (i < shownActions.size())
+                runAction (shownActions[i]);
+        };
+        content.addAndMakeVisible (*button);
+        actionButtons.push_back (std::move (button));
+    }
+}
+
+void HubStageScreen::showShelf (const hub::ProductEntry* suggestion)
+{
+    const auto name = suggestion != nullptr ? hub::stageDisplayName (suggestion->product) : juce::String();
+    const auto tagline = suggestion != nullptr ? hub::stageTagline (suggestion->product) : juce::String();
+    const auto id = suggestion != nullptr ? suggestion->product.id : juce::String();
+    const auto colour =
+        suggestion != nullptr ? productColourOr (suggestion->product.accent, id, accent) : accent;
+    const auto posts = suggestion == nullptr && feed != nullptr ? hub::shelfPosts (feed->posts(), rotation)
+                                                                : std::vector<hub::Post>();
+    auto signature = id + "|" + name + "|" + tagline + "|" + colour.toString();
+
+    for (const auto& post : posts)
+        signature << "|" << post.title << "|" << post.url;
+
+    // The same suggestion stays as it is: model changes come ten times a second during a download, and a
+    // tile made anew each time would lose its hover.
+    if (signature == shelfSignature)
         return;
 
-    for (const auto& post : hub::shelfPosts (feed->posts(), rotation))
+    shelfSignature = signature;
+    shelf.clear();
+
+    if (suggestion == nullptr)
+    {
+        showNews (posts);
+        return;
+    }
+
+    auto tile = std::make_unique<ShelfTile> ("IN STORE", name, tagline, colour);
+
+    if (! hub::isPlugin (suggestion->product))
+        tile->setPicture (&model.artwork(), suggestion->product.imageURL);
+
+    tile->onClick = [this, id]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (id);
+    };
+    content.addAndMakeVisible (*tile);
+    shelf.push_back (std::move (tile));
+
+    auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
+    plan->onClick = [this]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (hub::planId);
+    };
+    content.addAndMakeVisible (*plan);
+    shelf.push_back (std::move (plan));
+}
+
+void HubStageScreen::showNews (const std::vector<hub::Post>& posts)
+{
+    for (const auto& post : posts)
     {
         auto tile = std::make_unique<ShelfTile> ("FROM THE BLOG", post.title.toUpperCase(),
                                                  hub::postMetaLine (post), accent);
@@ -959,6 +1001,7 @@ void HubStageScreen::buildShelf (const hub::StageInputs& inputs)
         tile->onClick = [address = post.url]
         {
             juce::Logger::writeToLog (hub::redactForLog ("[Blog] open " + address));
+
             // Feed addresses are text from the network: only the launcher, never a shell, sees them.
             if (auto launcher = hub::platform::services().launcher; launcher != nullptr)
                 launcher->openUrl (address);
@@ -966,6 +1009,22 @@ void HubStageScreen::buildShelf (const hub::StageInputs& inputs)
         content.addAndMakeVisible (*tile);
         shelf.push_back (std::move (tile));
     }
+}
+
+void HubStageScreen::keepNotesInStep (const hub::FaceRecord& record)
+{
+    if (! notesPanel.isVisible())
+        return;
+
+    // A rebuild for the product whose notes are open brings the notes up to date and leaves them open;
+    // a selection that moved to another product closes them.
+    if (selected != notesProduct || record.name.isEmpty())
+    {
+        notesPanel.setVisible (false);
+        return;
+    }
+
+    notesPanel.setNotes (record.name, record.releaseNotes);
 }
 
 void HubStageScreen::logFace (const hub::FaceRecord& record)
@@ -1032,6 +1091,7 @@ void HubStageScreen::runAction (const hub::StageAction& action)
             model.openSubscribePage();
             break;
         case hub::StageOp::releaseNotes:
+            notesProduct = id;
             notesPanel.setNotes (plate.getFace().name, plate.getFace().releaseNotes);
             notesPanel.setVisible (true);
             notesPanel.toFront (false);

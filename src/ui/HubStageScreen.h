@@ -182,6 +182,10 @@ public:
     StagePlate& getPlate() noexcept { return plate; }
     NotesPanel& getNotesPanel() noexcept { return notesPanel; }
     juce::Button* findAction (const juce::String& word);
+
+    /** How often the action buttons were made anew; a model change that keeps the same words refreshes
+        them in place. */
+    int actionRebuildCount() const noexcept { return actionRebuilds; }
     const std::vector<std::unique_ptr<ShelfTile>>& getShelf() const noexcept { return shelf; }
 
     /** The inputs of the stage's rules, read from the model. */
@@ -196,8 +200,11 @@ private:
     void hubModelChanged() override;
     void handleAsyncUpdate() override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void buildShelf (const hub::StageInputs& inputs);
     void runAction (const hub::StageAction& action);
+    void showActions (const hub::FaceRecord& record);
+    void keepNotesInStep (const hub::FaceRecord& record);
+    void showShelf (const hub::ProductEntry* suggestion);
+    void showNews (const std::vector<hub::Post>& posts);
     void layoutContent();
     void logFace (const hub::FaceRecord& record);
 
@@ -217,5 +224,9 @@ private:
     StageFace face;
     NotesPanel notesPanel;
     std::vector<std::unique_ptr<CanonButton>> actionButtons;
+    std::vector<hub::StageAction> shownActions; // what each of actionButtons does, in the same order
+    int actionRebuilds = 0;
+    juce::String notesProduct;        // whose notes the panel shows
+    juce::String shelfSignature{"-"}; // what the shelf tiles show; "-" before the first build
     std::vector<std::unique_ptr<ShelfTile>> shelf;
 };
