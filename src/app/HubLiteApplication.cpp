@@ -8,6 +8,7 @@
 #include "core/HubConfig.h"
 #include "core/LogRedaction.h"
 #include "core/LoggerHandOff.h"
+#include "downloads/SceneCache.h"
 #include "core/StampedFileLogger.h"
 #include "service/BackgroundWork.h"
 #include "ui/HubLookAndFeel.h"
@@ -186,6 +187,7 @@ void HubLiteApplication::endBackgroundWork()
 {
     constexpr int waitLimitMs = 3000;
     hub::BackgroundWork::beginShutdown();
+    hub::SceneCache::instance().shutdown();
 
     if (! hub::BackgroundWork::waitUntilIdle (waitLimitMs))
         log ("[Shutdown] " + juce::String (hub::BackgroundWork::running()) +

@@ -102,8 +102,13 @@ SceneCache::SceneCache (Options optionsToUse)
 
 SceneCache::~SceneCache()
 {
+    shutdown();
+}
+
+void SceneCache::shutdown()
+{
     alive.reset();
-    pool.removeAllJobs (true, 4000);
+    pool.removeAllJobs (true, 2000);
 }
 
 SceneCache& SceneCache::instance()

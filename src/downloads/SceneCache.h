@@ -47,6 +47,10 @@ public:
     explicit SceneCache (Options options);
     ~SceneCache();
 
+    /** Stops the fetches (a running one is asked to stop, up to 2 s are waited) and drops every change
+        notification still on its way; called before the toolkit shuts down. Message thread. */
+    void shutdown();
+
     /** The process's cache, in "scenes" under the hub's cache folder; created on first use. */
     static SceneCache& instance();
 
