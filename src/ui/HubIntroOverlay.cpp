@@ -1,5 +1,7 @@
 #include "ui/HubIntroOverlay.h"
 
+#include "platform/Platform.h"
+#include "platform/SystemInfo.h"
 #include "ui/OmbrixFontCache.h"
 
 namespace

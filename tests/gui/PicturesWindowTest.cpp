@@ -277,6 +277,46 @@ TEST_F (PicturesWindow, TheIntroDrawsTheMarkAndLandsItOnTheSignInCard)
     EXPECT_FALSE (logContains ("[Intro] skipped by input"));
 }
 
+TEST_F (PicturesWindow, WithReducedMotionTheMarkOnlyFadesAndTheCardShowsItsOwn)
+{
+    intro.emplace ("HUB_INTRO", "on");
+    ScopedEnvironmentVariable reduced ("HUB_REDUCED_MOTION", "1");
+    HubProcess hub;
+    ASSERT_TRUE (hub.start ({HUB_APP_BINARY}));
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Intro] begin lands=1 motion=reduced total=3.88s"); }))
+        << log();
+
+    // The whole mark appears at its own place and never travels: nothing of it lies between there and the
+    // card's mark square while the intro plays.
+    const auto size = sizeOf (hub);
+    const auto card = cardLayout (hub, 0);
+    const juce::Rectangle<int> ownPlace (size.getWidth() / 2 - 48, size.getHeight() / 2 - 68, 96, 96);
+    const auto between = juce::Rectangle<int>::leftTopRightBottom (
+        card.mark.getRight() + 8, card.mark.getBottom() + 8, ownPlace.getX() - 8, ownPlace.getY() - 8);
+    int travelling = 0, whole = 0;
+
+    waitFor (
+        [&]
+        {
+            if (const auto window = windowOf (hub))
+                if (auto shot = driver.capture (window); shot.isValid())
+                {
+                    travelling =
+                        juce::jmax (travelling, countNear (shot, between, juce::Colour (0xff81e3ff), 30));
+                    whole = juce::jmax (whole, countNear (shot, ownPlace, juce::Colour (0xff81e3ff), 60));
+                }
+
+            return logContains ("[Intro] frames=");
+        },
+        limitMs);
+
+    EXPECT_GT (whole, 1500) << "the filled mark at its own place";
+    EXPECT_LT (travelling, 20) << "the mark flew although motion is reduced";
+    const auto landed = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                                        { return countNear (shot, card.mark, accent) > 40; });
+    EXPECT_GT (countNear (landed, card.mark, accent), 40);
+}
+
 TEST_F (PicturesWindow, TheStageShowsArtworkScenesAndNewsFromTheService)
 {
     service.setSubscription (subscriber, true, "active");
