@@ -132,9 +132,11 @@ juce::Image decode (const juce::MemoryBlock& bytes)
 
 juce::Image decodeFile (const juce::File& file)
 {
+    // Cached pictures are at most a few MiB; a file far larger was not written by the caches.
+    constexpr juce::int64 largestFile = 32 * 1024 * 1024;
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! file.existsAsFile() || file.getSize() > largestFile || ! file.loadFileAsData (bytes))
         return {};
 
     return decode (bytes);
