@@ -10,15 +10,18 @@ struct PlatformTexts
     const char* architecture;      ///< the ARCHITECTURE fact of a plugin
     const char* installerBadge;    ///< the badge of a plugin's installer file
     const char* noInstallerNotice; ///< the notice when a plugin has no installer for this system
+    const char* systemRequirement; ///< the REQUIRES fact of the hub's settings
+    const char* systemRowKey;      ///< the settings row that names the operating system
 };
 
 /** The texts of the platform this build runs on. */
 constexpr PlatformTexts platformTexts()
 {
 #if defined(_WIN32)
-    return {"WINDOWS 64-BIT", "WIN", "NO WINDOWS INSTALLER FOR THIS PRODUCT YET"};
+    return {"WINDOWS 64-BIT", "WIN", "NO WINDOWS INSTALLER FOR THIS PRODUCT YET", "WINDOWS 10", "WINDOWS"};
 #else
-    return {"LINUX 64-BIT", "LINUX", "NO LINUX INSTALLER FOR THIS PRODUCT YET"};
+    return {"LINUX 64-BIT", "LINUX", "NO LINUX INSTALLER FOR THIS PRODUCT YET", "LINUX X11 DESKTOP",
+            "OPERATING SYSTEM"};
 #endif
 }
 } // namespace hub::platform
