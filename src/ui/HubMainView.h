@@ -62,6 +62,7 @@ private:
     void hubModelChanged() override;
     void timerCallback() override;
     void postShowPage (hub::Page target, const juce::String& selection = {});
+    std::unique_ptr<HubPageComponent> makeSystemPage (hub::Page target);
     void refreshChromeCounter();
     void backdropMayHaveChanged();
     juce::Colour backdropColour (const juce::String& productId) const;
