@@ -112,6 +112,8 @@ void PageBase::rebuild()
 
     build();
     ++rebuilds;
+    juce::Logger::writeToLog ("[Page] " + juce::String (hub::pageWord (page)) + " built (" +
+                              juce::String (getNumBlocks()) + " blocks)");
     layoutBlocks();
     repaint();
 }
@@ -134,6 +136,11 @@ void PageBase::hubModelChanged()
 }
 
 void PageBase::handleAsyncUpdate()
+{
+    refreshFromModel();
+}
+
+void PageBase::refreshFromModel()
 {
     updateRefreshButton();
 

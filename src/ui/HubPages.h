@@ -87,6 +87,10 @@ public:
     /** Removes every block, fills the stack again through build(), lays it out and repaints. */
     void rebuild();
 
+    /** What a model change does, at once: builds the stack again when the signature changed, otherwise
+        refreshes every block in place. */
+    void refreshFromModel();
+
     hub::Page getPage() const noexcept { return page; }
     ChipButton* findChip (hub::Page target);
     CanonButton* getRefreshButton() noexcept { return refreshButton.get(); }

@@ -225,9 +225,12 @@ void SoundsRow::paintRow (juce::Graphics& g)
     paintStatusWord (g, cols[1], view);
 
     const auto palette = OmbrixLookAndFeel::currentPalette();
-    const auto files = product->contentLoaded ? juce::String ((int) product->contentItems.size()) : "-";
-    drawLine (g, files, mono (12.0f, 0.26f), palette.text, {cols[2].getStart(), 21, cols[2].getLength(), 16});
-    drawLine (g, "BANK", mono (10.0f, 1.2f), palette.textDim,
+    const auto count = (int) product->contentItems.size();
+    const auto files = ! product->contentLoaded ? juce::String ("-")
+                                                : juce::String (count) + (count == 1 ? " FILE" : " FILES");
+    drawLine (g, "-", mono (12.0f, 0.26f), palette.textDim,
+              {cols[2].getStart(), 21, cols[2].getLength(), 16});
+    drawLine (g, files, mono (10.0f, 1.2f), palette.textDim,
               {cols[3].getStart(), 21, cols[3].getLength(), 16});
 
     if (view.status == "DOWNLOADING")
