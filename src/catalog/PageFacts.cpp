@@ -4,6 +4,7 @@
 #include "core/HubConfig.h"
 #include "core/HubHelpers.h"
 #include "downloads/ContentFiles.h"
+#include "downloads/Installers.h"
 
 namespace hub
 {
@@ -62,20 +63,125 @@ LeftToDownload leftOf (const HubModel& model, const juce::String& id, int kind)
 }
 } // namespace
 
+void PagePass::take (const HubModel& model)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto newFolder = HubModel::downloadsFolder();
+
+    // Only while a download runs do passes come ten times a second; otherwise every pass reads the disk.
+    if (newFolder != folder || ! model.isDownloading())
+        states.clear();
+
+    folder = newFolder;
+
+    // The queue's products change their files while it works on them.
+    auto hot = model.queuedIds();
+    hot.add (model.activeId());
+    hot.add (model.pausedId());
+
+    // Old states are read again a batch a pass, so that a long catalogue never costs one long pass.
+    int expired = 0;
+
+    for (auto it = states.begin(); it != states.end();)
+    {
+        const auto old = now - it->second.readAt > stateLifetimeMs && expired < maxExpiredPerPass;
+
+        if (old || hot.contains (it->first))
+        {
+            expired += old ? 1 : 0;
+            it = states.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    // A catalogue that was replaced lives elsewhere; one changed in place keeps its ids at their places.
+    const auto& entries = model.entries();
+
+    if (entries.data() != placesOf || entries.size() != placesCount)
+    {
+        places.clear();
+
+        for (size_t i = 0; i < entries.size(); ++i)
+            places.emplace (entries[i].product.id, i); // the first entry with an id wins, as in findEntry
+
+        placesOf = entries.data();
+        placesCount = entries.size();
+    }
+}
+
+const ProductEntry* PagePass::find (const HubModel& model, const juce::String& id) const
+{
+    const auto& entries = model.entries();
+    const auto place = places.find (id);
+
+    if (place != places.end() && place->second < entries.size() && entries[place->second].product.id == id)
+        return &entries[place->second];
+
+    return model.findEntry (id);
+}
+
+PagePass::FileState PagePass::fileState (const ProductEntry& entry) const
+{
+    const auto& id = entry.product.id;
+
+    if (const auto known = states.find (id); known != states.end())
+        return known->second.state;
+
+    FileState state;
+    const auto address = HubModel::downloadAddress (entry);
+    state.usableAddress = hasUsableUrl (address);
+
+    if (state.usableAddress)
+    {
+        auto& named = names[id];
+
+        if (named.fileName.isEmpty() || named.address != address)
+            named = {address, installerFileName (address, id, isPlugin (entry.product))};
+
+        const auto file = folder.getChildFile (named.fileName);
+        state.downloaded = file.existsAsFile();
+        const auto partial = folder.getChildFile (named.fileName + ".part");
+        state.partial = partial.getSize() > 0;
+    }
+
+    states[id] = {state, juce::Time::getMillisecondCounter()};
+    return state;
+}
+
+int PagePass::installerAvailability (const ProductEntry& entry) const
+{
+    const auto state = fileState (entry);
+    return ! state.usableAddress ? 0 : (state.downloaded ? 2 : 1);
+}
+
 bool pageLoading (const HubModel& model)
 {
     return model.isRefreshing();
 }
 
-juce::String defaultPageSignature (const HubModel& model)
+juce::String defaultPageSignature (const HubModel& model, const PagePass& pass)
 {
     std::vector<SignatureEntry> entries;
     entries.reserve (model.entries().size());
+    const auto queue = model.queuedIds();
+    const auto busy = model.isDownloading();
 
     for (const auto& entry : model.entries())
     {
-        auto status = model.cardStatus (entry);
-        status.progress = -1.0; // a download moving on is not a reason to rebuild
+        // The card status without its progress: a download moving on is not a reason to rebuild.
+        const auto& id = entry.product.id;
+        const auto files = pass.fileState (entry);
+        CardFacts facts;
+        facts.activeKind = busy && id == model.activeId() ? model.activeKindFor (id) : 0;
+        facts.queued = queue.contains (id);
+        facts.partialInstaller = files.partial;
+        facts.installerDownloaded = files.downloaded;
+        facts.failure = model.failureFor (id);
+        facts.uninstalling = model.uninstallingId().isNotEmpty() && model.uninstallingId() == id;
+        const auto status = cardStatusFor (entry, facts);
 
         SignatureEntry signed_;
         signed_.id = entry.product.id;
@@ -113,12 +219,12 @@ std::vector<const ProductEntry*> pluginsWithUpdates (const HubModel& model)
     return entries;
 }
 
-DownloadsCounts downloadsCounts (const HubModel& model)
+DownloadsCounts downloadsCounts (const HubModel& model, const PagePass& pass)
 {
     DownloadsCounts counts;
     counts.loading = pageLoading (model);
     counts.active = model.activeCount();
-    counts.installersFolder = installersFolder().getFullPathName();
+    counts.installersFolder = pass.installersFolder().getFullPathName();
 
     for (const auto* entry : downloadableEntries (model))
     {
@@ -146,7 +252,7 @@ UpdatesCounts updatesCounts (const HubModel& model, const juce::String& hubVersi
     return counts;
 }
 
-FileRowFacts fileRowFacts (const HubModel& model, const ProductEntry& entry)
+FileRowFacts fileRowFacts (const HubModel& model, const PagePass& pass, const ProductEntry& entry)
 {
     const auto& id = entry.product.id;
     FileRowFacts facts;
@@ -156,9 +262,10 @@ FileRowFacts fileRowFacts (const HubModel& model, const ProductEntry& entry)
     facts.failed = model.failureFor (id).isNotEmpty();
     facts.installed = entry.installed;
     facts.updateAvailable = updateAvailable (entry);
-    facts.usableAddress = hasUsableUrl (HubModel::downloadAddress (entry));
-    facts.fileDownloaded = HubModel::installerDownloaded (entry);
-    facts.partialFile = ! facts.fileDownloaded && HubModel::hasPartialInstaller (entry);
+    const auto files = pass.fileState (entry);
+    facts.usableAddress = files.usableAddress;
+    facts.fileDownloaded = files.downloaded;
+    facts.partialFile = ! files.downloaded && files.partial;
     facts.installerAvailability = ! facts.usableAddress ? 0 : (facts.fileDownloaded ? 2 : 1);
     return facts;
 }
@@ -185,7 +292,7 @@ SoundsRowFacts soundsRowFacts (const HubModel& model, const ProductEntry& entry)
     return facts;
 }
 
-UpdateRowFacts updateRowFacts (const HubModel& model, const ProductEntry& entry)
+UpdateRowFacts updateRowFacts (const HubModel& model, const PagePass& pass, const ProductEntry& entry)
 {
     const auto& id = entry.product.id;
     UpdateRowFacts facts;
@@ -194,7 +301,7 @@ UpdateRowFacts updateRowFacts (const HubModel& model, const ProductEntry& entry)
     facts.downloading = model.activeKindFor (id) == HubModel::installerKind;
     facts.queued = queuedAs (model, id, HubModel::installerKind);
     facts.progress = facts.downloading ? model.progress() : -1.0;
-    facts.installerAvailability = model.installerAvailability (id);
+    facts.installerAvailability = pass.installerAvailability (entry);
     return facts;
 }
 
@@ -214,6 +321,9 @@ std::vector<LeftToDownload> leftToDownload (const HubModel& model)
                               entry->contentSizesKnown});
         else if (bar.totalBytes > 0)
             items.push_back ({juce::jmax ((juce::int64) 0, bar.totalBytes - bar.bytesDone), true});
+        else if (entry != nullptr && entry->product.installerSizeBytes > 0) // the server sent no length
+            items.push_back (
+                {juce::jmax ((juce::int64) 0, entry->product.installerSizeBytes - bar.bytesDone), true});
         else
             items.push_back ({0, false});
     }

@@ -55,6 +55,7 @@ PageBase::PageBase (hub::HubModel& modelToUse, hub::Page pageToShow, bool withRe
         updateRefreshButton();
     }
 
+    viewport.onVisibleAreaChanged = [this] { refreshStaleVisibleBlocks(); };
     viewport.setScrollBarsShown (true, false);
     viewport.setScrollBarThickness (scrollBarThickness);
     viewport.setViewedComponent (&content, false);
@@ -77,7 +78,7 @@ juce::String PageBase::emptyText() const
 
 juce::String PageBase::signature() const
 {
-    return hub::defaultPageSignature (model);
+    return hub::defaultPageSignature (model, pass);
 }
 
 juce::String PageBase::notice() const
@@ -105,6 +106,8 @@ ChipButton* PageBase::findChip (hub::Page target)
 //==============================================================================
 void PageBase::rebuild()
 {
+    pass.take (model);
+    pass.forgetFileStates(); // a page built afresh reads the disk afresh
     builtSignature = signature();
     blocks.clear();
     content.removeAllChildren();
@@ -143,6 +146,7 @@ void PageBase::handleAsyncUpdate()
 void PageBase::refreshFromModel()
 {
     updateRefreshButton();
+    pass.take (model);
 
     if (signature() != builtSignature)
     {
@@ -150,15 +154,37 @@ void PageBase::refreshFromModel()
     }
     else
     {
-        for (const auto& placed : blocks)
-            placed.block->refresh();
+        // Blocks out of sight are refreshed when they scroll into view: a long list costs what shows.
+        for (auto& placed : blocks)
+        {
+            placed.stale = ! isInSight (*placed.block);
 
-        ++refreshes;
-        layoutBlocks();
+            if (! placed.stale)
+                placed.block->refresh();
+        }
+
+        ++refreshes; // the blocks keep their heights: no layout needed
     }
 
     resized();
     repaint (0, 0, getWidth(), stackTop());
+}
+
+bool PageBase::isInSight (const Block& block) const
+{
+    return block.getBounds().intersects (viewport.getViewArea());
+}
+
+void PageBase::refreshStaleVisibleBlocks()
+{
+    for (auto& placed : blocks)
+    {
+        if (placed.stale && isInSight (*placed.block))
+        {
+            placed.stale = false;
+            placed.block->refresh();
+        }
+    }
 }
 
 void PageBase::updateRefreshButton()

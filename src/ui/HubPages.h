@@ -2,6 +2,7 @@
 
 #include "catalog/HubModel.h"
 #include "catalog/HubNavigation.h"
+#include "catalog/PageFacts.h"
 #include "catalog/PageRules.h"
 #include "ui/FaceWidgets.h"
 #include "ui/PageBlocks.h"
@@ -144,12 +145,32 @@ protected:
 
     hub::HubModel& model;
 
+    /** What this pass over the model read once (see hub::PagePass); blocks may keep a reference. */
+    const hub::PagePass& currentPass() const noexcept { return pass; }
+
 private:
     struct PlacedBlock
     {
         Block* block = nullptr;
         int gap = 0;
+        bool stale = false; ///< not refreshed while out of sight; refreshed when it scrolls into view
     };
+
+    /** Tells the page when the visible part of the stack moves. */
+    class StackViewport final : public juce::Viewport
+    {
+    public:
+        std::function<void()> onVisibleAreaChanged;
+
+        void visibleAreaChanged (const juce::Rectangle<int>&) override
+        {
+            if (onVisibleAreaChanged != nullptr)
+                onVisibleAreaChanged();
+        }
+    };
+
+    void refreshStaleVisibleBlocks();
+    bool isInSight (const Block& block) const;
 
     void addBlockOwned (std::unique_ptr<Block> block, int gap);
     void hubModelChanged() override;
@@ -164,7 +185,8 @@ private:
     juce::String builtSignature;
     std::vector<std::pair<hub::Page, std::unique_ptr<ChipButton>>> chips;
     std::unique_ptr<CanonButton> refreshButton;
-    juce::Viewport viewport;
+    hub::PagePass pass;
+    StackViewport viewport;
     juce::Component content;
     juce::OwnedArray<Block> ownedBlocks;
     std::vector<PlacedBlock> blocks;

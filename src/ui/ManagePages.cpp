@@ -106,8 +106,10 @@ juce::String shownHubVersion()
 }
 
 //==============================================================================
-DownloadRowBase::DownloadRowBase (hub::HubModel& modelToUse, const juce::String& id)
+DownloadRowBase::DownloadRowBase (hub::HubModel& modelToUse, const hub::PagePass& passToRead,
+                                  const juce::String& id)
     : model (modelToUse)
+    , pass (passToRead)
     , productId (id)
 {
     mainButton.onClick = [this] { pressMain(); };
@@ -175,7 +177,7 @@ void DownloadRowBase::pressSecond()
 //==============================================================================
 hub::RowView FileDownloadRow::computeView (const hub::ProductEntry& product) const
 {
-    return hub::fileRowView (hub::fileRowFacts (model, product));
+    return hub::fileRowView (hub::fileRowFacts (model, pass, product));
 }
 
 void FileDownloadRow::paintRow (juce::Graphics& g)
@@ -246,7 +248,7 @@ DownloadsPage::DownloadsPage (hub::HubModel& modelToUse)
 
 hub::PageHeaderTexts DownloadsPage::header() const
 {
-    return hub::downloadsHeader (hub::downloadsCounts (model));
+    return hub::downloadsHeader (hub::downloadsCounts (model, currentPass()));
 }
 
 juce::String DownloadsPage::leftText() const
@@ -287,7 +289,7 @@ void DownloadsPage::build()
         addBlock (std::make_unique<TableHeaderBlock> (hub::downloadsColumns(), downloadsGap), 4);
 
         for (const auto* entry : plugins)
-            addBlock (std::make_unique<FileDownloadRow> (model, entry->product.id)).refresh();
+            addBlock (std::make_unique<FileDownloadRow> (model, currentPass(), entry->product.id)).refresh();
     }
 
     if (! packs.empty())
@@ -295,7 +297,7 @@ void DownloadsPage::build()
         addCategory ("PACKS");
 
         for (const auto* entry : packs)
-            addBlock (std::make_unique<FileDownloadRow> (model, entry->product.id)).refresh();
+            addBlock (std::make_unique<FileDownloadRow> (model, currentPass(), entry->product.id)).refresh();
     }
 
     if (! withContent.empty())
@@ -303,7 +305,7 @@ void DownloadsPage::build()
         addCategory ("CONTENT");
 
         for (const auto* entry : withContent)
-            addBlock (std::make_unique<SoundsRow> (model, entry->product.id)).refresh();
+            addBlock (std::make_unique<SoundsRow> (model, currentPass(), entry->product.id)).refresh();
     }
 }
 
@@ -319,8 +321,9 @@ SoundsRow* DownloadsPage::findSoundsRow (const juce::String& id) const
 }
 
 //==============================================================================
-UpdateRow::UpdateRow (hub::HubModel& modelToUse, const juce::String& id)
+UpdateRow::UpdateRow (hub::HubModel& modelToUse, const hub::PagePass& passToRead, const juce::String& id)
     : model (modelToUse)
+    , pass (passToRead)
     , productId (id)
 {
     actionButton.onClick = [this]
@@ -336,8 +339,8 @@ UpdateRow::UpdateRow (hub::HubModel& modelToUse, const juce::String& id)
 
 void UpdateRow::refresh()
 {
-    if (const auto* entry = model.findEntry (productId))
-        view = hub::updateRowView (hub::updateRowFacts (model, *entry));
+    if (const auto* entry = pass.find (model, productId))
+        view = hub::updateRowView (hub::updateRowFacts (model, pass, *entry));
     else
         view = {};
 
@@ -363,7 +366,7 @@ juce::Colour UpdateRow::stripeColour() const
 
 void UpdateRow::paintRow (juce::Graphics& g)
 {
-    const auto* entry = model.findEntry (productId);
+    const auto* entry = pass.find (model, productId);
 
     if (entry == nullptr)
         return;
@@ -383,7 +386,7 @@ void UpdateRow::paintRow (juce::Graphics& g)
         x += width + (int) std::ceil (font.getExtraKerningFactor() * font.getHeight());
     };
     part (view.installed, palette.text);
-    part (arrow().trim(), palette.textDim);
+    part (arrow(), palette.textDim);
     part (view.latest, palette.accent);
 
     drawLine (g, view.size, font, palette.textDim, {cols[2].getStart(), 21, cols[2].getLength(), 16});
@@ -480,7 +483,7 @@ void UpdatesPage::build()
 
             for (const auto* entry : hub::pluginsWithUpdates (model))
             {
-                const auto facts = hub::updateRowFacts (model, *entry);
+                const auto facts = hub::updateRowFacts (model, currentPass(), *entry);
                 pending.push_back (
                     {entry->product.id, facts.installerAvailability, facts.downloading, facts.queued});
             }
@@ -493,7 +496,7 @@ void UpdatesPage::build()
     addBlock (std::make_unique<TableHeaderBlock> (hub::updatesColumns(), hub::tableGap), 12);
 
     for (const auto* entry : plugins)
-        addBlock (std::make_unique<UpdateRow> (model, entry->product.id)).refresh();
+        addBlock (std::make_unique<UpdateRow> (model, currentPass(), entry->product.id)).refresh();
 }
 
 UpdateRow* UpdatesPage::findRow (const juce::String& id) const

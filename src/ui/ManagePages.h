@@ -8,7 +8,7 @@
 class DownloadRowBase : public TableRow
 {
 public:
-    DownloadRowBase (hub::HubModel& model, const juce::String& productId);
+    DownloadRowBase (hub::HubModel& model, const hub::PagePass& pass, const juce::String& productId);
 
     void refresh() override;
     void resized() override;
@@ -22,12 +22,13 @@ protected:
     virtual hub::RowView computeView (const hub::ProductEntry& entry) const = 0;
 
     juce::Colour stripeColour() const override;
-    const hub::ProductEntry* entry() const { return model.findEntry (productId); }
+    const hub::ProductEntry* entry() const { return pass.find (model, productId); }
 
     /** The columns of the row (the Downloads table's). */
     std::vector<juce::Range<int>> columns() const;
 
     hub::HubModel& model;
+    const hub::PagePass& pass;
     juce::String productId;
     hub::RowView view;
 
@@ -94,7 +95,7 @@ private:
 class UpdateRow final : public TableRow
 {
 public:
-    UpdateRow (hub::HubModel& model, const juce::String& productId);
+    UpdateRow (hub::HubModel& model, const hub::PagePass& pass, const juce::String& productId);
 
     void refresh() override;
     void resized() override;
@@ -110,6 +111,7 @@ protected:
 
 private:
     hub::HubModel& model;
+    const hub::PagePass& pass;
     juce::String productId;
     hub::UpdateRowView view;
     HubActionButton actionButton{"UPDATE", HubActionButton::Kind::quiet};

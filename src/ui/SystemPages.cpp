@@ -209,9 +209,10 @@ void SupportPage::build()
 
                       if (desktop == nullptr ||
                           ! desktop->openUrl ("mailto:" + juce::String (hub::SupportAddresses::email)))
-                          model.setNotice ("NO E-MAIL PROGRAM OPENED · WRITE TO " +
-                                               juce::String (hub::SupportAddresses::email).toUpperCase(),
-                                           true);
+                          model.setNotice (
+                              juce::String::fromUTF8 ("NO E-MAIL PROGRAM OPENED \xc2\xb7 WRITE TO ") +
+                                  juce::String (hub::SupportAddresses::email).toUpperCase(),
+                              true);
                   }),
               cardGap);
 

@@ -193,7 +193,9 @@ TEST_F (PagesTest, TheDownloadsPageListsFilesAndContentOfWhatTheAccountMayUse)
     EXPECT_TRUE (page->findSoundsRow ("koppa")->getView().detail.startsWith ("0/"))
         << page->findSoundsRow ("koppa")->getView().detail;
 
-    const auto counts = hub::downloadsCounts (*model);
+    hub::PagePass pass;
+    pass.take (*model);
+    const auto counts = hub::downloadsCounts (*model, pass);
     EXPECT_EQ (page->statusWord(), "NONE ACTIVE");
     EXPECT_EQ (page->subtitle(), "INSTALLERS SAVED TO " + downloads.path().getFullPathName().toUpperCase());
     EXPECT_EQ (counts.items, (int) hub::downloadableEntries (*model).size());

@@ -80,9 +80,8 @@ void DevService::Impl::addExtraProducts (juce::Array<juce::var>& products)
             .set ("description", "A generated product of a large catalogue.")
             .set ("type", pack ? "pack" : "plugin")
             .set ("latestVersion", "1." + juce::String (n % 10) + ".0")
-            // Served files of the built-in products, so that a download of any of them runs.
             .set (pack ? "downloadURL" : "windowsInstallerURL",
-                  fileUrl (pack ? packArchivePath ("drum-forge") : installerPath ("drosk")))
+                  fileUrl ("generated/" + id + (pack ? ".zip" : ".run")))
             .set ("freeProduct", true)
             .set ("compatibleWith", "VST3");
         products.add (product.build());

@@ -272,8 +272,9 @@ public:
     void publishProductVersion (const juce::String& productId, const juce::String& version);
 
     /** Appends generated free products ("extra-<n>", every fifth a pack, the rest plugins at version
-        "1.<n % 10>.0") after the built-in ones, for large catalogues. Their download addresses are those
-        of DROSK's installer and DRUM FORGE's archive. */
+        "1.<n % 10>.0") after the built-in ones, for large catalogues. Their files are
+        "generated/extra-<n>.zip" (packs) and "generated/extra-<n>.run" (plugins) under the data folder's
+        "files", served when a caller puts them there. */
     void setExtraProducts (int count);
 
     //==============================================================================
