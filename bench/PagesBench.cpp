@@ -1,6 +1,7 @@
 // The manage and system pages for a catalogue of 500 products, as components over a real hub model signed
 // in to the local service, beside a reference measured in the same run:
 // - PageBuild500/<page>: making the page and laying it out (its header, blocks and rows). Budget: 16 ms each.
+//   The 400 generated plugins are installed in an old version, so Updates lists 400 rows.
 // - PageRefreshInPlace500: a running download moves on; the Downloads page works out its signature again,
 //   finds it unchanged and refreshes every row in place. Budget: 2 ms.
 // - The reference: copying the model's entries once, the floor any page build pays. "ratio" counters give
@@ -45,6 +46,20 @@ struct PagesBenchWorld
         model = std::make_unique<hub::HubModel> (modelOptions);
         model->signIn ("bench@example.com", service->signToken ("bench@example.com"));
         pumpUntil ([this] { return model->hasAskedAccount() && ! model->isRefreshing(); });
+
+        // Every generated plugin is installed in an old version: the Updates page lists them all.
+        for (int n = 0; n < catalogueSize; ++n)
+        {
+            if (n % 5 == 4)
+                continue;
+
+            const auto info = folder.getChildFile ("vst3/EXTRA " + juce::String (n) +
+                                                   ".vst3/Contents/Resources/moduleinfo.json");
+            info.getParentDirectory().createDirectory();
+            info.replaceWithText (R"({ "Version": "0.1.0" })");
+        }
+
+        model->rescanInstalled();
     }
 
     ~PagesBenchWorld()
@@ -147,6 +162,7 @@ void PageRefreshInPlace500 (benchmark::State& state)
 
     // A download that crawls, so that the refreshes happen while it runs.
     const auto files = w.service->dataFolder().getChildFile ("files");
+    files.getChildFile ("generated").createDirectory();
     files.getChildFile ("packs/drum-forge.zip").copyFileTo (files.getChildFile ("generated/extra-4.zip"));
     w.service->injectFault ("/files/generated/", devservice::Fault::slow (1024), 0);
     w.model->startInstallerDownload ("extra-4");

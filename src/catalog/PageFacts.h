@@ -34,7 +34,7 @@ public:
     static constexpr juce::uint32 stateLifetimeMs = 1000;
 
     /** How many old states one pass reads again at most. */
-    static constexpr int maxExpiredPerPass = 100;
+    static constexpr int maxExpiredPerPass = 25;
 
     /** Starts a pass: the installers folder and the entries' places are read again; file states of the
         products the queue works on, and those older than stateLifetimeMs, are forgotten. */
