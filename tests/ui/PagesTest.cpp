@@ -206,6 +206,7 @@ TEST_F (PagesTest, TheDownloadsPageListsFilesAndContentOfWhatTheAccountMayUse)
     model->rescanInstalled();
     settle();
     EXPECT_EQ (page->findFileRow ("varnel")->getView().action, "OPEN INSTALLER");
+    page->setSize (1200, 1250); // the whole stack, content rows included
     snapshot (*page, "downloads");
 }
 
