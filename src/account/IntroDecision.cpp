@@ -39,6 +39,11 @@ bool introPreferenceEnabled()
     return value.isVoid() || (bool) value;
 }
 
+bool writeIntroPreference (bool enabled)
+{
+    return HubPrefs::writePref (introPreferenceKey, enabled);
+}
+
 bool claimFirstIntro()
 {
     static std::mutex lock;

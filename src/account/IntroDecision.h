@@ -23,6 +23,10 @@ IntroDecision decideIntro (const juce::StringArray& parameters, const juce::Stri
 /** The preference intro_enabled from hub-prefs.json; true when absent. Message thread. */
 bool introPreferenceEnabled();
 
+/** Writes the preference intro_enabled; false when the preferences file could not be written. Message
+    thread. */
+bool writeIntroPreference (bool enabled);
+
 /** The process-wide "intro already played" flag: true for the one call that sets it, false afterwards.
     Any thread. */
 bool claimFirstIntro();

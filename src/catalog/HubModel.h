@@ -173,6 +173,9 @@ public:
     int pausedKind() const noexcept { return pausedDownloadKind; }
     const juce::String& pausedId() const noexcept { return pausedProductId; }
     juce::StringArray queuedIds() const;
+
+    /** The waiting downloads, oldest first: product id and kind. */
+    const std::vector<std::pair<juce::String, int>>& queuedDownloads() const noexcept { return queue; }
     const juce::String& failedId() const noexcept { return failedProductId; }
     const juce::String& failedMessage() const noexcept { return failedText; }
 

@@ -15,7 +15,8 @@ class DesktopLauncher
 public:
     virtual ~DesktopLauncher() = default;
 
-    /** Opens an http or https address in the default browser; other schemes are refused. */
+    /** Opens an http or https address in the default browser, or a "mailto:" link to one plain address in
+        the mail program; other schemes are refused. */
     virtual bool openUrl (const juce::String& address) = 0;
 
     /** Opens a file with the program associated with it (an installer, a log file). */

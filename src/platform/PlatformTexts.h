@@ -11,15 +11,19 @@ struct PlatformTexts
     const char* installerBadge;     ///< the badge of a plugin's installer file
     const char* noInstallerNotice;  ///< the notice when a plugin has no installer for this system
     const char* installerExtension; ///< the extension of an installer named by the hub itself
+    const char* systemRequirement;  ///< the REQUIRES fact of the hub's settings
+    const char* systemRowKey;       ///< the settings row that names the operating system
 };
 
 /** The texts of the platform this build runs on. */
 constexpr PlatformTexts platformTexts()
 {
 #if defined(_WIN32)
-    return {"WINDOWS 64-BIT", "WIN", "NO WINDOWS INSTALLER FOR THIS PRODUCT YET", ".exe"};
+    return {"WINDOWS 64-BIT", "WIN",        "NO WINDOWS INSTALLER FOR THIS PRODUCT YET",
+            ".exe",           "WINDOWS 10", "WINDOWS"};
 #else
-    return {"LINUX 64-BIT", "LINUX", "NO LINUX INSTALLER FOR THIS PRODUCT YET", ".run"};
+    return {"LINUX 64-BIT",      "LINUX",           "NO LINUX INSTALLER FOR THIS PRODUCT YET", ".run",
+            "LINUX X11 DESKTOP", "OPERATING SYSTEM"};
 #endif
 }
 } // namespace hub::platform

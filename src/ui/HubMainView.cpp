@@ -5,8 +5,10 @@
 #include "downloads/SceneCache.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubStageScreen.h"
+#include "ui/ManagePages.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixLookAndFeel.h"
+#include "ui/SystemPages.h"
 
 namespace
 {
@@ -185,7 +187,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     }
     else
     {
-        next = std::make_unique<UpcomingPage> (model, target);
+        next = makeSystemPage (target);
     }
 
     next->onSignOutRequested = [this]
@@ -212,6 +214,27 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     resized();
     repaint();
     juce::Logger::writeToLog (hub::pageLogLine (target));
+}
+
+std::unique_ptr<HubPageComponent> HubMainView::makeSystemPage (hub::Page target)
+{
+    switch (target)
+    {
+        case hub::Page::Downloads:
+            return std::make_unique<DownloadsPage> (model);
+        case hub::Page::Updates:
+            return std::make_unique<UpdatesPage> (model);
+        case hub::Page::Settings:
+            return std::make_unique<SettingsPage> (model);
+        case hub::Page::Support:
+            return std::make_unique<SupportPage> (model);
+        case hub::Page::MyProducts:
+        case hub::Page::AllProducts:
+        case hub::Page::Samples:
+            break;
+    }
+
+    return std::make_unique<UpcomingPage> (model, target);
 }
 
 void HubMainView::postShowPage (hub::Page target, const juce::String& selection)

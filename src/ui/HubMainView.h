@@ -71,6 +71,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void registerScenes();
     void postShowPage (hub::Page target, const juce::String& selection = {});
+    std::unique_ptr<HubPageComponent> makeSystemPage (hub::Page target);
     void refreshChromeCounter();
     int dockHeight() const;
     void backdropMayHaveChanged();

@@ -1,14 +1,20 @@
 #include "ui/HubPages.h"
 
+#include "catalog/PageFacts.h"
 #include "ui/DisplayWords.h"
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"
 
+using namespace PageDrawing;
+
 namespace
 {
-constexpr int margin = 48;
-const juce::Colour accent{0xff81e3ff};
-const juce::Colour green{0xff3ddc84};
+constexpr float titleSize = 110.0f;
+constexpr int chipHeight = 27;
+constexpr int chipGap = 12;
+constexpr int refreshHeight = 40;
+constexpr int scrollBarThickness = 8;
+constexpr int stackBottomPadding = 24;
 
 std::vector<hub::Page> siblingsOf (hub::Page page)
 {
@@ -49,17 +55,43 @@ PageBase::PageBase (hub::HubModel& modelToUse, hub::Page pageToShow, bool withRe
         updateRefreshButton();
     }
 
+    viewport.onVisibleAreaChanged = [this] { refreshStaleVisibleBlocks(); };
+    viewport.setScrollBarsShown (true, false);
+    viewport.setScrollBarThickness (scrollBarThickness);
+    viewport.setViewedComponent (&content, false);
+    addAndMakeVisible (viewport);
+
     model.addListener (this);
 }
 
 PageBase::~PageBase()
 {
     model.removeListener (this);
+    cancelPendingUpdate();
+    viewport.setViewedComponent (nullptr, false);
 }
 
 juce::String PageBase::emptyText() const
 {
-    return model.isRefreshing() ? "LOADING..." : "NOTHING HERE";
+    return hub::defaultEmptyText (hub::pageLoading (model));
+}
+
+juce::String PageBase::signature() const
+{
+    return hub::defaultPageSignature (model, pass);
+}
+
+juce::String PageBase::notice() const
+{
+    return hub::pageNotice (model.catalogMessage(), model.uninstallNotice(), model.notice(),
+                            model.cacheNotice())
+        .text;
+}
+
+bool PageBase::noticeIsAmber() const
+{
+    const auto shown = notice();
+    return shown.isNotEmpty() && shown == model.catalogMessage();
 }
 
 ChipButton* PageBase::findChip (hub::Page target)
@@ -71,10 +103,88 @@ ChipButton* PageBase::findChip (hub::Page target)
     return nullptr;
 }
 
+//==============================================================================
+void PageBase::rebuild()
+{
+    pass.take (model);
+    pass.forgetFileStates(); // a page built afresh reads the disk afresh
+    builtSignature = signature();
+    blocks.clear();
+    content.removeAllChildren();
+    ownedBlocks.clear();
+
+    build();
+    ++rebuilds;
+    juce::Logger::writeToLog ("[Page] " + juce::String (hub::pageWord (page)) + " built (" +
+                              juce::String (getNumBlocks()) + " blocks)");
+    layoutBlocks();
+    repaint();
+}
+
+void PageBase::addBlockOwned (std::unique_ptr<Block> block, int gap)
+{
+    blocks.push_back ({block.get(), gap});
+    content.addAndMakeVisible (*block);
+    ownedBlocks.add (block.release());
+}
+
 void PageBase::hubModelChanged()
 {
+    // Notifications come on the message thread; the REFRESH button follows at once, the rest is coalesced
+    // into one posted update.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateRefreshButton();
+
+    triggerAsyncUpdate();
+}
+
+void PageBase::handleAsyncUpdate()
+{
+    refreshFromModel();
+}
+
+void PageBase::refreshFromModel()
+{
     updateRefreshButton();
-    repaint();
+    pass.take (model);
+
+    if (signature() != builtSignature)
+    {
+        rebuild();
+    }
+    else
+    {
+        // Blocks out of sight are refreshed when they scroll into view: a long list costs what shows.
+        for (auto& placed : blocks)
+        {
+            placed.stale = ! isInSight (*placed.block);
+
+            if (! placed.stale)
+                placed.block->refresh();
+        }
+
+        ++refreshes; // the blocks keep their heights: no layout needed
+    }
+
+    resized();
+    repaint (0, 0, getWidth(), stackTop());
+}
+
+bool PageBase::isInSight (const Block& block) const
+{
+    return block.getBounds().intersects (viewport.getViewArea());
+}
+
+void PageBase::refreshStaleVisibleBlocks()
+{
+    for (auto& placed : blocks)
+    {
+        if (placed.stale && isInSight (*placed.block))
+        {
+            placed.stale = false;
+            placed.block->refresh();
+        }
+    }
 }
 
 void PageBase::updateRefreshButton()
@@ -82,10 +192,49 @@ void PageBase::updateRefreshButton()
     if (refreshButton == nullptr)
         return;
 
-    const auto loading = model.isRefreshing();
-    refreshButton->setButtonText (loading ? "REFRESHING..." : "REFRESH");
+    const auto loading = hub::pageLoading (model);
+    const juce::String text = loading ? "REFRESHING..." : "REFRESH";
+
+    if (refreshButton->getButtonText() != text)
+    {
+        refreshButton->setButtonText (text);
+        resized();
+    }
+
     refreshButton->setEnabled (! loading);
-    resized();
+}
+
+//==============================================================================
+int PageBase::stackHeightAt (int width) const
+{
+    int height = 0;
+
+    for (const auto& placed : blocks)
+        height += placed.gap + placed.block->heightFor (width);
+
+    return height;
+}
+
+void PageBase::layoutBlocks()
+{
+    const auto viewHeight = viewport.getHeight();
+    auto width = viewport.getWidth();
+
+    // With more blocks than fit, the scroll bar takes its thickness from the blocks' width.
+    if (stackHeightAt (width) + stackBottomPadding > viewHeight)
+        width = juce::jmax (0, width - scrollBarThickness);
+
+    int y = 0;
+
+    for (const auto& placed : blocks)
+    {
+        y += placed.gap;
+        const auto height = placed.block->heightFor (width);
+        placed.block->setBounds (0, y, width, height);
+        y += height;
+    }
+
+    content.setSize (width, juce::jmax (y + stackBottomPadding, viewHeight));
 }
 
 void PageBase::resized()
@@ -94,85 +243,122 @@ void PageBase::resized()
 
     for (auto& [chipPage, chip] : chips)
     {
-        chip->setBounds (x, 214, chip->preferredWidth(), 28);
-        x += chip->getWidth() + 8;
+        chip->setBounds (x, chipsY, chip->preferredWidth(), chipHeight);
+        x += chip->getWidth() + chipGap;
     }
 
     if (refreshButton != nullptr)
     {
         const auto width = refreshButton->preferredWidth();
-        refreshButton->setBounds (getWidth() - margin - width, 210, width, 36);
+        refreshButton->setBounds (getWidth() - margin - width, refreshY, width, refreshHeight);
+    }
+
+    const auto top = stackTop();
+    const juce::Rectangle<int> stack (margin, top, juce::jmax (0, getWidth() - 2 * margin),
+                                      juce::jmax (0, getHeight() - top));
+
+    if (viewport.getBounds() != stack)
+    {
+        viewport.setBounds (stack);
+        layoutBlocks();
     }
 }
 
+//==============================================================================
 void PageBase::paint (juce::Graphics& g)
 {
+    paintHeader (g);
+
+    if (blocks.empty())
+    {
+        const auto y = stackTop() + 32;
+        drawLine (g, emptyText(), mono (11.0f, 0.8f), OmbrixLookAndFeel::currentPalette().textDim,
+                  {margin, y, juce::jmax (0, getWidth() - 2 * margin), 20}, juce::Justification::centred);
+    }
+}
+
+void PageBase::paintHeader (juce::Graphics& g)
+{
     const auto palette = OmbrixLookAndFeel::currentPalette();
-    auto& fonts = *OmbrixFontCache::getInstance();
-    const auto width = getWidth() - 2 * margin;
+    const auto width = juce::jmax (0, getWidth() - 2 * margin);
 
-    g.setFont (fonts.monoWithSpacing (10.0f, 2.0f));
-    g.setColour (accent);
-    g.drawText ("// " + eyebrow(), margin, 48, width, 13, juce::Justification::centredLeft, false);
+    // The eyebrow line: "// WORD", the status word after it, the section tabs at the right.
+    const auto eyebrowFont = mono (10.0f, 2.0f);
+    const auto eyebrowText = "// " + eyebrow();
+    const auto eyebrowWidth = textWidth (eyebrowFont, eyebrowText);
+    drawLine (g, eyebrowText, eyebrowFont, palette.accent, {margin, eyebrowY, width, 13});
 
+    const auto tabs = sectionTabs();
+    const auto tabsFont = mono (9.0f, 1.44f);
+    const auto tabsWidth = tabs.isEmpty() ? 0 : juce::jmin (width / 2, textWidth (tabsFont, tabs) + 2);
+    const auto statusX = margin + eyebrowWidth + 12;
+    drawLine (g, statusWord(), eyebrowFont, statusColour(),
+              {statusX, eyebrowY, juce::jmax (0, margin + width - tabsWidth - 24 - statusX), 13});
+    drawLine (g, tabs, tabsFont, palette.textDim, {margin + width - tabsWidth, eyebrowY, tabsWidth, 13},
+              juce::Justification::centredRight);
+
+    // The display title, fitted to the width, never below the large-heading floor.
     const auto heading = title();
-    const auto size = DisplayWords::fitSize (heading, 72.0f, (float) width, false);
+    const auto size = DisplayWords::fitSize (heading, titleSize, (float) width, true);
     g.setColour (juce::Colours::white);
-    DisplayWords::draw (g, heading, {(float) margin, 78.0f, (float) width, 80.0f}, size);
+    DisplayWords::draw (
+        g, heading,
+        {(float) margin, (float) titleY, (float) width, OmbrixFontCache::displayLineHeight (size)}, size);
 
-    g.setFont (fonts.font (0, 14.0f));
-    g.setColour (palette.textDim);
-    g.drawText (subtitle(), margin, 160, width, 20, juce::Justification::centredLeft, true);
+    drawLine (g, subtitle(), mono (10.0f, 1.2f), palette.textDim, {margin, subtitleY, width, 14});
 
-    g.setColour (palette.outline);
-    g.fillRect (margin, 196, width, 1);
+    paintFacts (g, width);
+
+    g.setColour (palette.raised);
+    g.fillRect (margin, ruleY, width, 1);
 
     const auto line = notice();
 
     if (line.isNotEmpty())
-    {
-        g.setFont (fonts.monoWithSpacing (10.0f, 1.2f));
-        g.setColour (green);
-        g.drawText (line.toUpperCase(), margin, 256, width, 13, juce::Justification::centredLeft, true);
-    }
+        drawLine (g, "// " + line.toUpperCase(), mono (10.0f, 0.8f), noticeIsAmber() ? amber : palette.accent,
+                  {margin, noticeY, width, 15});
+}
 
-    auto body = getLocalBounds().withTrimmedTop (280).reduced (margin, 0);
-    g.setColour (palette.outline);
-    g.drawRect (body.removeFromTop (juce::jmin (body.getHeight() - margin, 220)), 1);
-    g.setFont (fonts.monoWithSpacing (11.0f, 1.54f));
-    g.setColour (palette.textDim);
-    g.drawText (emptyText(),
-                getLocalBounds().withTrimmedTop (280).reduced (margin, 0).withHeight (
-                    juce::jmin (getHeight() - 280 - margin, 220)),
-                juce::Justification::centred, false);
+void PageBase::paintFacts (juce::Graphics& g, int contentWidth)
+{
+    std::vector<hub::PageFact> shown;
+
+    for (const auto& fact : facts())
+        if (fact.second.isNotEmpty())
+            shown.push_back (fact);
+
+    if (shown.empty())
+        return;
+
+    const auto keyFont = mono (9.0f, 1.44f);
+    const auto valueFont = mono (13.0f, 0.26f);
+    constexpr int columnPadding = 24;
+    std::vector<int> needs;
+
+    for (const auto& [key, value] : shown)
+        needs.push_back (juce::jmax (textWidth (keyFont, key), textWidth (valueFont, value)) + columnPadding);
+
+    const auto widths = hub::factColumnWidths (needs, contentWidth);
+    const auto palette = OmbrixLookAndFeel::currentPalette();
+    auto x = margin;
+
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        const auto textArea = juce::jmax (0, widths[i] - columnPadding);
+        drawLine (g, shown[i].first, keyFont, palette.textDim, {x, factsY, textArea, 11});
+        drawLine (g, shown[i].second, valueFont, factValue, {x, factsY + 11 + 8, textArea, 16});
+        x += widths[i];
+    }
 }
 
 //==============================================================================
 UpcomingPage::UpcomingPage (hub::HubModel& modelToUse, hub::Page pageToShow)
     : PageBase (modelToUse, pageToShow, true)
 {
+    rebuild();
 }
 
 juce::String UpcomingPage::subtitle() const
 {
-    switch (getPage())
-    {
-        case hub::Page::Downloads:
-            return "Your downloads and installs will be managed here.";
-        case hub::Page::Updates:
-            return "Updates for your installed plugins will be listed here.";
-        case hub::Page::Settings:
-            return model.getEmail().isEmpty()
-                       ? juce::String ("Folders, account and hub preferences will live here.")
-                       : "Signed in as " + model.getEmail();
-        case hub::Page::Support:
-            return "Help, diagnostics and contact will live here.";
-        case hub::Page::Samples:
-            return "Your sample packs will be browsable here.";
-        case hub::Page::MyProducts:
-        case hub::Page::AllProducts:
-            break;
-    }
-
-    return {};
+    return getPage() == hub::Page::Samples ? "YOUR SAMPLE PACKS WILL BE BROWSABLE HERE" : "";
 }

@@ -302,4 +302,33 @@ TEST_F (DevServiceControl, AnswersOnlyRequestsAddressedToThisMachine)
         EXPECT_EQ (parse (answer)["reason"].toString(), juce::String (reason));
     }
 }
+TEST_F (DevServiceControl, PublishesANewerProductVersionUnderTheProductsOwnKey)
+{
+    const auto latestOf = [this] (const char* id)
+    {
+        const auto products = parse (client->Get ("/api/productsManifest"))["data"]["products"];
+
+        for (const auto& product : *products.getArray())
+            if (product["id"].toString() == id)
+                return product.hasProperty ("latest_version")
+                           ? "snake " + product["latest_version"].toString()
+                           : "camel " + product["latestVersion"].toString();
+
+        return juce::String ("<missing>");
+    };
+
+    service->publishProductVersion ("DROSK", "2.4.0");
+    service->enableControlEndpoint (true);
+    ASSERT_EQ (
+        control ("/control/productVersion", jsonObject ({{"id", "koppa"}, {"latest", "1.9.0"}}))->status,
+        200);
+    EXPECT_EQ (control ("/control/productVersion", jsonObject ({{"latest", "1.9.0"}}))->status, 400);
+
+    EXPECT_EQ (latestOf ("drosk"), "camel 2.4.0");
+    EXPECT_EQ (latestOf ("koppa"), "snake 1.9.0");
+    EXPECT_EQ (latestOf ("varnel"), "camel 1.2.0");
+
+    service->publishProductVersion ("drosk", "");
+    EXPECT_EQ (latestOf ("drosk"), "camel 2.3.1");
+}
 } // namespace

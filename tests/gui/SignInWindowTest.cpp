@@ -11,6 +11,7 @@
 #include "support/TestEnvironment.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubChromeBar.h"
+#include "ui/HubPages.h"
 #include "ui/OmbrixFontCache.h"
 
 #include <DevService.h>
@@ -346,11 +347,13 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     EXPECT_TRUE (libraryIsActive (image, size)) << "no LIBRARY underline drawn";
     ASSERT_TRUE (openSystemPage (hub, size)) << log();
     const auto signOut = signOutBounds (size);
-    const auto emailLine = juce::Rectangle<int> (48, 48 + 160, 440, 20);
+    // The account's address is the fourth fact under the SETTINGS title, in the facts' value colour.
+    const auto emailLine =
+        juce::Rectangle<int> (PageBase::margin + 3 * 150, 48 + PageBase::factsY + 19, 300, 16);
     image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                             { return countNear (shot, signOut, white, 30) > 15; });
     EXPECT_GT (countNear (image, signOut, white, 30), 15) << "no SIGN OUT drawn";
-    EXPECT_GT (countNear (image, emailLine, textDim), 100) << "no address drawn";
+    EXPECT_GT (countNear (image, emailLine, juce::Colour (0xffe8e9ec), 60), 80) << "no address drawn";
     saveScreenshot (image, "signed-in");
 
     ASSERT_EQ (closeAndWaitForExit (hub), 0) << log();

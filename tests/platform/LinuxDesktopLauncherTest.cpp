@@ -156,6 +156,41 @@ TEST_F (LauncherTest, OnlyHttpAddressesAreOpened)
     EXPECT_TRUE (nothingInjectedRan());
 }
 
+TEST_F (LauncherTest, MailLinksToOnePlainAddressAreOpenedAndNothingElse)
+{
+    LinuxDesktopLauncher launcher (juce::StringArray (recorder.getFullPathName()));
+
+    const char* refused[]{"mailto:",
+                          "mailto:support",
+                          "mailto:@ombrix.audio",
+                          "mailto:support@",
+                          "mailto:support@localhost",
+                          "mailto:support@ombrix.audio?attach=/etc/passwd",
+                          "mailto:support@ombrix.audio?subject=x&body=y",
+                          "mailto:a@ombrix.audio,b@ombrix.audio",
+                          "mailto:support@ombrix..audio",
+                          "mailto:-flag@ombrix.audio",
+                          "mailto:support@ombrix.audio\n--help",
+                          "mailto:sup port@ombrix.audio",
+                          "mailto:$(touch pwned)@ombrix.audio",
+                          "mailtox:support@ombrix.audio",
+                          "news:support@ombrix.audio",
+                          "callto:support@ombrix.audio"};
+
+    for (const auto* address : refused)
+        EXPECT_FALSE (launcher.openUrl (address)) << address;
+
+    ASSERT_TRUE (launcher.openUrl ("mailto:support@ombrix.audio"));
+    ASSERT_EQ (waitForCalls (1).size(), 1u);
+    ASSERT_TRUE (launcher.openUrl ("MAILTO:First.Last+hub@mail.ombrix-audio.com"));
+
+    const auto calls = waitForCalls (2);
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[0], juce::StringArray ("mailto:support@ombrix.audio"));
+    EXPECT_EQ (calls[1], juce::StringArray ("MAILTO:First.Last+hub@mail.ombrix-audio.com"));
+    EXPECT_TRUE (nothingInjectedRan());
+}
+
 TEST_F (LauncherTest, ProgramsStartWithTheirArgumentsAsGiven)
 {
     LinuxDesktopLauncher launcher (juce::StringArray ("/nonexistent/opener"));

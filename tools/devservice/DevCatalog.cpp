@@ -43,6 +43,51 @@ juce::var versionNotes (const char* version, const juce::StringArray& lines)
 }
 } // namespace
 
+void DevService::Impl::applyPublishedVersions (juce::Array<juce::var>& products)
+{
+    std::lock_guard<std::mutex> guard (lock);
+
+    for (auto& product : products)
+    {
+        auto* fields = product.getDynamicObject();
+        const auto found = publishedVersions.find (product["id"].toString().trim().toLowerCase());
+
+        if (fields == nullptr || found == publishedVersions.end())
+            continue;
+
+        // The product keeps its own spelling of the key, so the hub reads the new version where it read the
+        // old one.
+        fields->setProperty (fields->hasProperty ("latest_version") ? "latest_version" : "latestVersion",
+                             found->second);
+    }
+}
+
+void DevService::Impl::addExtraProducts (juce::Array<juce::var>& products)
+{
+    int count = 0;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        count = extraProducts;
+    }
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto id = "extra-" + juce::String (n);
+        const auto pack = n % 5 == 4;
+        ProductBuilder product;
+        product.set ("id", id)
+            .set ("name", "EXTRA " + juce::String (n))
+            .set ("description", "A generated product of a large catalogue.")
+            .set ("type", pack ? "pack" : "plugin")
+            .set ("latestVersion", "1." + juce::String (n % 10) + ".0")
+            .set (pack ? "downloadURL" : "windowsInstallerURL",
+                  fileUrl ("generated/" + id + (pack ? ".zip" : ".run")))
+            .set ("freeProduct", true)
+            .set ("compatibleWith", "VST3");
+        products.add (product.build());
+    }
+}
+
 void DevService::Impl::registerCatalogRoutes()
 {
     getRoutes["/api/productsManifest"] = [this] (const httplib::Request&)
@@ -208,6 +253,8 @@ void DevService::Impl::registerCatalogRoutes()
             products.add (pack.build());
         }
 
+        addExtraProducts (products);
+        applyPublishedVersions (products);
         return okReply (object ({{"products", products}, {"generatedAt", isoTime (now())}}));
     };
 

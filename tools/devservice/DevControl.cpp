@@ -195,6 +195,25 @@ void DevService::Impl::registerControlRoutes()
             return okReply (object ({{"latest", hubVersion.latest}}));
         });
 
+    postRoutes["/control/productVersion"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            const auto id = body.getProperty ("id", "").toString().trim().toLowerCase();
+
+            if (id.isEmpty())
+                return refusal (400, "missing_id");
+
+            std::lock_guard<std::mutex> guard (lock);
+            const auto latest = body.getProperty ("latest", "").toString().trim();
+
+            if (latest.isEmpty())
+                publishedVersions.erase (id);
+            else
+                publishedVersions[id] = latest;
+
+            return okReply (object ({{"id", id}, {"latest", latest}}));
+        });
+
     getRoutes["/control/requests"] = control (
         [this] (const juce::var&, const httplib::Request& request)
         {

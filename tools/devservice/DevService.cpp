@@ -555,6 +555,23 @@ void DevService::setHubVersion (const HubVersionRow& row)
     impl->hubVersion = row;
 }
 
+void DevService::publishProductVersion (const juce::String& productId, const juce::String& version)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    const auto id = productId.trim().toLowerCase();
+
+    if (version.trim().isEmpty())
+        impl->publishedVersions.erase (id);
+    else
+        impl->publishedVersions[id] = version.trim();
+}
+
+void DevService::setExtraProducts (int count)
+{
+    std::lock_guard<std::mutex> guard (impl->lock);
+    impl->extraProducts = juce::jmax (0, count);
+}
+
 void DevService::injectFault (const juce::String& pathPrefix, const Fault& fault, int count)
 {
     std::lock_guard<std::mutex> guard (impl->lock);

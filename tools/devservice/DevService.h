@@ -267,6 +267,16 @@ public:
     /** Replaces the row "/api/getVersion?product=hub" answers with. */
     void setHubVersion (const HubVersionRow& row);
 
+    /** Publishes a product's latest version: the products manifest serves it from now on, under the key
+        spelling the product already uses. An empty version goes back to the built-in one. */
+    void publishProductVersion (const juce::String& productId, const juce::String& version);
+
+    /** Appends generated free products ("extra-<n>", every fifth a pack, the rest plugins at version
+        "1.<n % 10>.0") after the built-in ones, for large catalogues. Their files are
+        "generated/extra-<n>.zip" (packs) and "generated/extra-<n>.run" (plugins) under the data folder's
+        "files", served when a caller puts them there. */
+    void setExtraProducts (int count);
+
     //==============================================================================
     /** Makes requests whose path begins with `pathPrefix` misbehave. `count` > 0 arms the fault for that
         many requests; count <= 0 keeps it until clearFaults(). The newest matching fault wins. */
@@ -295,7 +305,8 @@ public:
        {enforced, stamp}
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=
         - POST /control/token {email, expiresAt}; POST /control/account {email, owned, allAccess, status}
-        - POST /control/hubVersion {latest, build, floor, sha256, installerUrl, publishSha256} */
+        - POST /control/hubVersion {latest, build, floor, sha256, installerUrl, publishSha256}
+        - POST /control/productVersion {id, latest} */
     void enableControlEndpoint (bool enabled);
 
     struct Impl;

@@ -83,6 +83,8 @@ struct DevService::Impl final
     void registerRoutes();
     void registerSignInRoutes();
     void registerCatalogRoutes();
+    void applyPublishedVersions (juce::Array<juce::var>& products);
+    void addExtraProducts (juce::Array<juce::var>& products);
     void registerSampleRoutes();
     void registerControlRoutes();
 
@@ -142,6 +144,8 @@ struct DevService::Impl final
     std::map<juce::String, juce::String> requestHeaders;
     std::map<juce::String, juce::String> requestMethods;
     HubVersionRow hubVersion;
+    std::map<juce::String, juce::String> publishedVersions;  // product id -> latest version served
+    int extraProducts = 0;                                   // generated products after the built-in ones
     std::map<juce::String, std::vector<LedgerLine>> ledgers; // by e-mail
     std::set<juce::String> endlessPackLists;                 // lower-cased pack ids
     juce::var index;                                         // written once in start(), read-only afterwards

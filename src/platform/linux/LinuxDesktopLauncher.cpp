@@ -36,10 +36,31 @@ LinuxDesktopLauncher::LinuxDesktopLauncher (juce::StringArray openerToUse)
     jassert (! opener.isEmpty());
 }
 
+bool LinuxDesktopLauncher::isMailAddressLink (const juce::String& address)
+{
+    if (! address.startsWithIgnoreCase ("mailto:"))
+        return false;
+
+    // One plain address and nothing else: a query could add headers, a body or, for some mail programs,
+    // an attachment taken from this machine's disk.
+    const auto mailbox = address.substring (7);
+    const auto local = mailbox.upToFirstOccurrenceOf ("@", false, false);
+    const auto domain = mailbox.fromFirstOccurrenceOf ("@", false, false);
+    const auto localCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._+-";
+    const auto domainCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-";
+
+    return local.isNotEmpty() && domain.isNotEmpty() && local.containsOnly (localCharacters) &&
+           domain.containsOnly (domainCharacters) && domain.contains (".") && ! domain.startsWith (".") &&
+           ! domain.endsWith (".") && ! domain.contains ("..") && ! local.startsWith ("-");
+}
+
 bool LinuxDesktopLauncher::isOpenableAddress (const juce::String& address)
 {
     if (address.isEmpty() || hasWhitespaceOrControl (address))
         return false;
+
+    if (isMailAddressLink (address))
+        return true;
 
     for (const auto* scheme : {"http://", "https://"})
         if (address.startsWithIgnoreCase (scheme))

@@ -29,8 +29,13 @@ public:
         run the file, and the file is started by its absolute path. */
     bool startInstaller (const juce::File& installer) override;
 
-    /** True for an absolute http or https address with a host and no whitespace or control characters. */
+    /** True for an absolute http or https address with a host and no whitespace or control characters,
+        and for a "mailto:" link to one plain address (see isMailAddressLink). */
     static bool isOpenableAddress (const juce::String& address);
+
+    /** True for "mailto:" followed by exactly one plain address (letters, digits, "._+-" before the "@"; a
+        dotted host name after it) and nothing else: no query, no second address. */
+    static bool isMailAddressLink (const juce::String& address);
 
     /** Starts argv[0] (looked up in PATH when it has no slash) with the arguments as given, stdin from
         /dev/null and no inherited descriptors beyond stdout and stderr; reaps it in the background.

@@ -1,0 +1,434 @@
+// A person signed in to the hub's window visits the manage and system pages with real X input: DOWNLOADS,
+// UPDATES (where, once the service publishes newer versions, UPDATE ALL queues them), SETTINGS (where the
+// intro switch writes the preference) and SUPPORT (whose e-mail card hands a mail link to the desktop).
+// The real binary runs under the test command's X server against the local service in this process.
+
+#include "GuiWait.h"
+#include "HubProcess.h"
+#include "WindowDriver.h"
+#include "X11Probe.h"
+#include "account/components/SignInCardLayout.h"
+#include "support/TestEnvironment.h"
+#include "ui/FaceWidgets.h"
+#include "ui/HubButtons.h"
+#include "ui/HubChromeBar.h"
+#include "ui/HubPages.h"
+#include "ui/OmbrixFontCache.h"
+#include "ui/PageBlocks.h"
+
+#include <DevService.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace hub::test;
+
+namespace
+{
+constexpr int limitMs = 30000;
+constexpr int barHeight = 48;
+constexpr const char* owner = "pages.user@example.com";
+
+const juce::Colour accent{0xff81e3ff};
+const juce::Colour textMuted{0xff6e737c};
+const juce::Colour white{0xffffffff};
+
+bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+               std::abs (a.getBlue() - b.getBlue()) <=
+           tolerance;
+}
+
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (near (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+
+    return count;
+}
+
+/** Where the page frame puts its parts in a window of a size (the page starts under the chrome bar). */
+struct PagePlaces
+{
+    int width = 0;
+
+    /** The chip of a page word, the first of its group at the left. */
+    juce::Rectangle<int> chip (const juce::StringArray& wordsBefore, const juce::String& word) const
+    {
+        const auto font = OmbrixFontCache::getInstance()->monoWithSpacing (10.0f, 1.2f);
+        auto x = PageBase::margin;
+
+        for (const auto& before : wordsBefore)
+            x += spacedTextWidth (font, before, 1.2f) + 24 + 12;
+
+        return {x, barHeight + PageBase::chipsY, spacedTextWidth (font, word, 1.2f) + 24, 27};
+    }
+
+    juce::Rectangle<int> refresh (const juce::String& text = "REFRESH") const
+    {
+        const auto font = OmbrixFontCache::getInstance()->monoWithSpacing (11.0f, 1.54f);
+        const auto w = spacedTextWidth (font, text, 1.54f) + 40;
+        return {width - PageBase::margin - w, barHeight + PageBase::refreshY, w, 40};
+    }
+
+    juce::Rectangle<int> title() const
+    {
+        return {PageBase::margin, barHeight + PageBase::titleY, width / 2, 90};
+    }
+
+    /** The first button of a button row placed first in the stack. */
+    juce::Rectangle<int> firstStackButton (const juce::String& text, bool noticeShows) const
+    {
+        const auto top = barHeight + PageBase::stackY + (noticeShows ? PageBase::noticeShift : 0);
+        const auto w = PageDrawing::textWidth (HubActionButton::labelFont(), text) + 36;
+        return {PageBase::margin, top + 8, w, 32};
+    }
+};
+
+class PagesWindow : public ::testing::Test
+{
+protected:
+    PagesWindow()
+        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
+        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        , userHome ("HOME", home.path().getChildFile ("user").getFullPathName().toStdString())
+        , service (makeServiceOptions())
+    {
+        home.path().getChildFile ("run").createDirectory();
+        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
+        ASSERT_TRUE (service.start());
+        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
+        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
+    }
+
+    static devservice::DevService::Options makeServiceOptions()
+    {
+        devservice::DevService::Options options;
+        options.generateLargeFile = false;
+        return options;
+    }
+
+    /** Puts a plugin's bundle with a version into the per-user VST3 folder. */
+    void installPlugin (const juce::String& bundle, const juce::String& version)
+    {
+        const auto info =
+            home.path().getChildFile ("user/.vst3/" + bundle + ".vst3/Contents/Resources/moduleinfo.json");
+        ASSERT_TRUE (info.getParentDirectory().createDirectory());
+        ASSERT_TRUE (
+            info.replaceWithText ("{ \"Name\": \"" + bundle + "\", \"Version\": \"" + version + "\" }"));
+    }
+
+    /** The desktop's opener is a stand-in that notes what it was asked to open. */
+    void useRecordingOpener()
+    {
+        const auto tools = home.path().getChildFile ("tools");
+        tools.createDirectory();
+        const auto opener = tools.getChildFile ("xdg-open");
+        ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" +
+                                                 opened().getFullPathName() + "'\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (opener.setExecutePermission (true));
+        path.emplace ("PATH", (tools.getFullPathName() + ":" +
+                               juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"))
+                                  .toStdString());
+    }
+
+    juce::File opened() const { return home.path().getChildFile ("opened.txt"); }
+    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
+    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
+    bool logContains (const juce::String& text) const { return log().contains (text); }
+
+    int countLines (const juce::String& text) const
+    {
+        int count = 0;
+
+        for (const auto& line : juce::StringArray::fromLines (log()))
+            count += line.contains (text) ? 1 : 0;
+
+        return count;
+    }
+
+    unsigned long windowOf (HubProcess& process)
+    {
+        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
+    }
+
+    /** Starts the hub and waits for its window to settle (the toolkit may replace the first window). */
+    bool launch (HubProcess& process)
+    {
+        if (! process.start ({HUB_APP_BINARY}))
+            return false;
+
+        unsigned long seen = 0;
+        int sameLooks = 0;
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
+                seen = window;
+                return sameLooks >= 8;
+            });
+    }
+
+    bool click (HubProcess& process, juce::Point<int> point)
+    {
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                return window != 0 && driver.clickAt (window, point);
+            });
+    }
+
+    template <typename Done>
+    bool fillAndPress (HubProcess& process, juce::Rectangle<int> field, const juce::String& text,
+                       juce::Rectangle<int> button, Done done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+            if (click (process, field.getCentre()) && driver.key ("ctrl+a") && driver.type (text) &&
+                click (process, button.getCentre()) && waitFor (done, 10000))
+                return true;
+
+        return false;
+    }
+
+    /** Clicks a point until something the click causes has happened (a click lost to a replaced window,
+        or to a page being built under it, is repeated as a person would). */
+    template <typename Done>
+    bool clickUntil (HubProcess& process, juce::Point<int> point, Done done, int attempts = 5)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt)
+            if (click (process, point) && waitFor (done, limitMs / attempts))
+                return true;
+
+        return done();
+    }
+
+    juce::Rectangle<int> sizeOf (HubProcess& process)
+    {
+        juce::Rectangle<int> size;
+        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
+        return size;
+    }
+
+    std::optional<int> closeAndWaitForExit (HubProcess& process)
+    {
+        for (int waited = 0; waited < limitMs; waited += 2000)
+        {
+            if (const auto window = windowOf (process))
+                x11.requestClose (window);
+
+            if (const auto exitCode = process.waitForExit (2000))
+                return exitCode;
+
+            if (! process.isRunning())
+                return std::nullopt;
+        }
+
+        return std::nullopt;
+    }
+
+    SignInCardLayout cardLayout (HubProcess& process, int stage)
+    {
+        const auto size = sizeOf (process);
+        SignInCardLayout::Inputs inputs;
+        inputs.stage = stage;
+        inputs.googleShown = true;
+        return SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
+    }
+
+    template <typename Shows>
+    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
+    {
+        juce::Image image;
+        waitFor (
+            [&]
+            {
+                image = driver.capture (windowOf (process));
+                return image.isValid() && shows (image);
+            },
+            timeoutMs);
+        return image;
+    }
+
+    void saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        EXPECT_TRUE (WindowDriver::save (
+            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("window-pages-" + name + ".png")));
+    }
+
+    /** Signs in with an e-mailed code, as a person does. */
+    void signIn (HubProcess& process)
+    {
+        ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+        auto card = cardLayout (process, 0);
+        waitUntilDrawn (process,
+                        [&] (const juce::Image& shot) {
+                            return near (
+                                shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
+                                white, 6);
+                        });
+        ASSERT_TRUE (fillAndPress (process, card.emailField, owner, card.sendButton,
+                                   [&] { return service.lastLoginCode (owner).isNotEmpty(); }))
+            << log();
+        card = cardLayout (process, 1);
+        const auto firstDash =
+            juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
+        waitUntilDrawn (process, [&] (const juce::Image& shot)
+                        { return countNear (shot, firstDash, textMuted, 10) >= 25; });
+        ASSERT_TRUE (fillAndPress (process, card.codeField, service.lastLoginCode (owner), card.verifyButton,
+                                   [&] { return logContains ("[Session] token stored at"); }))
+            << log();
+        ASSERT_TRUE (waitFor ([&] { return logContains ("[Shell] page -> MY PRODUCTS"); })) << log();
+    }
+
+    /** Clicks a chrome word until its page was shown. */
+    bool openByWord (HubProcess& process, hub::Nav nav, const char* pageWord)
+    {
+        const auto line = juce::String ("[Shell] page -> ") + pageWord;
+        const auto before = countLines (line);
+        const auto target =
+            HubChromeBar::navWordBounds (sizeOf (process).getWidth(), nav).getCentre().withY (26);
+        return clickUntil (process, target, [&] { return countLines (line) > before; });
+    }
+
+    /** Clicks a sibling chip until its page was shown. */
+    bool openByChip (HubProcess& process, juce::Rectangle<int> chip, const char* pageWord)
+    {
+        const auto line = juce::String ("[Shell] page -> ") + pageWord;
+        const auto before = countLines (line);
+        return clickUntil (process, chip.getCentre(), [&] { return countLines (line) > before; });
+    }
+
+    /** The page's white display title is drawn. */
+    static bool titleDrawn (const juce::Image& shot, const PagePlaces& places)
+    {
+        return countNear (shot, places.title(), white, 30) > 600;
+    }
+
+    TemporaryFolder home;
+    ScopedEnvironmentVariable configHome, runtimeDir, userHome;
+    std::optional<ScopedEnvironmentVariable> path;
+    devservice::DevService service;
+    std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
+    X11Probe x11;
+    WindowDriver driver;
+};
+
+TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitchesTheIntroOff)
+{
+    service.setOwnedProducts (owner, {"drosk", "drum-forge"});
+    installPlugin ("DROSK", "2.3.1");
+    installPlugin ("VARNEL", "1.2.0");
+    useRecordingOpener();
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    signIn (hub);
+
+    const auto size = sizeOf (hub);
+    const PagePlaces places{size.getWidth()};
+
+    // MANAGE opens DOWNLOADS: the title, the selected DOWNLOADS chip and the rows of the account's products.
+    ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] DOWNLOADS built"); })) << log();
+    const auto downloadsChip = places.chip ({}, "DOWNLOADS");
+    auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
+    EXPECT_TRUE (titleDrawn (image, places)) << "no DOWNLOADS title drawn";
+    EXPECT_GT (countNear (image, downloadsChip.withHeight (1), juce::Colour (0xffe8e9ec), 20),
+               downloadsChip.getWidth() / 2)
+        << "the DOWNLOADS chip is not drawn selected";
+    saveScreenshot (image, "downloads");
+
+    // UPDATES, through its chip: everything is current.
+    const auto updatesChip = places.chip ({"DOWNLOADS"}, "UPDATES");
+    ASSERT_TRUE (openByChip (hub, updatesChip, "UPDATES")) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] UPDATES built"); })) << log();
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
+    saveScreenshot (image, "updates-current");
+
+    // The service publishes newer versions of both installed plugins; REFRESH brings them in and UPDATE ALL
+    // shows. The installers crawl, so that the queue can be seen.
+    service.publishProductVersion ("drosk", "2.4.0");
+    service.publishProductVersion ("varnel", "1.3.0");
+    service.injectFault ("/files/installers/", devservice::Fault::slow (2 * 1024), 0);
+    const auto updateAll = places.firstStackButton ("UPDATE ALL", false);
+    const auto updateAllDrawn = [&] (const juce::Image& shot)
+    {
+        return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) +
+                   countNear (shot, updateAll.reduced (2, 2).withWidth (6), accent, 12) >=
+               150;
+    };
+    ASSERT_TRUE (clickUntil (hub, places.refresh().getCentre(),
+                             [&]
+                             {
+                                 const auto shot = driver.capture (windowOf (hub));
+                                 return shot.isValid() && updateAllDrawn (shot);
+                             }))
+        << log();
+    image = waitUntilDrawn (hub, updateAllDrawn);
+    saveScreenshot (image, "updates-pending");
+
+    ASSERT_TRUE (clickUntil (hub, updateAll.getCentre(),
+                             [&] { return logContains ("[Updates] UPDATE ALL: drosk, varnel"); }))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Queue] varnel queued behind drosk (1 waiting)"); }))
+        << log();
+    EXPECT_TRUE (logContains ("[Download] drosk -> "));
+    // The rows say the updates are on their way; the button has nothing left to queue.
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return countNear (shot, updateAll.reduced (4, 4), white, 12) < 20; });
+    saveScreenshot (image, "updates-queued");
+
+    // SYSTEM opens SETTINGS; the intro switch reads TURN OFF and writes the preference when pressed.
+    ASSERT_TRUE (openByWord (hub, hub::Nav::system, "SETTINGS")) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] SETTINGS built"); })) << log();
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
+    saveScreenshot (image, "settings");
+
+    // The intro row is the seventh block: ACCOUNT, EMAIL, the account buttons (8 above), HUB (8 above),
+    // VERSION, the system row, then the switch. Its link sits at 776 on wide pages, else at the right.
+    const auto introTop = barHeight + PageBase::stackY + 47 + 46 + 8 + 40 + 8 + 47 + 46 + 46;
+    const auto stackWidth =
+        size.getWidth() - 2 * PageBase::margin - 8; // the stack scrolls: a scroll bar shows
+    const auto linkText = juce::String ("TURN OFF") + juce::String::fromUTF8 (" \xe2\x86\x92 ");
+    const auto linkWidth = PageDrawing::textWidth (HubMutedTextButton::labelFont(), linkText) + 8;
+    const auto linkX = stackWidth >= 1112 ? juce::jmin (776, stackWidth - linkWidth) : stackWidth - linkWidth;
+    const juce::Point<int> introLink (PageBase::margin + linkX + linkWidth / 2, introTop + 22);
+    const auto prefs = supportFolder().getChildFile ("hub-prefs.json");
+    ASSERT_TRUE (clickUntil (hub, introLink, [&] { return logContains ("[Intro] settings switch -> OFF"); }))
+        << log();
+    EXPECT_TRUE (prefs.loadFileAsString().contains ("\"intro_enabled\": false")) << prefs.loadFileAsString();
+    image = driver.capture (windowOf (hub));
+    saveScreenshot (image, "settings-intro-off");
+
+    // SUPPORT, through its chip: EMAIL SUPPORT hands a mail link to the desktop.
+    const auto supportChip = places.chip ({"SETTINGS"}, "SUPPORT");
+    ASSERT_TRUE (openByChip (hub, supportChip, "SUPPORT")) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] SUPPORT built"); })) << log();
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
+    saveScreenshot (image, "support");
+
+    const auto firstCardTop = barHeight + PageBase::stackY + 8;
+    const juce::Point<int> emailCard (size.getWidth() / 2, firstCardTop + SupportBlock::cardHeight + 16 +
+                                                               SupportBlock::cardHeight / 2);
+    ASSERT_TRUE (
+        clickUntil (hub, emailCard, [&] { return opened().loadFileAsString().contains ("mailto:"); }))
+        << log();
+    EXPECT_EQ (opened().loadFileAsString().trim(), "mailto:support@ombrix.audio");
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
+} // namespace
