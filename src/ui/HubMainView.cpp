@@ -2,6 +2,8 @@
 
 #include "account/SessionStore.h"
 #include "core/HubPrefs.h"
+#include "samples/SamplesHub.h"
+#include "samples/components/SamplesPage.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubStageScreen.h"
 #include "ui/OmbrixColours.h"
@@ -80,6 +82,7 @@ HubMainView::~HubMainView()
 
     model.removeListener (this);
     pageComponent.reset();
+    samples.reset();
 }
 
 void HubMainView::setChromeBar (HubChromeBar* bar)
@@ -101,8 +104,17 @@ void HubMainView::setChromeBar (HubChromeBar* bar)
 void HubMainView::start (const juce::String& emailToShow, const juce::String& tokenToUse)
 {
     email = emailToShow;
+    token = tokenToUse;
     active = true;
     model.signIn (emailToShow, tokenToUse);
+
+    if (pageComponent != nullptr && page == hub::Page::Samples)
+        showPage (hub::Page::MyProducts);
+
+    hub::samples::SamplesHub::Options options;
+    options.account = hub::samples::SamplesHub::accountOf (model, [this] { return token; });
+    samples.reset();
+    samples = std::make_unique<hub::samples::SamplesHub> (std::move (options));
     showPage (hub::Page::MyProducts);
 }
 
@@ -112,6 +124,13 @@ void HubMainView::endSession()
         return;
 
     active = false;
+
+    // The samples page uses the session's catalogue and player: it goes before they do.
+    if (page == hub::Page::Samples)
+        showPage (hub::Page::MyProducts);
+
+    samples.reset();
+    token.clear();
     model.signOut();
     repaint();
 }
@@ -135,6 +154,10 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
         stage->onOpenStore = [this] (const juce::String& id) { postShowPage (hub::Page::AllProducts, id); };
         stage->onBackdropChanged = [this] { backdropMayHaveChanged(); };
         next = std::move (stage);
+    }
+    else if (target == hub::Page::Samples && samples != nullptr)
+    {
+        next = std::make_unique<hub::samples::SamplesPage> (model, *samples);
     }
     else
     {
