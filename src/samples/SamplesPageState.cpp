@@ -264,6 +264,105 @@ bool verticalTabs (int pageWidth, bool packOpen)
     return packOpen || pageWidth >= wideWidth;
 }
 
+PageLayout pageLayout (int width, int height, bool packOpen, bool tableShown, bool dockShown)
+{
+    PageLayout l;
+    l.leftColumn = verticalTabs (width, packOpen) ? railWidth : 0;
+    const auto header = headerHeight (width, packOpen);
+    const auto bottom = height - (dockShown ? dockHeight : 0);
+    const auto x0 = l.leftColumn + pageMargin;
+    const auto contentW = juce::jmax (0, width - x0 - pageMargin);
+
+    l.dock = {0, bottom, width, dockShown ? dockHeight : 0};
+    l.menu = {0, menuTop, l.leftColumn, 24 + 4 * menuItemHeight};
+    l.tabRow = l.leftColumn > 0
+                   ? juce::Rectangle<int>()
+                   : juce::Rectangle<int> (pageMargin, header - controlsHeight - 24 - tabRowHeight - 14,
+                                           width - 2 * pageMargin, tabRowHeight);
+    l.rail = packOpen && l.leftColumn > 0
+                 ? juce::Rectangle<int> (0, l.menu.getBottom() + 12, l.leftColumn,
+                                         juce::jmax (0, bottom - l.menu.getBottom() - 12))
+                 : juce::Rectangle<int>();
+    l.title = {x0, 50, juce::jmax (0, contentW - 300), 60};
+
+    const auto controlsY = header - controlsHeight - 20;
+
+    if (packOpen)
+    {
+        // The taller header of an open pack gives the chips a row of their own, under the search.
+        const auto searchY = controlsY - controlsHeight - 10;
+        l.search = {x0, searchY, juce::jmin (420, contentW / 2), controlsHeight};
+        l.sort = {l.search.getRight() + 8, searchY, 180, controlsHeight};
+        l.band = {x0, controlsY, contentW, controlsHeight};
+    }
+    else
+    {
+        l.search = {x0, controlsY, juce::jmin (340, contentW / 4), controlsHeight};
+        l.sort = {l.search.getRight() + 8, controlsY, 180, controlsHeight};
+        l.band = {l.sort.getRight() + 16, controlsY, juce::jmax (0, x0 + contentW - l.sort.getRight() - 16),
+                  controlsHeight};
+    }
+    l.stats = {x0, header, contentW, statsHeight};
+
+    if (tableShown)
+    {
+        l.tableHeader = {x0, header + statsHeight, contentW, tableHeaderHeight};
+        l.table = {x0, l.tableHeader.getBottom(), contentW,
+                   juce::jmax (0, bottom - l.tableHeader.getBottom())};
+    }
+    else
+    {
+        l.cards = {x0, header + statsHeight + 8, contentW, juce::jmax (0, bottom - header - statsHeight - 8)};
+    }
+
+    return l;
+}
+
+juce::Rectangle<int> PageLayout::menuItem (int tab) const
+{
+    return {menu.getX() + 12, menu.getY() + 24 + tab * menuItemHeight, menu.getWidth() - 24, menuItemHeight};
+}
+
+juce::Rectangle<int> PageLayout::card (int section, int indexInSection,
+                                       const std::vector<int>& sectionSizes) const
+{
+    // The grid leaves room for its scroll bar.
+    const auto width = juce::jmax (1, cards.getWidth() - 12);
+    const auto columns = juce::jmax (1, (width + cardGap) / (minCardWidth + cardGap));
+    const auto cardW = (width - (columns - 1) * cardGap) / columns;
+    int y = 0;
+
+    for (int s = 0; s < section && s < (int) sectionSizes.size(); ++s)
+        y += cardHeadingHeight + (sectionSizes[(size_t) s] + columns - 1) / columns * (cardHeight + cardGap) +
+             16;
+
+    y += cardHeadingHeight;
+    const auto col = indexInSection % columns, line = indexInSection / columns;
+    return {cards.getX() + col * (cardW + cardGap), cards.getY() + y + line * (cardHeight + cardGap), cardW,
+            cardHeight};
+}
+
+juce::String fileUri (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    juce::String uri ("file://");
+    const char* hex = "0123456789ABCDEF";
+
+    for (const auto byte : path)
+    {
+        const auto c = (unsigned char) byte;
+
+        if (juce::CharacterFunctions::isLetterOrDigit ((char) c) && c < 0x80)
+            uri << (char) c;
+        else if (c == '/' || c == '-' || c == '.' || c == '_' || c == '~')
+            uri << (char) c;
+        else
+            uri << '%' << hex[c >> 4] << hex[c & 15];
+    }
+
+    return uri;
+}
+
 bool dragExceedsThreshold (juce::Point<int> pressedAt, juce::Point<int> now)
 {
     return pressedAt.getDistanceFrom (now) > (float) dragThreshold;

@@ -102,6 +102,33 @@ int headerHeight (int pageWidth, bool packOpen);
 /** The tabs are a vertical menu when a pack is open or the page is at least 1160 px wide. */
 bool verticalTabs (int pageWidth, bool packOpen);
 
+/** Where the page's parts sit, for a page size and what the view shows. The page lays itself out with it,
+    and GUI tests find the parts they click with it. */
+struct PageLayout
+{
+    int leftColumn = 0;
+    juce::Rectangle<int> menu, tabRow, rail, title, search, sort, band, stats, tableHeader, table, cards,
+        dock;
+
+    /** The vertical menu's item for a tab (0..3). */
+    juce::Rectangle<int> menuItem (int tab) const;
+
+    /** A card of the grid (cards area coordinates are the page's), sections counted by their order. */
+    juce::Rectangle<int> card (int section, int indexInSection, const std::vector<int>& sectionSizes) const;
+};
+
+PageLayout pageLayout (int width, int height, bool packOpen, bool tableShown, bool dockShown);
+
+constexpr int pageMargin = 32;
+constexpr int statsHeight = 52;
+constexpr int tableHeaderHeight = 30;
+constexpr int controlsHeight = 40;
+constexpr int cardGap = 16, minCardWidth = 220, cardHeight = 132, cardHeadingHeight = 36, menuTop = 28;
+
+/** A file's "file://" URI with every byte of its UTF-8 path outside the unreserved set (and "/")
+    percent-encoded, so a name holding "%", "#", spaces or line breaks reaches the drop target intact. */
+juce::String fileUri (const juce::File& file);
+
 /** An armed drag moves on only once the pointer has gone more than 7 px from where it was pressed. */
 bool dragExceedsThreshold (juce::Point<int> pressedAt, juce::Point<int> now);
 } // namespace pagerules

@@ -514,5 +514,13 @@ TEST (SamplesPageRules, TextsAndGeometry)
     EXPECT_TRUE (pagerules::dragExceedsThreshold ({0, 0}, {8, 0}));
     EXPECT_FALSE (pagerules::dragExceedsThreshold ({0, 0}, {7, 0}));
     EXPECT_FALSE (pagerules::dragExceedsThreshold ({0, 0}, {4, 5}));
+
+    // Names a bare "file://" + path would garble.
+    const auto odd = juce::File ("/tmp/Drum Forge/100% Kick #2 " +
+                                 juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")) + ".wav");
+    EXPECT_EQ (pagerules::fileUri (odd), "file:///tmp/Drum%20Forge/100%25%20Kick%20%232%20Caf%C3%A9.wav");
+    EXPECT_EQ (juce::URL::removeEscapeChars (
+                   pagerules::fileUri (odd).fromFirstOccurrenceOf ("file://", false, false)),
+               odd.getFullPathName());
 }
 } // namespace hub::samples

@@ -16,10 +16,8 @@ const juce::Colour green{0xff3ddc84};
 const juce::Colour amber{0xffffb547};
 const juce::Colour rowHover{0xff1c1e22};
 const juce::Colour selectedFill{0xff202833};
-constexpr int margin = 32;
-constexpr int statsHeight = 52;
-constexpr int tableHeaderHeight = 30;
-constexpr int controlsHeight = 40;
+constexpr int margin = pagerules::pageMargin;
+constexpr int controlsHeight = pagerules::controlsHeight;
 
 OmbrixPalette palette()
 {
@@ -339,9 +337,11 @@ public:
     {
         int x = 0;
 
+        // Chips that do not fit are left out rather than cut: the rail offers the same filters.
         for (auto& button : buttons)
         {
             button->setBounds (x, (getHeight() - 30) / 2, button->preferredWidth(), 30);
+            button->setVisible (button->getRight() <= getWidth());
             x += button->getWidth() + 6;
         }
     }
@@ -1018,7 +1018,8 @@ private:
         drawSpaced (g, card.detail, area.reduced (16).removeFromBottom (16), 9.5f, 1.3f);
     }
 
-    static constexpr int gap = 16, minCard = 220, cardH = 132;
+    static constexpr int gap = pagerules::cardGap, minCard = pagerules::minCardWidth,
+                         cardH = pagerules::cardHeight;
 
     struct Hit
     {
@@ -1680,41 +1681,35 @@ int SamplesPage::leftColumnWidth() const
 
 juce::Rectangle<int> SamplesPage::titleArea() const
 {
-    return {leftColumnWidth() + margin, 50, getWidth() - leftColumnWidth() - 2 * margin - 300, 60};
+    return pagerules::pageLayout (getWidth(), getHeight(), state.view().packOpen, state.view().tableShown,
+                                  false)
+        .title;
 }
 
 juce::Rectangle<int> SamplesPage::tableHeaderArea() const
 {
-    const auto left = leftColumnWidth() + margin;
-    const auto top = pagerules::headerHeight (getWidth(), state.view().packOpen) + statsHeight;
-    return {left, top, getWidth() - left - margin, tableHeaderHeight};
+    return pagerules::pageLayout (getWidth(), getHeight(), state.view().packOpen, true, false).tableHeader;
 }
 
 void SamplesPage::resized()
 {
     const auto& view = state.view();
-    const auto w = getWidth(), h = getHeight();
-    const auto left = leftColumnWidth();
-    const auto header = pagerules::headerHeight (w, view.packOpen);
+    const auto w = getWidth();
     const auto dockShown = state.dockShown();
-    const auto bottom = h - (dockShown ? pagerules::dockHeight : 0);
+    const auto l = pagerules::pageLayout (w, getHeight(), view.packOpen, view.tableShown, dockShown);
 
     dock.setVisible (dockShown);
-    dock.setBounds (0, bottom, w, pagerules::dockHeight);
+    dock.setBounds (l.dock.withHeight (pagerules::dockHeight));
 
-    menu->setVisible (left > 0);
-    tabRow->setVisible (left == 0);
-    menu->setBounds (0, 28, left, 24 + 4 * pagerules::menuItemHeight);
-    tabRow->setBounds (margin, header - controlsHeight - 24 - pagerules::tabRowHeight - 14, w - 2 * margin,
-                       pagerules::tabRowHeight);
+    menu->setVisible (l.leftColumn > 0);
+    tabRow->setVisible (l.leftColumn == 0);
+    menu->setBounds (l.menu);
+    tabRow->setBounds (l.tabRow);
 
-    railView.setVisible (view.packOpen && left > 0);
-    railView.setBounds (0, menu->getBottom() + 12, left, juce::jmax (0, bottom - menu->getBottom() - 12));
-    rail->setSize (juce::jmax (1, left - 8), 10);
+    railView.setVisible (! l.rail.isEmpty());
+    railView.setBounds (l.rail);
+    rail->setSize (juce::jmax (1, l.rail.getWidth() - 8), 10);
     rail->setSize (rail->getWidth(), rail->layoutHeight());
-
-    const auto x0 = left + margin;
-    const auto contentW = w - x0 - margin;
 
     auto buttonX = w - margin;
     for (auto* b : {&refreshButton, &folderButton})
@@ -1727,29 +1722,24 @@ void SamplesPage::resized()
         buttonX -= 8;
     }
 
-    const auto controlsY = header - controlsHeight - 20;
-    search->setBounds (x0, controlsY, juce::jmin (340, contentW / 3), controlsHeight);
-    sort->setBounds (search->getRight() + 8, controlsY, 200, controlsHeight);
-    band->setBounds (sort->getRight() + 16, controlsY, juce::jmax (0, w - margin - sort->getRight() - 16),
-                     controlsHeight);
+    search->setBounds (l.search);
+    sort->setBounds (l.sort);
+    band->setBounds (l.band);
     band->setVisible (view.tableShown);
     sort->setVisible (view.tableShown);
 
-    const auto bodyTop = header + statsHeight;
     tableView.setVisible (view.tableShown);
     cardView.setVisible (! view.tableShown);
 
     if (view.tableShown)
     {
-        const auto headerArea = tableHeaderArea();
-        tableView.setBounds (headerArea.getX(), headerArea.getBottom(), headerArea.getWidth(),
-                             juce::jmax (0, bottom - headerArea.getBottom()));
+        tableView.setBounds (l.table);
         layoutTable();
     }
     else
     {
-        cardView.setBounds (x0, bodyTop + 8, contentW, juce::jmax (0, bottom - bodyTop - 8));
-        cards->setSize (juce::jmax (1, contentW - 12), 10);
+        cardView.setBounds (l.cards);
+        cards->setSize (juce::jmax (1, l.cards.getWidth() - 12), 10);
         cards->setSize (cards->getWidth(), cards->layoutHeight (cards->getWidth()));
         cards->repaint();
     }
@@ -2091,7 +2081,10 @@ void SamplesPage::dragLibraryFile (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    // A copy, never a move: the library keeps its file whatever the drop target does.
-    juce::DragAndDropContainer::performExternalDragDropOfFiles ({file.getFullPathName()}, false, table.get());
+    // A copy, never a move: the library keeps its file whatever the drop target does. The file goes as a
+    // percent-encoded URI: the toolkit would put the bare path after "file://", which a name holding "%" or
+    // "#" garbles.
+    juce::DragAndDropContainer::performExternalDragDropOfFiles ({pagerules::fileUri (file)}, false,
+                                                                table.get());
 }
 } // namespace hub::samples
