@@ -278,6 +278,9 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     { return brightPixels (shot, onPage (openLayout.rail.withHeight (220))) > 200; };
 
     ASSERT_TRUE (click (hub, packsTab));
+    saveScreenshot (waitUntilDrawn (hub, [&] (const juce::Image& s)
+                                    { return brightPixels (s, onPage (browse.card (0, 0, {8}))) > 300; }),
+                    "packs");
     const auto firstCard = onPage (browse.card (0, 0, {8})).getCentre();
     bool packOpen = false;
 
@@ -292,8 +295,17 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     if (! packOpen)
         saveScreenshot (driver.capture (windowOf (hub)), "no-pack");
     ASSERT_TRUE (packOpen) << log();
-    auto shot =
-        waitUntilDrawn (hub, [&] (const juce::Image& s) { return rowsWithTitles (s, openLayout) >= 8; });
+    const auto waveColumn = [&]
+    {
+        for (const auto& c : pagerules::tableColumns (openLayout.table.getWidth() - 8, true))
+            if (c.column == pagerules::Column::wave)
+                return onPage (juce::Rectangle<int> (openLayout.table.getX() + c.x, openLayout.table.getY(),
+                                                     c.width, 4 * pagerules::rowHeight));
+        return juce::Rectangle<int>();
+    }();
+    auto shot = waitUntilDrawn (
+        hub, [&] (const juce::Image& s)
+        { return rowsWithTitles (s, openLayout) >= 8 && brightPixels (s, waveColumn) > 400; });
     const auto allRows = rowsWithTitles (shot, openLayout);
     EXPECT_GE (allRows, 8) << "the open pack lists its samples";
     saveScreenshot (shot, "pack-open");
@@ -333,6 +345,9 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
 
     // The first row's play button: the null device opens, the sample plays and the dock draws its
     // waveform with the played part in cyan.
+    // LOOP first, so the sample keeps playing while it is looked at.
+    ASSERT_TRUE (click (
+        hub, onPage (juce::Point<int> (pageW - pagerules::pageMargin - 20, openLayout.dock.getCentreY()))));
     const auto rowY = openLayout.table.getY() + pagerules::rowHeight / 2;
     const auto playButton = onPage (juce::Point<int> (openLayout.table.getX() + 22, rowY));
     ASSERT_TRUE (clickUntil (hub, playButton, [&] { return logContains ("[Player] ses cihazi acildi"); }))

@@ -441,6 +441,10 @@ public:
         addChip ("RANGE", [this] { setExact (false); });
         addChip ("EXACT", [this] { setExact (true); });
 
+        minField.setTextToShowWhenEmpty ("MIN", palette().textMuted);
+        maxField.setTextToShowWhenEmpty ("MAX", palette().textMuted);
+        bpmField.setTextToShowWhenEmpty ("BPM", palette().textMuted);
+
         for (auto* field : {&minField, &maxField, &bpmField})
         {
             addChildComponent (*field);
@@ -478,11 +482,6 @@ public:
         FilterPanel::paint (g);
         const auto span = state.browser().tempoSpan();
         const auto& b = state.browser().state();
-
-        g.setColour (palette().textMuted);
-        drawSpaced (g, exact ? "BPM" : "MIN       MAX",
-                    bar.withY (minField.getY() - 0).withX (minField.getRight() + 8).withWidth (0), 9.0f,
-                    1.2f);
 
         if (! exact)
         {
@@ -1314,6 +1313,62 @@ void SampleTable::mouseUp (const juce::MouseEvent&)
 }
 
 //==============================================================================
+void DockButton::setGlyph (Glyph newGlyph)
+{
+    if (glyph != newGlyph)
+    {
+        glyph = newGlyph;
+        repaint();
+    }
+}
+
+void DockButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    const auto area = getLocalBounds().toFloat().reduced (1.0f);
+    const auto main = glyph == Glyph::play || glyph == Glyph::pause;
+    const auto enabled = isEnabled();
+    auto colour = main ? juce::Colour (0xff131417) : (highlighted ? palette().text : palette().textDim);
+
+    if (main)
+    {
+        g.setColour (
+            (highlighted ? cyan : palette().text).withAlpha (enabled ? (down ? 0.75f : 1.0f) : 0.35f));
+        g.fillEllipse (area);
+    }
+    else
+    {
+        g.setColour ((highlighted ? palette().textDim : palette().outline).withAlpha (enabled ? 1.0f : 0.5f));
+        g.drawEllipse (area.reduced (0.5f), 1.0f);
+        colour = colour.withAlpha (enabled ? (down ? 0.7f : 1.0f) : 0.35f);
+    }
+
+    const auto box = area.withSizeKeepingCentre (area.getWidth() * 0.42f, area.getHeight() * 0.42f);
+    g.setColour (colour);
+
+    switch (glyph)
+    {
+        case Glyph::play:
+            drawPlayGlyph (g, box.translated (1.0f, 0.0f), false, colour);
+            break;
+        case Glyph::pause:
+            drawPlayGlyph (g, box, true, colour);
+            break;
+        case Glyph::stop:
+            g.fillRoundedRectangle (box.reduced (box.getWidth() * 0.12f), 1.5f);
+            break;
+        case Glyph::restart:
+        {
+            g.fillRect (box.getX(), box.getY() + box.getHeight() * 0.1f, 2.0f, box.getHeight() * 0.8f);
+            juce::Path back;
+            back.addTriangle (box.getRight(), box.getY() + box.getHeight() * 0.1f, box.getRight(),
+                              box.getBottom() - box.getHeight() * 0.1f, box.getX() + 3.0f, box.getCentreY());
+            g.fillPath (back);
+            break;
+        }
+    }
+}
+
+//==============================================================================
 PlayerDock::PlayerDock (SamplesPageState& stateToUse, SamplesHub& hubToUse)
     : state (stateToUse)
     , hub (hubToUse)
@@ -1350,6 +1405,7 @@ void PlayerDock::refresh()
     auto& player = hub.player();
     const auto& row = player.current();
     playPause.setButtonText (player.isPlaying() ? "PAUSE" : "PLAY");
+    playPause.setGlyph (player.isPlaying() ? DockButton::Glyph::pause : DockButton::Glyph::play);
     loop.setSelected (player.isLooping());
 
     for (auto* b : {&restart, &playPause, &stopButton})
@@ -1370,9 +1426,9 @@ void PlayerDock::resized()
 
     for (auto* b : {&restart, &playPause, &stopButton})
     {
-        const auto w = b->preferredWidth();
-        b->setBounds (x, y, w, 30);
-        x += w + 6;
+        const auto w = b == &playPause ? 40 : 32;
+        b->setBounds (x, (getHeight() - w) / 2, w, w);
+        x += w + 10;
     }
 
     const auto loopW = loop.preferredWidth();
@@ -1455,6 +1511,8 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
     tableView.setViewedComponent (table.get(), false);
     tableView.setScrollBarsShown (true, false);
     tableView.setScrollBarThickness (8);
+    tableView.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId,
+                                                palette().outline.brighter (0.3f));
     tableView.onVisibleAreaChanged = [this] { peaksTimer.startTimer (pagerules::peaksDelayMs); };
     addAndMakeVisible (tableView);
 
@@ -1492,6 +1550,7 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
     railView.setViewedComponent (rail.get(), false);
     railView.setScrollBarsShown (true, false);
     railView.setScrollBarThickness (6);
+    railView.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, palette().outline);
     addChildComponent (railView);
 
     cards = std::make_unique<CardGrid> (state);
@@ -1508,6 +1567,8 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
     cardView.setViewedComponent (cards.get(), false);
     cardView.setScrollBarsShown (true, false);
     cardView.setScrollBarThickness (8);
+    cardView.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId,
+                                               palette().outline.brighter (0.3f));
     addChildComponent (cardView);
 
     menu = std::make_unique<MenuView> (state);

@@ -65,6 +65,31 @@ private:
     std::vector<pagerules::ColumnSpan> columns;
 };
 
+/** A round transport button of the dock, drawn as its glyph. */
+class DockButton final : public juce::Button
+{
+public:
+    enum class Glyph
+    {
+        restart,
+        play,
+        pause,
+        stop
+    };
+
+    DockButton (const juce::String& name, Glyph glyphToUse)
+        : juce::Button (name)
+        , glyph (glyphToUse)
+    {
+    }
+
+    void setGlyph (Glyph newGlyph);
+    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+private:
+    Glyph glyph;
+};
+
 /** The bar at the bottom: the playing sample, its transport buttons, its waveform, its time and LOOP. */
 class PlayerDock final : public juce::Component
 {
@@ -79,7 +104,9 @@ public:
 private:
     SamplesPageState& state;
     SamplesHub& hub;
-    ChipButton restart{"RESTART"}, playPause{"PLAY"}, stopButton{"STOP"}, loop{"LOOP"};
+    DockButton restart{"RESTART", DockButton::Glyph::restart}, playPause{"PLAY", DockButton::Glyph::play},
+        stopButton{"STOP", DockButton::Glyph::stop};
+    ChipButton loop{"LOOP"};
     SampleWaveform waveform;
 };
 
