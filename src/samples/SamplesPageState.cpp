@@ -534,8 +534,22 @@ void SamplesPageState::buildChips (PageView& v) const
     if (! v.tableShown)
         return;
 
-    for (const auto& format : browse.availableFormats())
+    for (const auto& format : candidateFormats())
         v.chips.push_back ({format, browse.state().format.equalsIgnoreCase (format), browse::noPanel});
+}
+
+const juce::StringArray& SamplesPageState::candidateFormats() const
+{
+    const auto& open = browse.state().openPack;
+
+    if (formatsRevision != model.rowsRevision() || formatsPack != open)
+    {
+        formats = browse.availableFormats();
+        formatsRevision = model.rowsRevision();
+        formatsPack = open;
+    }
+
+    return formats;
 }
 
 void SamplesPageState::buildRail (PageView& v) const

@@ -360,9 +360,15 @@ private:
     bool filesAvailableNow() const;
     void startGet (const Row& row);
 
+    /** The formats of the candidates change only with the rows or the open pack, not with a keystroke. */
+    const juce::StringArray& candidateFormats() const;
+
     SamplesModel& model;
     Favourites& favourites;
     Player& player;
+    mutable juce::StringArray formats;
+    mutable juce::uint64 formatsRevision = 0;
+    mutable juce::String formatsPack{"<none>"};
     PageFiles files;
     PageDesktop desktop;
     juce::String notice;
