@@ -272,6 +272,9 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
 
     // PACKS, then the first pack's card (drum-forge): the side rail appears with the pack open.
     const auto browse = pagerules::pageLayout (pageW, pageH, false, false, false);
+    saveScreenshot (waitUntilDrawn (hub, [&] (const juce::Image& s)
+                                    { return brightPixels (s, onPage (browse.card (0, 0, {4}))) > 300; }),
+                    "browse");
     const auto packsTab = onPage (browse.menuItem (3)).getCentre();
     const auto openLayout = pagerules::pageLayout (pageW, pageH, true, true, true);
     const auto railShown = [&] (const juce::Image& shot)
