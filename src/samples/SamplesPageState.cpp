@@ -441,6 +441,15 @@ const Row* SamplesPageState::rowAt (int index) const
     return index >= 0 && index < (int) shown.rows.size() ? shown.rows[(size_t) index].row : nullptr;
 }
 
+int SamplesPageState::indexOfRow (const juce::String& rowId, const juce::String& packId) const
+{
+    for (size_t i = 0; i < shown.rows.size(); ++i)
+        if (shown.rows[i].row->id == rowId && shown.rows[i].row->pack == packId)
+            return (int) i;
+
+    return -1;
+}
+
 //==============================================================================
 void SamplesPageState::buildHeader (PageView& v) const
 {

@@ -349,6 +349,9 @@ public:
     /** The rows the table shows, for tests and the page. */
     const Row* rowAt (int index) const;
 
+    /** Where the row with the id and pack is in the table now; -1 when it is not shown. */
+    int indexOfRow (const juce::String& rowId, const juce::String& packId) const;
+
 private:
     void buildHeader (PageView& v) const;
     void buildStats (PageView& v) const;

@@ -2088,12 +2088,22 @@ void SamplesPage::rowMenuRequested (int index, juce::Rectangle<int> button)
             popup.addItem (entry.id, entry.text);
     }
 
+    const auto* row = state.rowAt (index);
+
+    if (row == nullptr)
+        return;
+
+    // The menu answers later; by then the list may have changed, so the row is found again by its id.
     const auto screen = table->localAreaToGlobal (button);
     popup.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screen),
-                         [safe = juce::Component::SafePointer<SamplesPage> (this), index] (int id)
+                         [safe = juce::Component::SafePointer<SamplesPage> (this), rowId = row->id,
+                          packId = row->pack] (int id)
                          {
-                             if (safe != nullptr && id > 0)
-                                 safe->state.performMenu (index, id);
+                             if (safe == nullptr || id <= 0)
+                                 return;
+
+                             if (const auto now = safe->state.indexOfRow (rowId, packId); now >= 0)
+                                 safe->state.performMenu (now, id);
                          });
 }
 
