@@ -3,6 +3,10 @@
 // start. The hub is started twice a round: signed out, until its sign-in card is painted, and with a stored
 // session, until its signed-in view is painted (both read back from the window's pixels).
 //
+// Memory of the signed-in hub at work: the hub signed in to the demo account of a local service started by
+// this program (the demo catalog loaded, the product stage shown), its resident memory read 5 s after its
+// first painted frame, against the empty window's read the same way in the same rounds. Goal: <= 2.5x.
+//
 //   hub_startup_bench <hub binary> <reference binary> [rounds]
 //
 // Run it under an X server (xvfb-run) with XDG_CONFIG_HOME pointing at a scratch folder. Rounds alternate
@@ -10,6 +14,10 @@
 // to the reference.
 
 #include "account/SessionStore.h"
+#include "platform/Platform.h"
+#include "platform/linux/LinuxDataProtection.h"
+
+#include <DevService.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -49,7 +57,9 @@ using PaintCheck = std::function<bool (Display*, Window)>;
 constexpr unsigned long backgroundRgb = 0x17181b;   // the reference window's fill, and the hub's background
 constexpr unsigned long sendButtonRgb = 0xffffff;   // the sign-in card's SEND LOGIN CODE
 constexpr unsigned long panelOutlineRgb = 0x26282e; // the signed-in panel's outline
-constexpr unsigned long barLineRgb = 0x2e3138;      // the chrome bar's bottom line, signed in only
+constexpr unsigned long barLineRgb = 0x26282e;      // the chrome bar's bottom line, signed in only
+constexpr unsigned long railOutlineRgb = 0x2e3138;  // the outline of the product stage's rail
+constexpr int lateReadSeconds = 5;                  // the memory read of the at-work scenarios
 
 bool pixelIs (Display* display, Window window, int x, int y, unsigned long rgb)
 {
@@ -90,12 +100,22 @@ bool signInCardPainted (Display* display, Window window)
            pixelIs (display, window, (w - 520) / 2 + 44, (h - 525) / 2 + 376 + 4, sendButtonRgb);
 }
 
-// The signed-in panel is 520 x 300, centred below the 48-pixel chrome bar.
+// The signed-in view is the product stage under the 48-pixel chrome bar: its rail's outline sits 24 pixels
+// in from the stage's left edge and top (the stage is at most 1440 wide, centred, and centred vertically
+// when the page is taller than its content).
 bool signedInViewPainted (Display* display, Window window)
 {
     int w = 0, h = 0;
-    return windowSize (display, window, w, h) && pixelIs (display, window, w / 2, 47, barLineRgb) &&
-           pixelIs (display, window, (w - 520) / 2, 48 + (h - 48 - 300) / 2, panelOutlineRgb);
+
+    if (! windowSize (display, window, w, h))
+        return false;
+
+    const auto pageHeight = h - 48;
+    const auto stageWidth = std::min (w, 1440);
+    const auto e = (w - stageWidth + 1) / 2;
+    const auto o = std::max (0, pageHeight - (676 + (pageHeight < 900 ? 88 : 176))) / 2;
+    return pixelIs (display, window, w / 2, 47, barLineRgb) &&
+           pixelIs (display, window, e + 24, 48 + o + 24 + 20, railOutlineRgb);
 }
 
 std::optional<pid_t> spawn (const std::string& binary)
@@ -157,7 +177,10 @@ double residentMegabytes (pid_t pid)
     return 0;
 }
 
-std::optional<Sample> measure (Display* display, const std::string& binary, const PaintCheck& painted)
+/** Runs the program until it shows the expected picture and reads its resident memory: 2 s after start,
+    or, with lateRead, lateReadSeconds after the picture showed. */
+std::optional<Sample> measure (Display* display, const std::string& binary, const PaintCheck& painted,
+                               bool lateRead)
 {
     XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
     XSync (display, True);
@@ -189,8 +212,10 @@ std::optional<Sample> measure (Display* display, const std::string& binary, cons
     }
 
     const auto paintMs = elapsedMs();
+    const auto readAt =
+        lateRead ? Clock::now() + std::chrono::seconds (lateReadSeconds) : started + std::chrono::seconds (2);
 
-    while (Clock::now() < started + std::chrono::seconds (2))
+    while (Clock::now() < readAt)
         usleep (10000);
 
     const auto resident = residentMegabytes (*pid);
@@ -222,6 +247,8 @@ struct Scenario
     std::string binary;
     std::string configHome; ///< empty: the environment as it is
     PaintCheck painted;
+    bool lateRead = false; ///< memory read lateReadSeconds after the first painted frame
+    std::string apiBase;   ///< empty: the closed port
     std::vector<Sample> samples;
 };
 
@@ -258,14 +285,30 @@ int main (int argc, char** argv)
     // A window read back while it is still being set up (or already gone) is not worth stopping for.
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
-    // No service is needed: the signed-out hub's requests go to a closed loopback port.
-    setenv ("API_BASE_URL", "http://127.0.0.1:9", 1);
-    setenv ("GOOGLE_START_URL", "http://127.0.0.1:9/api/googleStart", 1);
+    // The start-up scenarios need no service: their requests go to a closed loopback port.
+    const char* const closedBase = "http://127.0.0.1:9";
 
     std::vector<Scenario> scenarios;
     scenarios.push_back ({"empty JUCE window", reference, {}, referencePainted, {}});
     scenarios.push_back ({"hub, sign-in card", hub, supportHome ("signed-out"), signInCardPainted, {}});
     scenarios.push_back ({"hub, signed in", hub, supportHome ("signed-in"), signedInViewPainted, {}});
+
+    // The at-work pair: the demo account of a local service against the empty window, both read late.
+    devservice::DevService::Options serviceOptions;
+    serviceOptions.generateLargeFile = false;
+    devservice::DevService service (serviceOptions);
+
+    if (! service.start())
+    {
+        std::fprintf (stderr, "could not start the local service\n");
+        return 1;
+    }
+
+    const auto serviceBase = service.baseUrl().toStdString();
+    scenarios.push_back (
+        {"empty JUCE window, 5 s after its first frame", reference, {}, referencePainted, true, {}});
+    scenarios.push_back ({"hub, demo catalog, 5 s after its first frame", hub, supportHome ("demo"),
+                          signedInViewPainted, true, serviceBase});
 
     // A stored session that never expires locally (the token is not a three-part token).
     setenv ("XDG_CONFIG_HOME", scenarios[2].configHome.c_str(), 1);
@@ -276,6 +319,18 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    // The session is protected with the key of the scenario's own support folder, which the hub reads.
+    setenv ("XDG_CONFIG_HOME", scenarios[4].configHome.c_str(), 1);
+    auto demoServices = hub::platform::services();
+    demoServices.dataProtection = hub::platform::LinuxDataProtection::createForCurrentUser();
+    const hub::platform::ScopedServices withDemoKey (demoServices);
+
+    if (! hub::saveSession ("demo@ombrix.test", service.signToken ("demo@ombrix.test")))
+    {
+        std::fprintf (stderr, "could not store the demo scenario's session\n");
+        return 1;
+    }
+
     for (int round = 0; round < rounds; ++round)
     {
         for (auto& scenario : scenarios)
@@ -283,7 +338,11 @@ int main (int argc, char** argv)
             if (! scenario.configHome.empty())
                 setenv ("XDG_CONFIG_HOME", scenario.configHome.c_str(), 1);
 
-            const auto sample = measure (display, scenario.binary, scenario.painted);
+            const auto apiBase = scenario.apiBase.empty() ? std::string (closedBase) : scenario.apiBase;
+            setenv ("API_BASE_URL", apiBase.c_str(), 1);
+            setenv ("GOOGLE_START_URL", (apiBase + "/api/googleStart").c_str(), 1);
+
+            const auto sample = measure (display, scenario.binary, scenario.painted, scenario.lateRead);
 
             if (! sample)
             {
@@ -305,7 +364,7 @@ int main (int argc, char** argv)
     std::printf ("%-18s map %6.1f ms, painted %6.1f ms, resident %5.1f MB\n", scenarios[0].name, refMap,
                  refPaint, refMemory);
 
-    for (size_t i = 1; i < scenarios.size(); ++i)
+    for (size_t i = 1; i < 3; ++i)
     {
         const auto map = medianOf (scenarios[i].samples, &Sample::mapMs);
         const auto paint = medianOf (scenarios[i].samples, &Sample::paintMs);
@@ -317,5 +376,11 @@ int main (int argc, char** argv)
                      "", map / refMap, paint / refPaint, memory / refMemory);
     }
 
+    const auto lateReference = medianOf (scenarios[3].samples, &Sample::residentMb);
+    const auto lateHub = medianOf (scenarios[4].samples, &Sample::residentMb);
+    std::printf ("%s: resident %5.1f MB\n", scenarios[3].name, lateReference);
+    std::printf ("%s: resident %5.1f MB\n", scenarios[4].name, lateHub);
+    std::printf ("%-18s memory ratio to the empty window at work: %.2fx (goal <= 2.5x)\n", "",
+                 lateHub / lateReference);
     return 0;
 }

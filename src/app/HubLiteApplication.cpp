@@ -8,7 +8,9 @@
 #include "core/HubConfig.h"
 #include "core/LogRedaction.h"
 #include "core/LoggerHandOff.h"
+#include "downloads/SceneCache.h"
 #include "core/StampedFileLogger.h"
+#include "service/BackgroundWork.h"
 #include "ui/HubLookAndFeel.h"
 
 namespace
@@ -164,6 +166,7 @@ void HubLiteApplication::tearDown()
     InstanceHandOver::setReceiver (nullptr);
     trayIcon = nullptr;
     mainWindow = nullptr;
+    endBackgroundWork();
 
     if (lookAndFeel != nullptr)
     {
@@ -176,6 +179,19 @@ void HubLiteApplication::tearDown()
         hub::LoggerHandOff::instance().detach();
         loggerAttached = false;
     }
+}
+
+// Workers of service calls may still run (a catalog refresh at quit): stop their transfers and give them a
+// moment to end, so none of them outlives the toolkit it posts to.
+void HubLiteApplication::endBackgroundWork()
+{
+    constexpr int waitLimitMs = 3000;
+    hub::BackgroundWork::beginShutdown();
+    hub::SceneCache::instance().shutdown();
+
+    if (! hub::BackgroundWork::waitUntilIdle (waitLimitMs))
+        log ("[Shutdown] " + juce::String (hub::BackgroundWork::running()) +
+             " background task(s) still running");
 }
 
 void HubLiteApplication::anotherInstanceStarted (const juce::String& commandLine)

@@ -36,6 +36,7 @@ private:
     void logConfiguration();
     void deliverLaunchArgument (const juce::String& argument);
     void tearDown();
+    void endBackgroundWork();
     void createTrayIcon();
 
     bool loggerAttached = false;

@@ -41,6 +41,7 @@ HubModel::HubModel()
 HubModel::HubModel (Options opts)
     : options (withDefaults (std::move (opts)))
     , downloader (std::make_unique<ContentDownloader> (options.downloadTimeouts))
+    , artworkCache (std::make_unique<ArtworkCache> (options.artworkFolder))
 {
     // The downloader delivers its events on the message thread and never after its own destruction,
     // which happens in this destructor.
@@ -56,6 +57,7 @@ HubModel::~HubModel()
     stopTimer();
     masterReference.clear();
     downloader.reset();
+    artworkCache.reset();
 }
 
 void HubModel::addListener (Listener* listener)
@@ -348,7 +350,9 @@ DownloadBarState HubModel::downloadBarState() const
         state.kindLabel = downloadKindLabel (kind, entry);
     }
 
-    if (state.busy)
+    // A paused download's transfer figures stay in the downloader until the next one starts, so the bar
+    // can say how far it got.
+    if (state.busy || (state.paused && status.currentProductId == pausedProductId))
     {
         state.bytesDone = status.bytesDone;
         state.totalBytes = status.totalBytes;
@@ -359,6 +363,13 @@ DownloadBarState HubModel::downloadBarState() const
     }
 
     state.failedMessage = failedText;
+
+    if (failedProductId.isNotEmpty())
+    {
+        const auto* failed = findEntry (failedProductId);
+        state.failedName = failed != nullptr ? failed->product.name : failedProductId;
+    }
+
     state.finishedLabel = finishedText.text;
     state.queueLength = (int) queue.size();
     return state;
@@ -408,6 +419,14 @@ void HubModel::setUninstallNotice (const juce::String& text, bool autoClear)
 void HubModel::setCacheNotice (const juce::String& text)
 {
     setTimedNotice (&HubModel::cacheNoticeText, text, cacheNoticeClearMs);
+}
+
+int HubModel::clearArtworkCache()
+{
+    const auto deleted = artworkCache->clear();
+    setCacheNotice (juce::String ("ARTWORK CACHE CLEARED") +
+                    (deleted > 0 ? " (" + juce::String (deleted) + " FILES)" : juce::String()));
+    return deleted;
 }
 
 void HubModel::flashFinished (const juce::String& id)

@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogRefresh.h"
 #include "catalog/HubStatus.h"
+#include "downloads/ArtworkCache.h"
 #include "downloads/ContentDownloader.h"
 #include "service/AsyncCall.h"
 
@@ -48,6 +49,9 @@ public:
 
         /** Time limits of the downloader's requests. */
         ContentDownloader::Timeouts downloadTimeouts;
+
+        /** Where product artwork is kept between runs. */
+        juce::File artworkFolder = ArtworkPictures::cacheFolder();
     };
 
     /** Download kinds of the queue. */
@@ -216,6 +220,14 @@ public:
     /** Shows the name of the product whose download just finished, briefly. */
     void flashFinished (const juce::String& id);
 
+    /** The product artwork of every page; pictures arriving tell its broadcaster, not the listeners,
+        so that a page repaints without being rebuilt. */
+    ArtworkCache& artwork() noexcept { return *artworkCache; }
+
+    /** Deletes the cached artwork and shows "ARTWORK CACHE CLEARED" (with the count of files when
+        there were any) as the cache notice. Returns the number of files deleted. */
+    int clearArtworkCache();
+
     const juce::String& notice() const noexcept { return noticeText.text; }
     const juce::String& uninstallNotice() const noexcept { return uninstallNoticeText.text; }
     const juce::String& cacheNotice() const noexcept { return cacheNoticeText.text; }
@@ -280,6 +292,7 @@ private:
     Notice noticeText, uninstallNoticeText, cacheNoticeText, finishedText;
 
     std::unique_ptr<ContentDownloader> downloader;
+    std::unique_ptr<ArtworkCache> artworkCache;
     int activeDownloadKind = 0;
     juce::String activeProductId;
     int pausedDownloadKind = 0;

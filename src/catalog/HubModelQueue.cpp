@@ -364,6 +364,13 @@ void HubModel::onBatchFinished()
     forgetPauseOf (id);
     recomputeAllContent();
 
+    // The product's own download went through: its earlier failure no longer describes it.
+    if (id.isNotEmpty() && id == failedProductId)
+    {
+        failedProductId = {};
+        failedText = {};
+    }
+
     if (id.isNotEmpty())
     {
         flashFinished (id);

@@ -57,6 +57,7 @@ struct DownloadBarState
     int filesDone = 0;
     int filesTotal = 0;
     juce::String failedMessage;
+    juce::String failedName; ///< the name of the product whose download failed last; its id when unknown
     juce::String finishedLabel;
     int queueLength = 0;
 };

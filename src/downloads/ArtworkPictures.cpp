@@ -1,5 +1,7 @@
 #include "downloads/ArtworkPictures.h"
 
+#include "platform/KnownFolders.h"
+
 namespace ArtworkPictures
 {
 namespace
@@ -41,14 +43,7 @@ juce::Image makeBackdrop (const juce::Image& picture)
 
 juce::File cacheFolder()
 {
-    auto base = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
-
-    if (base.isEmpty() || ! juce::File::isAbsolutePath (base))
-        base = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                   .getChildFile (".cache")
-                   .getFullPathName();
-
-    return juce::File (base).getChildFile ("Ombrix").getChildFile ("HubCache").getChildFile ("images");
+    return hub::platform::cacheFolder().getChildFile ("HubCache").getChildFile ("images");
 }
 
 juce::int64 sizeOnDisk (const juce::File& folder)

@@ -16,7 +16,8 @@ juce::String fallbackName (const juce::String& productId, bool plugin)
     if (stem.isEmpty() || stem.startsWithChar ('.') || ! isPlainFileName (stem))
         stem = "installer";
 
-    return stem + (plugin ? ".exe" : ".zip");
+    return stem +
+           (plugin ? juce::String (platform::platformTexts().installerExtension) : juce::String (".zip"));
 }
 } // namespace
 

@@ -7,7 +7,8 @@ namespace hub
 /** The file name an installer or package is saved under in the Downloads folder: the address cut at the
     first "?", its last path part, URL escapes decoded, made a legal file name and trimmed. When that is
     empty, has no ".", or could name anything but a file directly inside the folder (".." and the like),
-    the product id (made legal) followed by ".exe" for plugins or ".zip" for other products. Pure. */
+    the product id (made legal) followed by the platform's installer extension (".run" here) for plugins or
+   ".zip" for other products. Pure. */
 juce::String installerFileName (const juce::String& address, const juce::String& productId, bool plugin);
 
 /** The short badge of a product's file: "-" without a usable address, the platform's badge ("WIN" on Windows,

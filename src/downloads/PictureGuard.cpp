@@ -1,5 +1,7 @@
 #include "downloads/PictureGuard.h"
 
+#include "downloads/PictureDecoders.h"
+
 #include "platform/Crypto.h"
 
 namespace hub::PictureGuard
@@ -122,14 +124,19 @@ juce::Image decode (const juce::MemoryBlock& bytes)
     if (refusal (bytes.getData(), bytes.getSize()).isNotEmpty())
         return {};
 
-    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    // Not JUCE's loaders: built against the system libraries they crash on a damaged picture.
+    const auto* first = static_cast<const juce::uint8*> (bytes.getData());
+    return first[0] == 0x89 ? PictureDecoders::decodePng (bytes.getData(), bytes.getSize())
+                            : PictureDecoders::decodeJpeg (bytes.getData(), bytes.getSize());
 }
 
 juce::Image decodeFile (const juce::File& file)
 {
+    // Cached pictures are at most a few MiB; a file far larger was not written by the caches.
+    constexpr juce::int64 largestFile = 32 * 1024 * 1024;
     juce::MemoryBlock bytes;
 
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! file.existsAsFile() || file.getSize() > largestFile || ! file.loadFileAsData (bytes))
         return {};
 
     return decode (bytes);

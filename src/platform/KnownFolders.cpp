@@ -110,6 +110,16 @@ juce::File folderFromUserDirs (const juce::String& userDirsText, const juce::Str
     return found;
 }
 
+juce::File cacheFolder()
+{
+    const auto cacheHome = juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {});
+
+    // As with the other XDG base folders, a relative value is ignored.
+    const auto base = juce::File::isAbsolutePath (cacheHome) ? juce::File (cacheHome)
+                                                             : homeFolder().getChildFile (".cache");
+    return base.getChildFile ("Ombrix");
+}
+
 juce::File downloadsFolder()
 {
     return userDir ("XDG_DOWNLOAD_DIR", "Downloads");

@@ -10,6 +10,10 @@ juce::File downloadsFolder();
 /** The user's Music folder: the XDG user-dirs setting, else ~/Music. Not created by this call. */
 juce::File musicFolder();
 
+/** The per-user cache folder of the hub: "Ombrix" under $XDG_CACHE_HOME (an absolute path), else under
+    ~/.cache. Its content may be deleted at any time by the user. Not created by this call. */
+juce::File cacheFolder();
+
 /** The per-user folder that holds the hub's private keys: "keys" in the support folder (mode 0700 when
     created). Not created by this call. */
 juce::File privateKeyFolder();

@@ -8,7 +8,8 @@ namespace hub::platform
     a file-size limit), with nothing buffered that could fail unseen later.
 
     finish() syncs the data before closing, so that a file renamed into place after its checks holds what was
-    checked even after a power cut (it costs about half a second per GiB on loopback).
+    checked even after a power cut (the write-back is started as the data arrives, so little is left to wait
+   for then).
 
     Not thread-safe: one thread uses an instance.
 */
@@ -32,7 +33,11 @@ public:
     bool finish();
 
 private:
+    void startWriteBack();
+
     int fd = -1;
+    juce::int64 position = 0;
+    juce::int64 writtenBackUpTo = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequentialFileWriter)
 };

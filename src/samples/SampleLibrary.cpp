@@ -38,21 +38,25 @@ juce::File packFolder (const juce::String& packId)
 
 juce::File libraryFileOf (const Row& row)
 {
-    if (row.file.isEmpty())
-        return {};
+    return row.file.isEmpty() ? juce::File() : memberFileIn (packFolder (row.pack), row.file);
+}
 
-    auto file = packFolder (row.pack);
+juce::File memberFileIn (const juce::File& packFolder, const juce::String& memberPath)
+{
+    auto file = packFolder;
+    bool any = false;
 
-    for (const auto& part : juce::StringArray::fromTokens (row.file, "/", ""))
+    for (const auto& part : juce::StringArray::fromTokens (memberPath, "/", ""))
     {
-        // Members named ".." or "." would lead outside the pack's folder.
+        // An archive or a row names these; none may lead outside the pack folder.
         if (part.isEmpty() || part == "." || part == "..")
             continue;
 
-        file = file.getChildFile (part.replaceCharacter ('\\', '-'));
+        file = file.getChildFile (part.replaceCharacter ('\\', '-').replaceCharacter (':', '-'));
+        any = true;
     }
 
-    return file;
+    return any && file.isAChildOf (packFolder) ? file : juce::File();
 }
 
 juce::File localPackArchive (const juce::String& packId)

@@ -21,6 +21,11 @@ juce::File packFolder (const juce::String& packId);
     its `file`. An invalid File for a row without one. */
 juce::File libraryFileOf (const Row& row);
 
+/** Where an archive member's path lands inside a pack folder: "." and ".." parts skipped, back slashes and
+    colons turned into dashes. Returns an empty File when nothing is left or the result is not inside the
+    folder. Every writer and every reader of the library names member files through this. */
+juce::File memberFileIn (const juce::File& packFolder, const juce::String& memberPath);
+
 /** The pack's whole archive in its folder: the first "*.zip" by name, ignoring case; an invalid File when
     there is none. */
 juce::File localPackArchive (const juce::String& packId);

@@ -242,20 +242,7 @@ juce::String SampleService::renderCopyName (const juce::String& previewUrl)
 
 juce::File SampleService::memberTarget (const juce::File& packFolder, const juce::String& path)
 {
-    auto file = packFolder;
-    bool any = false;
-
-    for (const auto& part : juce::StringArray::fromTokens (path, "/", ""))
-    {
-        // An archive or a row names these; none may lead outside the pack folder.
-        if (part.isEmpty() || part == "." || part == "..")
-            continue;
-
-        file = file.getChildFile (part.replaceCharacter ('\\', '-').replaceCharacter (':', '-'));
-        any = true;
-    }
-
-    return any && file.isAChildOf (packFolder) ? file : juce::File();
+    return library::memberFileIn (packFolder, path);
 }
 
 void SampleService::keepCeiling (const juce::File& folder, juce::int64 ceilingBytes, const juce::File& inUse)

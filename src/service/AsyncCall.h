@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/BackgroundWork.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -35,9 +37,17 @@ template <typename Outcome>
 bool runThenDeliver (std::weak_ptr<const void> liveness, std::function<Outcome()> job,
                      std::function<void (Outcome)> deliver)
 {
-    return juce::Thread::launch (
+    // Counted from before the launch, so a shutdown waiting for workers cannot miss one still starting.
+    BackgroundWork::began();
+
+    const auto launched = juce::Thread::launch (
         [liveness = std::move (liveness), job = std::move (job), deliver = std::move (deliver)]() mutable
         {
+            struct EndsWithThisWorker
+            {
+                ~EndsWithThisWorker() { BackgroundWork::ended(); }
+            } counted;
+
             auto outcome = std::make_shared<Outcome> (job());
 
             juce::MessageManager::callAsync (
@@ -48,5 +58,10 @@ bool runThenDeliver (std::weak_ptr<const void> liveness, std::function<Outcome()
                         deliver (std::move (*outcome));
                 });
         });
+
+    if (! launched)
+        BackgroundWork::ended();
+
+    return launched;
 }
 } // namespace hub

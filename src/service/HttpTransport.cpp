@@ -1,5 +1,6 @@
 #include "service/HttpTransport.h"
 #include "core/Utf8Text.h"
+#include "service/BackgroundWork.h"
 
 #include <curl/curl.h>
 
@@ -30,6 +31,12 @@ size_t appendToString (char* data, size_t size, size_t count, void* target)
 bool isSingleLine (const juce::String& header)
 {
     return ! header.containsAnyOf ("\r\n");
+}
+
+// Ends a transfer at its next step once the application is shutting down, so its worker can finish.
+int abortWhenShuttingDown (void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return BackgroundWork::shuttingDown() ? 1 : 0;
 }
 
 struct CurlDeleter
@@ -92,6 +99,8 @@ HttpAnswer performHttp (const HttpRequest& request)
     curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) redirects.redirectsToFollow);
     curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, appendToString);
     curl_easy_setopt (handle, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, abortWhenShuttingDown);
+    curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
 
     if (method != "GET")
     {

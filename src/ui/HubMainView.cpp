@@ -2,6 +2,7 @@
 
 #include "account/SessionStore.h"
 #include "core/HubPrefs.h"
+#include "downloads/SceneCache.h"
 #include "samples/SamplesHub.h"
 #include "samples/components/SamplesPage.h"
 #include "ui/HubChromeBar.h"
@@ -16,7 +17,7 @@ const juce::Colour accent{0xff81e3ff};
 const juce::Colour textDim{0xff9da1a9};
 constexpr double sceneFadeMs = 220.0;
 
-/** The product's colour as a wide glow from the upper right, where its scene picture will sit. */
+/** The product's colour as a wide glow from the upper right: the ground of a product without a scene. */
 void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour, float alpha)
 {
     if (alpha <= 0.0f)
@@ -34,6 +35,38 @@ void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour
                                 low.x + area.getWidth() * 0.45f, low.y, true);
     g.setGradientFill (ember);
     g.fillRect (area);
+}
+/** The product's scene picture filling the area, or its colour's glow when it has none. */
+void drawScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& productId,
+                juce::Colour colour, float alpha)
+{
+    if (alpha <= 0.0f)
+        return;
+
+    const auto picture =
+        productId.isNotEmpty() ? hub::SceneCache::instance().picture (productId) : juce::Image();
+
+    if (! picture.isValid())
+    {
+        drawSceneGlow (g, area, colour, alpha);
+        return;
+    }
+
+    g.setOpacity (alpha);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (picture, area, juce::RectanglePlacement::fillDestination);
+    g.setOpacity (1.0f);
+}
+
+/** Catalog products and their scene addresses, so that an unchanged catalog registers nothing again. */
+juce::String sceneSignature (const std::vector<hub::ProductEntry>& entries)
+{
+    juce::String signature;
+
+    for (const auto& entry : entries)
+        signature << entry.product.id << '=' << entry.product.sceneURL << '\n';
+
+    return signature;
 }
 } // namespace
 
@@ -71,7 +104,18 @@ HubMainView::HubMainView()
     stageActions.cancel = [this] { model.cancel(); };
     stageActions.openDownloadsFolder = [this] { model.openDownloadsFolder(); };
 
+    // The dock over the page's lower edge: its coming and going changes the page's height.
+    dock = std::make_unique<HubDock> (model);
+    dock->onVisibilityChanged = [this]
+    {
+        resized();
+        repaint();
+    };
+    dock->onHelp = [this] { postShowPage (hub::Page::Support); };
+    addChildComponent (*dock);
+
     model.addListener (this);
+    hub::SceneCache::instance().changes.addChangeListener (this);
     showPage (hub::Page::MyProducts);
 }
 
@@ -81,7 +125,9 @@ HubMainView::~HubMainView()
         chromeBar->onNav = nullptr;
 
     model.removeListener (this);
+    hub::SceneCache::instance().changes.removeChangeListener (this);
     pageComponent.reset();
+    dock.reset();
     samples.reset();
 }
 
@@ -153,6 +199,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
                                                        rotation, selection);
         stage->onOpenStore = [this] (const juce::String& id) { postShowPage (hub::Page::AllProducts, id); };
         stage->onBackdropChanged = [this] { backdropMayHaveChanged(); };
+        stage->setFeed (&feed);
         next = std::move (stage);
     }
     else if (target == hub::Page::Samples && samples != nullptr)
@@ -178,6 +225,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     addAndMakeVisible (*pageComponent);
     signOutButton.setVisible (target == hub::Page::Settings || target == hub::Page::Support);
     signOutButton.toFront (false);
+    dock->toFront (false);
 
     if (chromeBar != nullptr)
         chromeBar->setActiveNav (hub::navForPage (target));
@@ -205,8 +253,36 @@ void HubMainView::hubModelChanged()
         [weak = juce::WeakReference<HubMainView> (this)]
         {
             if (auto* view = weak.get())
+            {
                 view->refreshChromeCounter();
+                view->registerScenes();
+            }
         });
+}
+
+void HubMainView::registerScenes()
+{
+    const auto signature = sceneSignature (model.entries());
+
+    if (signature == lastSceneSignature || model.isRefreshing())
+        return;
+
+    lastSceneSignature = signature;
+    std::vector<hub::CatalogProduct> products;
+
+    for (const auto& entry : model.entries())
+        products.push_back (entry.product);
+
+    hub::SceneCache::instance().registerAddresses (products);
+}
+
+void HubMainView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A scene picture was replaced on disk; the stage's rail draws its blurred copy too.
+    repaint();
+
+    if (auto* stage = getStage())
+        stage->repaint();
 }
 
 void HubMainView::refreshChromeCounter()
@@ -270,9 +346,17 @@ void HubMainView::timerCallback()
     repaint();
 }
 
+int HubMainView::dockHeight() const
+{
+    return dock != nullptr && dock->isVisible() ? juce::jmin ((int) HubDock::height, getHeight()) : 0;
+}
+
 void HubMainView::resized()
 {
-    const auto area = getLocalBounds();
+    auto area = getLocalBounds();
+
+    if (dock != nullptr && dock->isVisible())
+        dock->setBounds (area.removeFromBottom (dockHeight()));
 
     if (pageComponent != nullptr)
         pageComponent->setBounds (area);
@@ -293,13 +377,14 @@ void HubMainView::paint (juce::Graphics& g)
     const auto area = getLocalBounds().toFloat();
     const auto w = area.getWidth(), h = area.getHeight();
 
-    drawSceneGlow (g, area, backdropColour (sceneProduct), 1.0f);
+    drawScene (g, area, sceneProduct, backdropColour (sceneProduct), 1.0f);
 
     if (fade.current > 0.0 && previousSceneProduct.isNotEmpty())
     {
         g.setColour (background.withAlpha ((float) fade.current));
         g.fillRect (area);
-        drawSceneGlow (g, area, backdropColour (previousSceneProduct), (float) fade.current);
+        drawScene (g, area, previousSceneProduct, backdropColour (previousSceneProduct),
+                   (float) fade.current);
     }
 
     // The shades that keep the texts readable over any scene.
@@ -319,5 +404,5 @@ void HubMainView::paint (juce::Graphics& g)
                                  0.0f, false);
     across.addColour (0.42, background.withAlpha (0.72f));
     g.setGradientFill (across);
-    g.fillRect (area.withLeft (left));
+    g.fillRect (area.withLeft (left).withTrimmedBottom ((float) dockHeight()));
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "catalog/Feed.h"
 #include "catalog/HubModel.h"
 #include "catalog/HubNavigation.h"
 #include "catalog/StageActions.h"
 #include "ui/HubButtons.h"
+#include "ui/HubDock.h"
 #include "ui/HubPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,7 +24,10 @@ class HubStageScreen;
 /** The signed-in half of the window: owns the hub model and exactly one page at a time, keeps the chrome
     bar's words and counter in step, and paints the scene backdrop behind the product stage. Message thread.
 */
-class HubMainView final : public juce::Component, private hub::HubModel::Listener, private juce::Timer
+class HubMainView final : public juce::Component,
+                          private hub::HubModel::Listener,
+                          private juce::Timer,
+                          private juce::ChangeListener
 {
 public:
     static constexpr const char* signOutText = "SIGN OUT";
@@ -52,12 +57,14 @@ public:
     bool hasSession() const noexcept { return active; }
     HubActionButton& getSignOutButton() noexcept { return signOutButton; }
     hub::HubModel& getModel() noexcept { return model; }
+    hub::Feed& getFeed() noexcept { return feed; }
     hub::Page getPage() const noexcept { return page; }
 
     /** The sample browser's catalogue, files and player while an account is signed in; else nullptr. */
     hub::samples::SamplesHub* getSamples() noexcept { return samples.get(); }
     HubPageComponent* getPageComponent() noexcept { return pageComponent.get(); }
     HubStageScreen* getStage() noexcept;
+    HubDock& getDock() noexcept { return *dock; }
     int getRotation() const noexcept { return rotation; }
 
     /** The operations of the download queue, handed to each stage. */
@@ -69,12 +76,17 @@ public:
 private:
     void hubModelChanged() override;
     void timerCallback() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void registerScenes();
     void postShowPage (hub::Page target, const juce::String& selection = {});
     void refreshChromeCounter();
+    int dockHeight() const;
     void backdropMayHaveChanged();
     juce::Colour backdropColour (const juce::String& productId) const;
 
     hub::HubModel model;
+    hub::Feed feed; // the news of this signed-in view, fetched once by the first stage
+    std::unique_ptr<HubDock> dock;
     HubChromeBar* chromeBar = nullptr;
     std::unique_ptr<HubPageComponent> pageComponent;
     hub::Page page = hub::Page::MyProducts;
@@ -92,6 +104,7 @@ private:
     juce::String sceneProduct, previousSceneProduct;
     hub::AnimatedValue fade;
     juce::uint32 lastTick = 0;
+    juce::String lastSceneSignature;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (HubMainView)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubMainView)

@@ -1,5 +1,10 @@
 #include "ui/HubStageScreen.h"
 
+#include "core/LogRedaction.h"
+#include "downloads/SceneCache.h"
+#include "platform/DesktopLauncher.h"
+#include "platform/Platform.h"
+
 #include "ui/DisplayWords.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
@@ -239,8 +244,33 @@ void StageRail::resized()
     }
 }
 
+void StageRail::setSceneProduct (const juce::String& id)
+{
+    if (id != sceneProduct)
+    {
+        sceneProduct = id;
+        repaint();
+    }
+}
+
 void StageRail::paint (juce::Graphics& g)
 {
+    // The blurred scene, taken from the same region of the page as the backdrop behind the rail.
+    if (auto* page = getParentComponent(); page != nullptr && sceneProduct.isNotEmpty())
+    {
+        const auto blurred = hub::SceneCache::instance().blurredPicture (sceneProduct);
+
+        if (blurred.isValid())
+        {
+            auto* viewport = findParentComponentOfClass<juce::Viewport>();
+            const auto pageArea = viewport != nullptr ? viewport->getLocalBounds() : page->getLocalBounds();
+            const auto pageInRail =
+                viewport != nullptr ? getLocalArea (viewport, pageArea) : getLocalArea (page, pageArea);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImage (blurred, pageInRail.toFloat(), juce::RectanglePlacement::fillDestination);
+        }
+    }
+
     g.setColour (surface.withAlpha (0.74f));
     g.fillRect (getLocalBounds());
     g.setColour (outline);
@@ -377,11 +407,88 @@ void StageFace::setProduct (const juce::String& productName, juce::Colour produc
     repaint();
 }
 
+void StageFace::setArtwork (hub::ArtworkCache* cacheToUse, const juce::String& url)
+{
+    if (cache == cacheToUse && artworkUrl == url)
+        return;
+
+    cache = cacheToUse;
+    artworkUrl = url;
+    repaint();
+}
+
+juce::Rectangle<float> StageFace::boxFor (float aspect) const
+{
+    // As wide as the face and at most as high; pictures taller than this are letterboxed over their
+    // backdrop.
+    const auto w = (float) getWidth();
+    const auto tallest = juce::jmin ((float) getHeight() - 40.0f, w * 9.0f / 16.0f * 1.6f);
+    const auto h = juce::jmin (tallest, w / juce::jmax (0.1f, aspect));
+    return {0.0f, (float) getHeight() - 40.0f - h, w, h};
+}
+
 void StageFace::paint (juce::Graphics& g)
 {
+    lastDrawnArtwork = false;
+
     if (name.isEmpty())
         return;
 
+    if (cache != nullptr && artworkUrl.isNotEmpty() && ! cache->hasFailed (artworkUrl))
+    {
+        const auto picture = cache->image (artworkUrl);
+
+        if (picture.isValid())
+        {
+            paintArtwork (g, picture, cache->backdrop (artworkUrl));
+            lastDrawnArtwork = true;
+            return;
+        }
+
+        if (cache->isLoading (artworkUrl))
+        {
+            paintLoading (g);
+            return;
+        }
+    }
+
+    paintPlaceholder (g);
+}
+
+void StageFace::paintArtwork (juce::Graphics& g, const juce::Image& picture, const juce::Image& backdrop)
+{
+    const auto aspect = (float) picture.getWidth() / (float) juce::jmax (1, picture.getHeight());
+    const auto box = boxFor (aspect);
+
+    juce::DropShadow (juce::Colours::black.withAlpha (0.7f), 32, {0, 24})
+        .drawForRectangle (g, box.toNearestInt());
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    if (backdrop.isValid())
+    {
+        g.drawImage (backdrop, box, juce::RectanglePlacement::fillDestination);
+        g.drawImage (picture, box, juce::RectanglePlacement::centred);
+    }
+    else
+    {
+        g.drawImage (picture, box, juce::RectanglePlacement::fillDestination);
+    }
+
+    g.setColour (outline.withAlpha (0.7f));
+    g.drawRect (box, 1.0f);
+}
+
+void StageFace::paintLoading (juce::Graphics& g)
+{
+    const auto box = boxFor (16.0f / 9.0f);
+    g.setColour (ink);
+    g.fillRect (box);
+    g.setColour (outline.withAlpha (0.7f));
+    g.drawRect (box, 1.0f);
+}
+
+void StageFace::paintPlaceholder (juce::Graphics& g)
+{
     const auto w = (float) getWidth();
     const auto h = juce::jmin ((float) getHeight() - 40.0f, w * 9.0f / 16.0f * (pack ? 1.6f : 1.25f));
     const juce::Rectangle<float> box (0.0f, (float) getHeight() - 40.0f - h, w, h);
@@ -528,17 +635,53 @@ ShelfTile::ShelfTile (const juce::String& eyebrowText, const juce::String& nameT
 {
 }
 
+void ShelfTile::setPicture (hub::ArtworkCache* cacheToUse, const juce::String& url)
+{
+    cache = cacheToUse;
+    pictureUrl = url;
+    repaint();
+}
+
+bool ShelfTile::showsPicture() const
+{
+    return cache != nullptr && pictureUrl.isNotEmpty() && cache->image (pictureUrl).isValid();
+}
+
 void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
 {
     auto area = getLocalBounds();
     g.setColour (surface.withAlpha (0.78f + 0.2f * hoverAmount()));
     g.fillRect (area);
+
+    auto textRight = area.getRight() - 24;
+
+    if (cache != nullptr && pictureUrl.isNotEmpty())
+    {
+        // The cover on the tile's right, fading into the tile under the texts.
+        const auto picture = cache->image (pictureUrl);
+        const auto coverWidth = juce::jmin (area.getWidth() * 9 / 20, area.getHeight() * 16 / 9);
+        const auto cover = area.withLeft (area.getRight() - coverWidth).toFloat();
+
+        if (picture.isValid())
+        {
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.setOpacity (0.85f + 0.15f * hoverAmount());
+            g.drawImage (picture, cover, juce::RectanglePlacement::fillDestination);
+            g.setOpacity (1.0f);
+            juce::ColourGradient fadeIn (surface, cover.getX(), 0.0f, surface.withAlpha (0.0f),
+                                         cover.getX() + cover.getWidth() * 0.6f, 0.0f, false);
+            g.setGradientFill (fadeIn);
+            g.fillRect (cover);
+            textRight = (int) cover.getX() + 12;
+        }
+    }
+
     g.setColour (outline.interpolatedWith (colour, 0.5f * hoverAmount()));
     g.drawRect (area, 1);
     g.setColour (colour);
     g.fillRect (area.getX(), area.getY(), 3, area.getHeight());
 
-    auto inner = area.reduced (24, 0);
+    auto inner = area.reduced (24, 0).withRight (textRight);
     const auto compact = getHeight() < 120;
     auto y = compact ? 16 : 28;
     g.setFont (mono (10.0f, 2.0f));
@@ -546,10 +689,28 @@ void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
     g.drawText ("// " + eyebrow, inner.getX(), y, inner.getWidth(), 13, juce::Justification::centredLeft,
                 false);
     y += compact ? 20 : 28;
-    g.setFont (mono (16.0f, 1.0f));
+    const auto nameFont = mono (16.0f, 1.0f);
+    g.setFont (nameFont);
     g.setColour (juce::Colours::white.withMultipliedAlpha (down ? 0.7f : 1.0f));
-    g.drawText (name, inner.getX(), y, inner.getWidth(), 22, juce::Justification::centredLeft, true);
-    y += 26;
+
+    // Headlines are longer than product names: on a full-height tile they may take two lines.
+    if (! compact && nameFont.getStringWidthFloat (name) > (float) inner.getWidth())
+    {
+        g.setFont (mono (14.0f, 0.6f));
+        g.drawFittedText (name, inner.getX(), y - 8, inner.getWidth(), 40, juce::Justification::centredLeft,
+                          2, 1.0f);
+        y += 38;
+    }
+    else
+    {
+        // A compact tile has one line: a long headline takes a smaller face before it is cut.
+        if (nameFont.getStringWidthFloat (name) > (float) inner.getWidth())
+            g.setFont (mono (13.0f, 0.4f));
+
+        g.drawText (name, inner.getX(), y, inner.getWidth(), 22, juce::Justification::centredLeft, true);
+        y += 26;
+    }
+
     g.setFont (mono (12.0f));
     g.setColour (textDim);
     g.drawText (tagline, inner.getX(), y, inner.getWidth(), 16, juce::Justification::centredLeft, true);
@@ -576,12 +737,64 @@ HubStageScreen::HubStageScreen (hub::HubModel& modelToUse, bool store, hub::Stag
     rail.onSelect = [this] (const juce::String& id) { select (id); };
 
     model.addListener (this);
+    model.artwork().changes.addChangeListener (this);
+    hub::SceneCache::instance().changes.addChangeListener (this);
     rebuild();
 }
 
 HubStageScreen::~HubStageScreen()
 {
     model.removeListener (this);
+    model.artwork().changes.removeChangeListener (this);
+    hub::SceneCache::instance().changes.removeChangeListener (this);
+
+    if (feed != nullptr)
+        feed->changes.removeChangeListener (this);
+}
+
+void HubStageScreen::setFeed (hub::Feed* feedToShow)
+{
+    if (feed != nullptr)
+        feed->changes.removeChangeListener (this);
+
+    feed = feedToShow;
+
+    if (feed == nullptr)
+        return;
+
+    feed->changes.addChangeListener (this);
+
+    // The stage of the signed-out view (built before any sign-in) does not ask for news.
+    if (model.getEmail().isNotEmpty())
+        feed->start();
+
+    rebuild();
+}
+
+void HubStageScreen::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (feed != nullptr && source == &feed->changes)
+    {
+        rebuild();
+        return;
+    }
+
+    // A picture arrived: only paint, the buttons under the pointer stay as they are. A new scene may
+    // also change which product the backdrop shows.
+    face.repaint();
+    rail.repaint();
+
+    for (auto& tile : shelf)
+        tile->repaint();
+
+    if (backdropProductId() != lastBackdrop)
+    {
+        lastBackdrop = backdropProductId();
+        rail.setSceneProduct (lastBackdrop);
+
+        if (onBackdropChanged != nullptr)
+            onBackdropChanged();
+    }
 }
 
 hub::StageInputs HubStageScreen::inputsFrom (const hub::HubModel& model, const hub::StageActions& actions)
@@ -608,7 +821,17 @@ void HubStageScreen::select (const juce::String& id)
 
 juce::String HubStageScreen::backdropProductId() const
 {
-    if (selected.isNotEmpty() && selected != hub::planId)
+    auto& scenes = hub::SceneCache::instance();
+    const auto hasProductSelected = selected.isNotEmpty() && selected != hub::planId;
+
+    if (hasProductSelected && scenes.hasPicture (selected))
+        return selected;
+
+    for (const auto& entry : model.entries())
+        if (scenes.hasPicture (entry.product.id))
+            return entry.product.id;
+
+    if (hasProductSelected)
         return selected;
 
     return model.entries().empty() ? juce::String() : model.entries().front().product.id;
@@ -657,62 +880,151 @@ void HubStageScreen::rebuild()
     face.setProduct (record.name,
                      selected == hub::planId ? accent : productColourOr (record.accentText, selected, accent),
                      entry != nullptr && ! hub::isPlugin (entry->product));
+    face.setArtwork (&model.artwork(), entry != nullptr ? entry->product.imageURL : juce::String());
 
-    actionButtons.clear();
+    showActions (record);
+    keepNotesInStep (record);
 
-    const auto addButtons = [this] (const std::vector<hub::StageAction>& list)
-    {
-        for (const auto& action : list)
-        {
-            const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
-                              : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
-                                                                              : CanonButton::Kind::secondary;
-            auto button = std::make_unique<CanonButton> (action.word, kind);
-            button->setEnabled (action.enabled);
-            button->onClick = [this, action] { runAction (action); };
-            content.addAndMakeVisible (*button);
-            actionButtons.push_back (std::move (button));
-        }
-    };
-
-    addButtons (record.primary);
-    addButtons (record.secondary);
-
-    shelf.clear();
-
-    if (const auto* suggestion = hub::storeSuggestion (inputs, rotation))
-    {
-        const auto id = suggestion->product.id;
-        auto tile = std::make_unique<ShelfTile> ("IN STORE", hub::stageDisplayName (suggestion->product),
-                                                 hub::stageTagline (suggestion->product),
-                                                 productColourOr (suggestion->product.accent, id, accent));
-        tile->onClick = [this, id]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (id);
-        };
-        content.addAndMakeVisible (*tile);
-        shelf.push_back (std::move (tile));
-
-        auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
-        plan->onClick = [this]
-        {
-            if (onOpenStore != nullptr)
-                onOpenStore (hub::planId);
-        };
-        content.addAndMakeVisible (*plan);
-        shelf.push_back (std::move (plan));
-    }
+    showShelf (hub::storeSuggestion (inputs, rotation));
 
     layoutContent();
 
     if (backdropProductId() != lastBackdrop)
     {
         lastBackdrop = backdropProductId();
+        rail.setSceneProduct (lastBackdrop);
 
         if (onBackdropChanged != nullptr)
             onBackdropChanged();
     }
+}
+
+void HubStageScreen::showActions (const hub::FaceRecord& record)
+{
+    std::vector<hub::StageAction> next (record.primary);
+    next.insert (next.end(), record.secondary.begin(), record.secondary.end());
+
+    const auto sameButtons = std::equal (next.begin(), next.end(), shownActions.begin(), shownActions.end(),
+                                         [] (const hub::StageAction& a, const hub::StageAction& b)
+                                         { return a.word == b.word && a.kind == b.kind; });
+    shownActions = next;
+
+    // The same words in the same places: the buttons stay (with their hover and any press under way) and
+    // only take the new enabled state and operation.
+    if (sameButtons && actionButtons.size() == shownActions.size())
+    {
+        for (size_t i = 0; i < actionButtons.size(); ++i)
+            actionButtons[i]->setEnabled (shownActions[i].enabled);
+
+        return;
+    }
+
+    ++actionRebuilds;
+    actionButtons.clear();
+
+    for (size_t i = 0; i < shownActions.size(); ++i)
+    {
+        const auto& action = shownActions[i];
+        const auto kind = action.kind == hub::StageAction::Kind::primary  ? CanonButton::Kind::primary
+                          : action.kind == hub::StageAction::Kind::danger ? CanonButton::Kind::danger
+                                                                          : CanonButton::Kind::secondary;
+        auto button = std::make_unique<CanonButton> (action.word, kind);
+        button->setEnabled (action.enabled);
+        button->onClick = [this, i]
+        {
+            if (i < shownActions.size())
+                runAction (shownActions[i]);
+        };
+        content.addAndMakeVisible (*button);
+        actionButtons.push_back (std::move (button));
+    }
+}
+
+void HubStageScreen::showShelf (const hub::ProductEntry* suggestion)
+{
+    const auto name = suggestion != nullptr ? hub::stageDisplayName (suggestion->product) : juce::String();
+    const auto tagline = suggestion != nullptr ? hub::stageTagline (suggestion->product) : juce::String();
+    const auto id = suggestion != nullptr ? suggestion->product.id : juce::String();
+    const auto colour =
+        suggestion != nullptr ? productColourOr (suggestion->product.accent, id, accent) : accent;
+    const auto posts = suggestion == nullptr && feed != nullptr ? hub::shelfPosts (feed->posts(), rotation)
+                                                                : std::vector<hub::Post>();
+    auto signature = id + "|" + name + "|" + tagline + "|" + colour.toString();
+
+    for (const auto& post : posts)
+        signature << "|" << post.title << "|" << post.url;
+
+    // The same suggestion stays as it is: model changes come ten times a second during a download, and a
+    // tile made anew each time would lose its hover.
+    if (signature == shelfSignature)
+        return;
+
+    shelfSignature = signature;
+    shelf.clear();
+
+    if (suggestion == nullptr)
+    {
+        showNews (posts);
+        return;
+    }
+
+    auto tile = std::make_unique<ShelfTile> ("IN STORE", name, tagline, colour);
+
+    if (! hub::isPlugin (suggestion->product))
+        tile->setPicture (&model.artwork(), suggestion->product.imageURL);
+
+    tile->onClick = [this, id]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (id);
+    };
+    content.addAndMakeVisible (*tile);
+    shelf.push_back (std::move (tile));
+
+    auto plan = std::make_unique<ShelfTile> ("PLAN", "ALL-ACCESS", hub::planTagline, accent);
+    plan->onClick = [this]
+    {
+        if (onOpenStore != nullptr)
+            onOpenStore (hub::planId);
+    };
+    content.addAndMakeVisible (*plan);
+    shelf.push_back (std::move (plan));
+}
+
+void HubStageScreen::showNews (const std::vector<hub::Post>& posts)
+{
+    for (const auto& post : posts)
+    {
+        auto tile = std::make_unique<ShelfTile> ("FROM THE BLOG", post.title.toUpperCase(),
+                                                 hub::postMetaLine (post), accent);
+        tile->setPicture (&model.artwork(), post.coverURL);
+        tile->onClick = [address = post.url]
+        {
+            juce::Logger::writeToLog (hub::redactForLog ("[Blog] open " + address));
+
+            // Feed addresses are text from the network: only the launcher, never a shell, sees them.
+            if (auto launcher = hub::platform::services().launcher; launcher != nullptr)
+                launcher->openUrl (address);
+        };
+        content.addAndMakeVisible (*tile);
+        shelf.push_back (std::move (tile));
+    }
+}
+
+void HubStageScreen::keepNotesInStep (const hub::FaceRecord& record)
+{
+    if (! notesPanel.isVisible())
+        return;
+
+    // A rebuild for the product whose notes are open brings the notes up to date and leaves them open;
+    // a selection that moved to another product closes them.
+    if (selected != notesProduct || record.name.isEmpty())
+    {
+        notesPanel.setVisible (false);
+        return;
+    }
+
+    notesPanel.setNotes (record.name, record.releaseNotes);
 }
 
 void HubStageScreen::logFace (const hub::FaceRecord& record)
@@ -779,6 +1091,7 @@ void HubStageScreen::runAction (const hub::StageAction& action)
             model.openSubscribePage();
             break;
         case hub::StageOp::releaseNotes:
+            notesProduct = id;
             notesPanel.setNotes (plate.getFace().name, plate.getFace().releaseNotes);
             notesPanel.setVisible (true);
             notesPanel.toFront (false);

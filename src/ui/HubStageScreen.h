@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/Feed.h"
 #include "catalog/StageActions.h"
 #include "catalog/StageRules.h"
 #include "ui/HubPages.h"
@@ -37,6 +38,9 @@ public:
 
     RailRow* findRow (const juce::String& id);
 
+    /** The product whose blurred scene shows through the rail. */
+    void setSceneProduct (const juce::String& id);
+
     int rebuildCount() const noexcept { return rebuilds; }
     int refreshInPlaceCount() const noexcept { return refreshesInPlace; }
     const std::vector<std::unique_ptr<RailRow>>& getRows() const noexcept { return rows; }
@@ -47,6 +51,7 @@ public:
 private:
     std::vector<hub::RailGroupData> groups;
     std::vector<std::unique_ptr<RailRow>> rows;
+    juce::String sceneProduct;
     juce::String lastSignature;
     int rebuilds = 0, refreshesInPlace = 0;
 };
@@ -67,17 +72,32 @@ private:
     hub::FaceRecord face;
 };
 
-/** The artwork area; until artwork arrives, the product's colour treatment. */
+/** The artwork area: the product's picture from the artwork cache, a dark box while it loads, and the
+    product's colour treatment when it has none (or it failed). */
 class StageFace final : public juce::Component
 {
 public:
     void setProduct (const juce::String& name, juce::Colour colour, bool isPack);
+    void setArtwork (hub::ArtworkCache* cache, const juce::String& url);
     void paint (juce::Graphics&) override;
 
+    const juce::String& getArtworkUrl() const noexcept { return artworkUrl; }
+
+    /** True when the last paint drew the product's picture. */
+    bool showsArtwork() const noexcept { return lastDrawnArtwork; }
+
 private:
+    juce::Rectangle<float> boxFor (float aspect) const;
+    void paintArtwork (juce::Graphics&, const juce::Image& picture, const juce::Image& backdrop);
+    void paintLoading (juce::Graphics&);
+    void paintPlaceholder (juce::Graphics&);
+
     juce::String name;
     juce::Colour colour;
     bool pack = false;
+    hub::ArtworkCache* cache = nullptr;
+    juce::String artworkUrl;
+    bool lastDrawnArtwork = false;
 };
 
 /** The release notes overlay. */
@@ -107,18 +127,30 @@ class ShelfTile final : public FaceButton
 public:
     ShelfTile (const juce::String& eyebrow, const juce::String& name, const juce::String& tagline,
                juce::Colour colour);
+    /** A picture from the artwork cache on the tile's right (product artwork or a post's cover). */
+    void setPicture (hub::ArtworkCache* cache, const juce::String& url);
+    const juce::String& getPictureUrl() const noexcept { return pictureUrl; }
+    bool showsPicture() const;
+
+    const juce::String& getEyebrow() const noexcept { return eyebrow; }
+    const juce::String& getName() const noexcept { return name; }
+    const juce::String& getTagline() const noexcept { return tagline; }
+
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
 private:
     juce::String eyebrow, name, tagline;
     juce::Colour colour;
+    hub::ArtworkCache* cache = nullptr;
+    juce::String pictureUrl;
 };
 
 /** My Products (library mode) and All Products (store mode): the rail, the plate with its actions, the
     artwork and the shelf. Message thread. */
 class HubStageScreen final : public HubPageComponent,
                              private hub::HubModel::Listener,
-                             private juce::AsyncUpdater
+                             private juce::AsyncUpdater,
+                             private juce::ChangeListener
 {
 public:
     HubStageScreen (hub::HubModel& model, bool storeMode, hub::StageActions actions, int rotation,
@@ -132,8 +164,13 @@ public:
     const juce::String& getSelection() const noexcept { return selected; }
     void select (const juce::String& id);
 
-    /** The product whose colour and scene the backdrop shows: the selection, else the first product. */
+    /** The product whose colour and scene the backdrop shows: the selection when it has a scene picture,
+        else the first catalog product that has one, else the selection (its colour), else the first
+        product. */
     juce::String backdropProductId() const;
+
+    /** The news of the signed-in view; the first stage of a session starts its fetch. */
+    void setFeed (hub::Feed* feedToShow);
 
     void setPageHeight (int height);
 
@@ -141,9 +178,14 @@ public:
     void rebuild();
 
     StageRail& getRail() noexcept { return rail; }
+    StageFace& getFace() noexcept { return face; }
     StagePlate& getPlate() noexcept { return plate; }
     NotesPanel& getNotesPanel() noexcept { return notesPanel; }
     juce::Button* findAction (const juce::String& word);
+
+    /** How often the action buttons were made anew; a model change that keeps the same words refreshes
+        them in place. */
+    int actionRebuildCount() const noexcept { return actionRebuilds; }
     const std::vector<std::unique_ptr<ShelfTile>>& getShelf() const noexcept { return shelf; }
 
     /** The inputs of the stage's rules, read from the model. */
@@ -157,11 +199,17 @@ public:
 private:
     void hubModelChanged() override;
     void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void runAction (const hub::StageAction& action);
+    void showActions (const hub::FaceRecord& record);
+    void keepNotesInStep (const hub::FaceRecord& record);
+    void showShelf (const hub::ProductEntry* suggestion);
+    void showNews (const std::vector<hub::Post>& posts);
     void layoutContent();
     void logFace (const hub::FaceRecord& record);
 
     hub::HubModel& model;
+    hub::Feed* feed = nullptr;
     bool storeMode;
     hub::StageActions actions;
     int rotation;
@@ -176,5 +224,9 @@ private:
     StageFace face;
     NotesPanel notesPanel;
     std::vector<std::unique_ptr<CanonButton>> actionButtons;
+    std::vector<hub::StageAction> shownActions; // what each of actionButtons does, in the same order
+    int actionRebuilds = 0;
+    juce::String notesProduct;        // whose notes the panel shows
+    juce::String shelfSignature{"-"}; // what the shelf tiles show; "-" before the first build
     std::vector<std::unique_ptr<ShelfTile>> shelf;
 };

@@ -6,6 +6,7 @@
 #include "downloads/DownloadJob.h"
 #include "platform/KnownFolders.h"
 #include "platform/Platform.h"
+#include "platform/PlatformTexts.h"
 #include "update/UpdateSigningKeys.h"
 
 #include <cmath>
@@ -122,8 +123,8 @@ juce::String installerFileName (const juce::String& address, const juce::String&
                     .trim();
 
     if (name.isEmpty() || ! name.containsChar ('.') || ! isPlainFileName (name))
-        name =
-            "Ombrix_Hub_" + (latestVersion.isNotEmpty() ? latestVersion : juce::String ("latest")) + ".exe";
+        name = "Ombrix_Hub_" + (latestVersion.isNotEmpty() ? latestVersion : juce::String ("latest")) +
+               platform::platformTexts().installerExtension;
 
     return name;
 }
@@ -363,7 +364,7 @@ void UpdateBarController::applyGateRun (const GateRun& run, int generation)
 
     log ("[Update] user opened the installer: " + installer.getFullPathName());
 
-    if (! platform::services().launcher->openFile (installer))
+    if (! platform::services().launcher->startInstaller (installer))
     {
         log ("[Update] the installer could not be started: " + installer.getFullPathName());
         failure = "UPDATE NOT OPENED: THE INSTALLER COULD NOT BE STARTED";

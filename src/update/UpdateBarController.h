@@ -22,7 +22,8 @@ juce::String failureLabel (const juce::String& error);
 juce::String progressText (juce::int64 bytesDone, juce::int64 totalBytes, double bytesPerSecond);
 
 /** The installer's file name for its address: the last path part without query or fragment, URL-decoded
-    and made a legal plain name; "Ombrix_Hub_<latest>.exe" when that leaves nothing with a dot. Pure. */
+    and made a legal plain name; "Ombrix_Hub_<latest>" with the platform's installer extension when that
+   leaves nothing with a dot. Pure. */
 juce::String installerFileName (const juce::String& address, const juce::String& latestVersion);
 
 //==============================================================================

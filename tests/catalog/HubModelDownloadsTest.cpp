@@ -537,3 +537,38 @@ TEST_F (LinuxInstallerTest, AnInstallerUpdatesThePluginForTheUserAndItsUninstall
     scheduler.advanceTo (scheduler.now + HubModel::watchStepMs);
     EXPECT_EQ (model->uninstallNotice(), "DROSK REMOVED");
 }
+
+TEST_F (HubModelDownloadsTest, TheBarKeepsAPausedDownloadsProgressAndARetryThatWorksClearsTheFailure)
+{
+    auto model = signedIn();
+
+    // Paused: the snapshot still says how far the download got.
+    slowDown ("drosk-setup.run");
+    model->startInstallerDownload ("drosk");
+    ASSERT_TRUE (pumpUntil ([this] { return partialOf ("drosk-setup.run").getSize() > 0; }));
+    model->pause();
+    settle (*model);
+    auto bar = model->downloadBarState();
+    ASSERT_TRUE (bar.paused);
+    EXPECT_GT (bar.bytesDone, 0);
+    EXPECT_GT (bar.totalBytes, bar.bytesDone);
+    model->cancel();
+    settle (*model);
+
+    // A failure names its product; the same product's next download going through ends it.
+    service.clearFaults();
+    service.injectFault ("/files/installers/koppa-setup.run",
+                         devservice::Fault::statusWithJson (404, "not_found"));
+    model->startInstallerDownload ("koppa");
+    settle (*model);
+    bar = model->downloadBarState();
+    EXPECT_TRUE (bar.failedMessage.isNotEmpty());
+    EXPECT_EQ (bar.failedName, "KOPPA");
+
+    model->startInstallerDownload ("koppa");
+    settle (*model);
+    EXPECT_TRUE (installerIn ("koppa-setup.run").existsAsFile());
+    EXPECT_TRUE (model->failureFor ("koppa").isEmpty());
+    EXPECT_TRUE (model->downloadBarState().failedMessage.isEmpty());
+    EXPECT_EQ (model->downloadBarState().finishedLabel, "KOPPA");
+}

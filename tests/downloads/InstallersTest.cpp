@@ -20,19 +20,19 @@ TEST (Installers, InstallerFileNameTable)
         {"https://cdn.ombrix.test/win/BREL%20Setup%201.0.2.exe?sig=a/b.c&x=1", "brel", true,
          "BREL Setup 1.0.2.exe"},
         {"  https://cdn.ombrix.test/win/halden-setup.run  ", "halden", true, "halden-setup.run"},
-        {"https://cdn.ombrix.test/win/", "drosk", true, "drosk.exe"},
+        {"https://cdn.ombrix.test/win/", "drosk", true, "drosk.run"},
         {"https://cdn.ombrix.test/packs/", "drum-forge", false, "drum-forge.zip"},
         {"https://cdn.ombrix.test/download?file=kit.zip", "drum-forge", false, "drum-forge.zip"},
-        {"https://cdn.ombrix.test/win/setup", "koppa", true, "koppa.exe"},
+        {"https://cdn.ombrix.test/win/setup", "koppa", true, "koppa.run"},
         // Names that would leave the Downloads folder, or mean it, never come through.
-        {"https://cdn.ombrix.test/win/..", "drosk", true, "drosk.exe"},
-        {"https://cdn.ombrix.test/win/%2E%2E", "drosk", true, "drosk.exe"},
+        {"https://cdn.ombrix.test/win/..", "drosk", true, "drosk.run"},
+        {"https://cdn.ombrix.test/win/%2E%2E", "drosk", true, "drosk.run"},
         {"https://cdn.ombrix.test/win/..%2F..%2F.bashrc", "drosk", true, ".....bashrc"},
         {"https://cdn.ombrix.test/win/%2E%2E%5Cevil.exe", "drosk", true, "..evil.exe"},
-        {"https://cdn.ombrix.test/win/x%00y.exe", "drosk", true, "drosk.exe"},
+        {"https://cdn.ombrix.test/win/x%00y.exe", "drosk", true, "drosk.run"},
         {"https://cdn.ombrix.test/win/-rf.exe", "drosk", true, "-rf.exe"},
-        {"https://cdn.ombrix.test/win/", "../../etc", true, "installer.exe"},
-        {"https://cdn.ombrix.test/win/", "..", true, "installer.exe"},
+        {"https://cdn.ombrix.test/win/", "../../etc", true, "installer.run"},
+        {"https://cdn.ombrix.test/win/", "..", true, "installer.run"},
     };
 
     for (const auto& c : cases)

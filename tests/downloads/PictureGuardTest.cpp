@@ -127,3 +127,21 @@ TEST (PictureGuard, CacheFileNamesStayInsideTheFolder)
     EXPECT_NE (PictureGuard::cacheFileName ("https://cdn.test/a.png?v=1"),
                PictureGuard::cacheFileName ("https://cdn.test/a.png?v=2"));
 }
+
+TEST (PictureGuard, DamagedPicturesDecodeToNothingWithoutEndingTheProcess)
+{
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    const auto pngBytes = encode (picture (64, 48), png);
+    const auto jpegBytes = encode (picture (64, 48), jpeg);
+
+    auto flipped = pngBytes;
+    static_cast<juce::uint8*> (flipped.getData())[flipped.getSize() - 20] ^= 0xff;
+
+    for (const auto& damaged : {juce::MemoryBlock (pngBytes.getData(), 40),
+                                juce::MemoryBlock (pngBytes.getData(), pngBytes.getSize() - 30), flipped,
+                                juce::MemoryBlock (jpegBytes.getData(), jpegBytes.getSize() / 2)})
+        EXPECT_FALSE (PictureGuard::decode (damaged).isValid());
+
+    EXPECT_EQ (PictureGuard::decode (pngBytes).getPixelAt (3, 3), juce::Colours::orange);
+}

@@ -1,6 +1,8 @@
 #include "HubProcess.h"
 
 #include <csignal>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <spawn.h>
@@ -26,8 +28,26 @@ bool HubProcess::start (const juce::StringArray& arguments)
         argv.push_back (argument.data());
     argv.push_back (nullptr);
 
+    // The launch intro covers the window for four seconds and takes the first click as a skip; tests that
+    // look at the intro set HUB_INTRO themselves, every other test starts without it.
+    std::vector<char*> environment;
+    bool introSet = false;
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+    {
+        environment.push_back (*entry);
+        introSet = introSet || std::strncmp (*entry, "HUB_INTRO=", 10) == 0;
+    }
+
+    std::string introOff = "HUB_INTRO=off";
+
+    if (! introSet)
+        environment.push_back (introOff.data());
+
+    environment.push_back (nullptr);
+
     exitStatus.reset();
-    return posix_spawn (&processId, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    return posix_spawn (&processId, argv[0], nullptr, nullptr, argv.data(), environment.data()) == 0;
 }
 
 bool HubProcess::reap (bool block)

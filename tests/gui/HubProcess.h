@@ -16,7 +16,8 @@ public:
     HubProcess() = default;
     ~HubProcess();
 
-    /** Starts the program with its arguments in the test's current environment. */
+    /** Starts the program with its arguments in the test's current environment, with HUB_INTRO=off added
+        when the environment does not set HUB_INTRO. */
     bool start (const juce::StringArray& arguments);
 
     pid_t pid() const { return processId; }

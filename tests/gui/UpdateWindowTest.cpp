@@ -1,6 +1,7 @@
 // A person updates the hub through its window: the local service publishes a newer hub, the update bar and
 // overlay appear, and real X clicks take the installer through download, both checks and the launcher. The
-// launcher's opener is a recording script in place of xdg-open.
+// launcher's opener is a recording script in place of xdg-open, and the local service's hub installer
+// writes down its runs.
 
 #include "GuiWait.h"
 #include "HubProcess.h"
@@ -63,6 +64,7 @@ protected:
     UpdateWindow()
         : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
         , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        , dataHome ("XDG_DATA_HOME", home.path().getChildFile ("data").getFullPathName().toStdString())
         , path ("PATH", (home.path().getChildFile ("bin").getFullPathName() + ":" +
                          juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"))
                             .toStdString())
@@ -102,6 +104,12 @@ protected:
 
     juce::File downloads() const { return home.path().getChildFile ("dl"); }
     juce::File openedList() const { return home.path().getChildFile ("opened.txt"); }
+
+    // The local service's hub installer writes down each run of itself here.
+    juce::File installerRuns() const
+    {
+        return home.path().getChildFile ("data/ombrix/hub-installer-runs.txt");
+    }
     juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
     juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
     bool logContains (const juce::String& text) const { return log().contains (text); }
@@ -181,7 +189,7 @@ protected:
     }
 
     TemporaryFolder home;
-    ScopedEnvironmentVariable configHome, runtimeDir, path;
+    ScopedEnvironmentVariable configHome, runtimeDir, dataHome, path;
     devservice::DevService service;
     std::optional<ScopedEnvironmentVariable> apiBase;
     X11Probe x11;
@@ -227,15 +235,17 @@ TEST_F (UpdateWindow, APersonDownloadsChecksAndOpensTheNewHub)
     primary = whiteButtonIn (image, barBand (image));
     ASSERT_TRUE (click (hub, primary.getCentre()));
 
-    const auto installer = downloads().getChildFile ("OmbrixHubSetup-0.13.9.14.exe");
+    const auto installer = downloads().getChildFile ("OmbrixHubSetup-0.13.9.14.run");
     ASSERT_TRUE (waitFor (
         [&] { return logContains ("[Update] user opened the installer: " + installer.getFullPathName()); }))
         << log();
     EXPECT_TRUE (logContains ("[Update] gate=digest PASS -- sha256 "));
     EXPECT_TRUE (logContains ("[Update] gate=signature PASS -- "));
-    ASSERT_TRUE (waitFor ([&] { return openedList().existsAsFile(); }));
-    EXPECT_EQ (juce::StringArray::fromLines (openedList().loadFileAsString().trim()),
-               juce::StringArray (installer.getFullPathName()));
+    // The checked file itself was started, once, and not handed to the desktop's opener.
+    ASSERT_TRUE (waitFor ([&] { return installerRuns().existsAsFile(); }));
+    EXPECT_EQ (juce::StringArray::fromLines (installerRuns().loadFileAsString().trim()),
+               juce::StringArray ("Ombrix Hub 0.13.9.14 installer ran: " + installer.getFullPathName()));
+    EXPECT_FALSE (openedList().existsAsFile());
     juce::Thread::sleep (300);
     saveScreenshot (capture (hub), "bar-opened");
 
@@ -266,6 +276,7 @@ TEST_F (UpdateWindow, AMandatoryUpdateWithoutAChecksumIsNeverOpened)
     juce::Thread::sleep (300);
     saveScreenshot (capture (hub), "bar-failed");
     EXPECT_FALSE (openedList().existsAsFile());
+    EXPECT_FALSE (installerRuns().existsAsFile());
 
     closeHub (hub);
 }

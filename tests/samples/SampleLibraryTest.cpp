@@ -1,4 +1,5 @@
 #include "samples/SampleLibrary.h"
+#include "samples/SampleService.h"
 #include "samples/SamplesModel.h"
 
 #include "support/LocalService.h"
@@ -60,6 +61,15 @@ TEST_F (SampleLibraryTest, filesAndArchivesLiveUnderTheMusicFolder)
                                                  .getChildFile ("Kick.wav"));
     row.file = {};
     EXPECT_EQ (library::libraryFileOf (row), juce::File());
+
+    // A member is looked for where the fetch writes it, whatever characters its name holds.
+    for (const auto* member : {"Loops/Take 1: Dry.wav", "Loops\\Kick.wav", "a/../../b:c.wav"})
+    {
+        SCOPED_TRACE (member);
+        row.file = member;
+        EXPECT_EQ (library::libraryFileOf (row),
+                   SampleService::memberTarget (library::packFolder ("drum-forge"), member));
+    }
 
     EXPECT_EQ (library::localPackArchive ("drum-forge"), juce::File());
     const auto folder = library::packFolder ("drum-forge");

@@ -1,5 +1,6 @@
 #include "service/ServiceClient.h"
 #include "service/AsyncCall.h"
+#include "service/BackgroundWork.h"
 #include "service/HttpTransport.h"
 #include "support/LocalService.h"
 
@@ -334,5 +335,32 @@ TEST (AsyncCall, dropsTheOutcomeWhenTheReceiverIsGone)
 
     ASSERT_TRUE (test::pumpUntil ([&] { return gone->load(); }));
     EXPECT_FALSE (delivered);
+}
+
+TEST (AsyncCall, aShutdownWaitsForAWorkerUntilItHasPosted)
+{
+    // Workers of other tests may still be ending; start from a quiet moment.
+    ASSERT_TRUE (BackgroundWork::waitUntilIdle (10000));
+
+    AliveFlag alive;
+    juce::WaitableEvent release;
+    bool delivered = false;
+
+    runThenDeliver<int> (
+        alive.handle(),
+        [&release]
+        {
+            release.wait (10000);
+            return 1;
+        },
+        [&] (int) { delivered = true; });
+
+    // Counted from the launch on, even before the worker runs.
+    EXPECT_EQ (BackgroundWork::running(), 1);
+    EXPECT_FALSE (BackgroundWork::waitUntilIdle (50));
+
+    release.signal();
+    EXPECT_TRUE (BackgroundWork::waitUntilIdle (10000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return delivered; }));
 }
 } // namespace hub

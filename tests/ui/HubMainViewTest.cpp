@@ -9,6 +9,8 @@
 #include "ui/HubLookAndFeel.h"
 #include "ui/HubStageScreen.h"
 
+#include <DevService.h>
+
 namespace
 {
 using hub::Nav;
@@ -141,6 +143,148 @@ TEST_F (HubMainViewTest, AShelfTileOpensTheStoreOnItsProduct)
     EXPECT_FALSE (view->getStage()->getSelection().isEmpty());
     EXPECT_NE (view->getStage()->getSelection(), hub::planId);
     EXPECT_EQ (bar.getActiveNav(), Nav::store);
+}
+
+/** A signed-in view whose account owns DROSK, with an older DROSK in the per-user VST3 folder of a home of
+    the test's own (and the Downloads folder there too). */
+struct HubMainViewWithHome : HubMainViewTest
+{
+    HubMainViewWithHome()
+    {
+        info.getParentDirectory().createDirectory();
+        info.replaceWithText (R"({ "Name": "DROSK", "Version": "1.0.0" })");
+    }
+
+    juce::File downloads() const { return home.path().getChildFile ("Downloads"); }
+
+    hub::test::TemporaryFolder home;
+    hub::test::ScopedEnvironmentVariable homeVariable{"HOME", home.path().getFullPathName().toStdString()};
+    juce::File info = home.path().getChildFile (".vst3/DROSK.vst3/Contents/Resources/moduleinfo.json");
+};
+
+TEST_F (HubMainViewWithHome, ReleaseNotesStayOpenAndButtonsAndTilesStayWhileTheModelChanges)
+{
+    service.setOwnedProducts ("notes@example.com", {"drosk"});
+    signIn ("notes@example.com");
+    auto* stage = view->getStage();
+    ASSERT_NE (stage, nullptr);
+    stage->select ("drosk");
+    ASSERT_NE (stage->findAction ("RELEASE NOTES"), nullptr);
+    stage->findAction ("RELEASE NOTES")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return stage->getNotesPanel().isVisible(); }));
+
+    // A change that keeps the plate's words: the same buttons, refreshed, and the notes stay.
+    auto* update = stage->findAction ("UPDATE");
+    ASSERT_NE (update, nullptr);
+    ASSERT_FALSE (stage->getShelf().empty());
+    const auto* tile = stage->getShelf().front().get();
+    const auto actionRebuilds = stage->actionRebuildCount();
+    const auto inPlace = stage->getRail().refreshInPlaceCount();
+    view->getModel().rescanInstalled();
+    ASSERT_TRUE (pumpUntil ([&] { return stage->getRail().refreshInPlaceCount() > inPlace; }));
+    EXPECT_TRUE (stage->getNotesPanel().isVisible());
+    EXPECT_EQ (stage->findAction ("UPDATE"), update);
+    EXPECT_EQ (stage->getShelf().front().get(), tile);
+    EXPECT_EQ (stage->actionRebuildCount(), actionRebuilds);
+
+    // DROSK removed by hand: other words, new buttons, and the notes of the still selected DROSK stay.
+    info.getParentDirectory().getParentDirectory().getParentDirectory().deleteRecursively();
+    view->getModel().rescanInstalled();
+    ASSERT_TRUE (pumpUntil ([&] { return stage->findAction ("INSTALL") != nullptr; }));
+    EXPECT_GT (stage->actionRebuildCount(), actionRebuilds);
+    EXPECT_EQ (stage->getSelection(), "drosk");
+    EXPECT_TRUE (stage->getNotesPanel().isVisible());
+
+    // Another product: the notes close.
+    const auto& rows = stage->getRail().getRows();
+    const auto other = std::find_if (rows.begin(), rows.end(),
+                                     [] (const auto& row) { return row->getData().id != "drosk"; });
+    ASSERT_NE (other, rows.end());
+    (*other)->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return stage->getSelection() != "drosk"; }));
+    EXPECT_FALSE (stage->getNotesPanel().isVisible());
+}
+
+TEST_F (HubMainViewWithHome, TheDockShowsADownloadPausesResumesAndFinishesIt)
+{
+    service.setOwnedProducts ("dock@example.com", {"drosk"});
+    service.injectFault ("/files/installers/drosk-setup.run", devservice::Fault::slow (64 * 1024), 0);
+    signIn ("dock@example.com");
+    auto& dock = view->getDock();
+    EXPECT_FALSE (dock.isVisible());
+
+    auto* stage = view->getStage();
+    ASSERT_NE (stage, nullptr);
+    stage->select ("drosk");
+    ASSERT_NE (stage->findAction ("UPDATE"), nullptr);
+    const auto pageHeight = view->getPageComponent()->getHeight();
+    stage->findAction ("UPDATE")->triggerClick();
+
+    // Downloading: the dock takes the bottom of the view, the page gives way, the timer ticks.
+    ASSERT_TRUE (pumpUntil ([&] { return dock.getState().phase == hub::DockPhase::downloading; }));
+    ASSERT_TRUE (pumpUntil ([&] { return dock.getState().progress > 0.0; }));
+    EXPECT_TRUE (dock.isVisible());
+    EXPECT_EQ (dock.getBounds(), view->getLocalBounds().removeFromBottom (HubDock::height));
+    EXPECT_EQ (view->getPageComponent()->getHeight(), pageHeight - HubDock::height);
+    EXPECT_EQ (dock.getState().title, "DROSK");
+    EXPECT_EQ (dock.getState().line, "PLUGIN INSTALLER");
+    EXPECT_TRUE (dock.isTicking());
+    EXPECT_EQ (dock.getPauseButton().getButtonText(), "PAUSE");
+    EXPECT_EQ (dock.getColour(), juce::Colour (0xffd0574f)); // DROSK's colour
+
+    // PAUSE: amber PAUSED with how far it got, RESUME offered, no ticking.
+    dock.getPauseButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dock.getState().phase == hub::DockPhase::paused; }));
+    EXPECT_EQ (dock.getPauseButton().getButtonText(), "RESUME");
+    EXPECT_TRUE (dock.getState().detail.contains (" OF ")) << dock.getState().detail;
+    EXPECT_GT (dock.getState().progress, 0.0);
+    EXPECT_FALSE (dock.isTicking());
+
+    // RESUME, and the rest arrives: DOWNLOAD COMPLETE, then the dock goes and the page has its height back.
+    service.clearFaults();
+    dock.getPauseButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dock.getState().phase == hub::DockPhase::completed; }, 30000));
+    EXPECT_EQ (dock.getState().line, "DOWNLOAD COMPLETE");
+    EXPECT_TRUE (downloads().getChildFile ("drosk-setup.run").existsAsFile());
+    EXPECT_TRUE (log.contains ("[Download] resuming drosk from the .part on disk"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! dock.isVisible(); }, 10000));
+    EXPECT_EQ (view->getPageComponent()->getHeight(), pageHeight);
+
+    // One log line per phase change: hidden at the start, then down, paused, down again, complete, hidden.
+    const std::pair<const char*, int> phases[] = {
+        {"downloading", 2}, {"paused", 1}, {"completed", 1}, {"hidden", 2}};
+
+    for (const auto& [phase, expected] : phases)
+    {
+        int lines = 0;
+
+        for (const auto& line : log.snapshot())
+            lines += line.startsWith (juce::String ("[DownloadBar] phase=") + phase + " ") ? 1 : 0;
+
+        EXPECT_EQ (lines, expected) << phase;
+    }
+}
+
+TEST_F (HubMainViewWithHome, CancelInTheDockLeavesItHiddenAndItsHelpLinkShowsSupport)
+{
+    service.setOwnedProducts ("cancel@example.com", {"drosk"});
+    service.injectFault ("/files/installers/drosk-setup.run", devservice::Fault::slow (64 * 1024), 0);
+    signIn ("cancel@example.com");
+    auto& dock = view->getDock();
+    view->getStage()->select ("drosk");
+    view->getStage()->findAction ("UPDATE")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return dock.getState().phase == hub::DockPhase::downloading; }));
+
+    dock.getHelpLink().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return view->getPage() == Page::Support; }));
+    EXPECT_TRUE (log.contains ("[Dock] help link -> support"));
+    EXPECT_TRUE (dock.isVisible()); // the dock stays over every page
+
+    dock.getCancelButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return ! view->getModel().isDownloading(); }));
+    pumpUntil ([] { return false; }, 500);
+    EXPECT_FALSE (dock.isVisible()) << dock.getState().line;
+    EXPECT_EQ (dock.getState().phase, hub::DockPhase::hidden);
 }
 } // namespace
 

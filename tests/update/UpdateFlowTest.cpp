@@ -102,7 +102,7 @@ protected:
         std::vector<juce::String> files;
 
         for (const auto& call : launcher->calls())
-            if (call.operation == "openFile")
+            if (call.operation == "startInstaller")
                 files.push_back (call.target);
 
         return files;

@@ -237,11 +237,11 @@ TEST (UpdateTexts, progressAndFileNames)
     } cases[] = {
         {"https://dl.ombrix.test/hub/OmbrixHubSetup-0.14.0.exe?sig=abc", "OmbrixHubSetup-0.14.0.exe"},
         {"https://dl.ombrix.test/hub/Ombrix%20Hub%20Setup.exe", "Ombrix Hub Setup.exe"},
-        {"https://dl.ombrix.test/api/download?product=hub", "Ombrix_Hub_0.14.0.exe"},
-        {"https://dl.ombrix.test/hub/", "Ombrix_Hub_0.14.0.exe"},
+        {"https://dl.ombrix.test/api/download?product=hub", "Ombrix_Hub_0.14.0.run"},
+        {"https://dl.ombrix.test/hub/", "Ombrix_Hub_0.14.0.run"},
         // Encoded separators never survive into the name: it stays a plain name inside the folder.
         {"https://dl.ombrix.test/hub/..%2F..%2Fescape.exe", "....escape.exe"},
-        {"https://dl.ombrix.test/hub/..", "Ombrix_Hub_0.14.0.exe"},
+        {"https://dl.ombrix.test/hub/..", "Ombrix_Hub_0.14.0.run"},
     };
 
     for (const auto& c : cases)
@@ -250,6 +250,6 @@ TEST (UpdateTexts, progressAndFileNames)
         EXPECT_EQ (installerFileName (c.address, "0.14.0"), c.name);
     }
 
-    EXPECT_EQ (installerFileName ("https://x.test/get", ""), "Ombrix_Hub_latest.exe");
+    EXPECT_EQ (installerFileName ("https://x.test/get", ""), "Ombrix_Hub_latest.run");
 }
 } // namespace hub

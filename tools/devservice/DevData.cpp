@@ -11,7 +11,7 @@ namespace devservice
 namespace
 {
 /** Bump when anything generated changes, so old data folders are regenerated. */
-constexpr int generatorVersion = 8;
+constexpr int generatorVersion = 10;
 
 const std::vector<ProductSeed> seeds{
     {"tamber", true, 0xff7a4fd0},
@@ -791,7 +791,13 @@ bool generateAll (const juce::File& folder)
             return false;
     }
 
-    if (! out.write (hubInstallerPath(), randomBytes ((size_t) 1536 * 1024, 77, "MZ")) ||
+    // The script carries a payload after its last line, as a self-extracting installer does, so that
+    // the hub installer has a real download's size.
+    const auto hubScript = linuxHubInstallerScript ("0.13.9.14");
+    juce::MemoryBlock hubInstaller (hubScript.toRawUTF8(), hubScript.getNumBytesAsUTF8());
+    hubInstaller.append (randomBytes ((size_t) 1536 * 1024, 77, "").getData(), (size_t) 1536 * 1024);
+
+    if (! out.write (hubInstallerPath(), hubInstaller) ||
         ! out.write (modelPath(), randomBytes ((size_t) 1024 * 1024 + 4096, 78, "\x08\x07\x12\x04onnx")))
         return false;
 
@@ -922,7 +928,7 @@ juce::String packArchivePath (const juce::String& packId)
 }
 juce::String hubInstallerPath()
 {
-    return "hub/OmbrixHubSetup-0.13.9.14.exe";
+    return "hub/OmbrixHubSetup-0.13.9.14.run";
 }
 juce::String modelPath()
 {

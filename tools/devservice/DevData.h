@@ -30,6 +30,9 @@ juce::String newsCoverPath (int post);
     name>.json, the folder the hub's Linux registry reader reads as the user's Uninstall key) with an
     uninstaller that removes the bundle, the entry and itself. Running a newer installer replaces the
     bundle. The payload is the plugin's binary (made-up bytes here). */
+/** The hub's own Linux installer as served: a shell script that records its run. */
+juce::String linuxHubInstallerScript (const juce::String& version);
+
 juce::String linuxInstallerScript (const juce::String& bundleName, const juce::String& version,
                                    const juce::MemoryBlock& payload);
 

@@ -118,6 +118,31 @@ juce::String pluginBundleName (const juce::String& productId)
     return "Ombrix " + productId.toUpperCase();
 }
 
+namespace
+{
+/** The hub's own installer, with @VERSION@ filled in. The local service has no hub build to ship, so it
+    only records that it ran (what a person or a test can check) in the user's Ombrix data folder. */
+constexpr const char* hubInstallerTemplate = R"SH(#!/bin/sh
+# Ombrix Hub @VERSION@ - installer for Linux (the local service's stand-in: it installs nothing).
+set -eu
+
+[ -n "${HOME:-}" ] || { echo "installer: HOME is not set" >&2; exit 1; }
+DATA_DIR="${XDG_DATA_HOME:-}"
+case "$DATA_DIR" in /*) ;; *) DATA_DIR="$HOME/.local/share" ;; esac
+
+mkdir -p -- "$DATA_DIR/ombrix"
+printf 'Ombrix Hub @VERSION@ installer ran: %s\n' "$0" >> "$DATA_DIR/ombrix/hub-installer-runs.txt"
+echo "Ombrix Hub @VERSION@: the local service's installer has nothing to install."
+exit 0
+)SH";
+} // namespace
+
+juce::String linuxHubInstallerScript (const juce::String& version)
+{
+    jassert (! version.containsAnyOf ("'%\\\n"));
+    return juce::String (hubInstallerTemplate).replace ("@VERSION@", version);
+}
+
 juce::String linuxInstallerScript (const juce::String& bundleName, const juce::String& version,
                                    const juce::MemoryBlock& payload)
 {

@@ -3,6 +3,7 @@
 #include "account/IntroDecision.h"
 #include "account/SessionStore.h"
 #include "core/LogRedaction.h"
+#include "platform/Motion.h"
 #include "ui/HubLookAndFeel.h"
 
 namespace
@@ -152,30 +153,44 @@ void HubShellComponent::decideIntro (bool signInShown, const juce::StringArray& 
         return;
     }
 
+    juce::Component::SafePointer<HubShellComponent> safeThis (this);
+    HubIntroOverlay::Callbacks callbacks;
+    callbacks.onFinished = [safeThis]
+    {
+        if (safeThis == nullptr)
+            return;
+
+        safeThis->resized();
+        safeThis->refreshUpdateOverlay();
+
+        if (safeThis->signInScreen.isVisible())
+            safeThis->signInScreen.focusCurrentField();
+    };
+
     if (signInShown)
     {
-        juce::Component::SafePointer<HubShellComponent> safeThis (this);
-        introOverlay.start (
-            true,
-            [safeThis]
-            {
-                if (safeThis == nullptr)
-                    return juce::Rectangle<int>();
+        callbacks.landTarget = [safeThis]
+        {
+            if (safeThis == nullptr)
+                return juce::Rectangle<int>();
 
-                return safeThis->signInScreen.getMarkBounds() + safeThis->signInScreen.getPosition();
-            },
-            [safeThis] (float progress)
-            {
-                if (safeThis != nullptr)
-                    safeThis->signInScreen.setIntroProgress (juce::jlimit (0.0f, 1.0f, progress));
-            });
-    }
-    else
-    {
-        introOverlay.start (false);
+            return safeThis->signInScreen.getMarkBounds() + safeThis->signInScreen.getPosition();
+        };
+        // The card fades in under the landing mark and keeps its own mark square empty until the intro's
+        // mark has arrived there.
+        callbacks.onLandProgress = [safeThis] (float progress, bool)
+        {
+            if (safeThis == nullptr)
+                return;
+
+            safeThis->signInScreen.setIntroProgress (juce::jlimit (0.0f, 1.0f, progress));
+            safeThis->signInScreen.setMarkDrawnByIntro (progress < 1.0f);
+        };
     }
 
     resized();
+    introOverlay.begin (signInShown, hub::platform::animationsEnabled(), std::move (callbacks));
+    refreshUpdateOverlay();
 }
 
 //==============================================================================

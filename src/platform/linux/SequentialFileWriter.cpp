@@ -7,7 +7,15 @@
 
 namespace hub::platform
 {
+namespace
+{
+// How much written data may wait in the page cache before its write-back is started.
+constexpr juce::int64 writeBackStep = 8 * 1024 * 1024;
+} // namespace
+
 SequentialFileWriter::SequentialFileWriter (const juce::File& file, juce::int64 offset)
+    : position (offset)
+    , writtenBackUpTo (offset)
 {
     const auto flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset == 0 ? O_TRUNC : 0);
     fd = ::open (file.getFullPathName().toRawUTF8(), flags, 0644);
@@ -27,7 +35,24 @@ SequentialFileWriter::~SequentialFileWriter()
 
 bool SequentialFileWriter::write (const void* data, size_t size)
 {
-    return fd >= 0 && posix::writeFully (fd, data, size);
+    if (fd < 0 || ! posix::writeFully (fd, data, size))
+        return false;
+
+    position += (juce::int64) size;
+    startWriteBack();
+    return true;
+}
+
+// Starts the disk writes of what has piled up without waiting for them, so the sync in finish() finds
+// little left to do instead of a whole download's worth of dirty pages.
+void SequentialFileWriter::startWriteBack()
+{
+    if (position - writtenBackUpTo < writeBackStep)
+        return;
+
+    ::sync_file_range (fd, (off_t) writtenBackUpTo, (off_t) (position - writtenBackUpTo),
+                       SYNC_FILE_RANGE_WRITE);
+    writtenBackUpTo = position;
 }
 
 bool SequentialFileWriter::finish()

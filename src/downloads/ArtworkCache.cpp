@@ -1,0 +1,267 @@
+#include "downloads/ArtworkCache.h"
+
+#include "downloads/HttpDownloadStream.h"
+#include "downloads/PictureGuard.h"
+
+namespace hub
+{
+namespace
+{
+bool isFetchable (const juce::String& url)
+{
+    const auto trimmed = url.trim();
+    return trimmed.isNotEmpty() && trimmed.startsWithIgnoreCase ("http");
+}
+
+/** What one fetch ended with: a file in place, or the words that follow "FAILED" in the log. */
+struct FetchOutcome
+{
+    bool success = false;
+    juce::String failure;
+};
+
+/** Reads the whole body, or fails when it runs past the limit: a picture cut at the limit is a broken
+    picture, and keeping it would show a half-drawn face until the cache is cleared. */
+FetchOutcome readBody (HttpDownloadStream& stream, juce::MemoryBlock& body)
+{
+    const auto status = stream.statusCode();
+    juce::MemoryOutputStream out (body, false);
+    juce::HeapBlock<char> buffer (64 * 1024);
+
+    if (stream.contentLength() > ArtworkCache::maximumBytes)
+        return {false, "http=" + juce::String (status) + " larger than 8 MiB"};
+
+    for (;;)
+    {
+        const auto got = stream.read (buffer.get(), 64 * 1024);
+
+        if (got < 0)
+            return {false, "http=" + juce::String (status) + " cut short"};
+
+        if (got == 0)
+            break;
+
+        if ((juce::int64) out.getDataSize() + got > ArtworkCache::maximumBytes)
+            return {false, "http=" + juce::String (status) + " larger than 8 MiB"};
+
+        out.write (buffer.get(), (size_t) got);
+    }
+
+    out.flush();
+    return {true, {}};
+}
+} // namespace
+
+//==============================================================================
+class ArtworkCache::FetchJob final : public juce::ThreadPoolJob
+{
+public:
+    FetchJob (juce::String urlToFetch, juce::File target, std::weak_ptr<const void> liveness,
+              ArtworkCache& owner)
+        : juce::ThreadPoolJob ("artwork fetch")
+        , url (std::move (urlToFetch))
+        , file (std::move (target))
+        , alive (std::move (liveness))
+        , cache (&owner)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        const auto part = file.getSiblingFile (file.getFileName() + ".part");
+        file.getParentDirectory().createDirectory();
+
+        const auto outcome = fetchInto (part);
+        part.deleteFile();
+
+        juce::Logger::writeToLog (
+            "[Artwork] " + loggedAddress (url) + " -> " +
+            (outcome.success ? "cached " + juce::String (file.getSize()) : "FAILED " + outcome.failure));
+
+        // Decoded here rather than on the message thread: twenty pictures arriving together would
+        // otherwise hold the interface for a tenth of a second while the intro plays.
+        Decoded decoded;
+
+        if (outcome.success)
+        {
+            decoded.picture = PictureGuard::decodeFile (file);
+
+            if (decoded.picture.isValid() && ! isNear16by9 (decoded.picture))
+                decoded.backdrop = ArtworkPictures::makeBackdrop (decoded.picture);
+            else if (! decoded.picture.isValid())
+                file.deleteFile(); // an undecodable file is no use to a later start either
+        }
+
+        juce::MessageManager::callAsync (
+            [liveness = alive, owner = cache, address = url, decoded]
+            {
+                // The cache is destroyed on the message thread too, so this check cannot race it.
+                if (liveness.lock() != nullptr)
+                    owner->fetched (address, decoded);
+            });
+
+        return jobHasFinished;
+    }
+
+private:
+    FetchOutcome fetchInto (const juce::File& part)
+    {
+        HttpDownloadStream::Options options;
+        options.url = url.trim();
+        options.connectionTimeoutMs = connectionTimeoutMs;
+        options.maxRedirects = maximumRedirects;
+        options.shouldStop = [this] { return shouldExit(); };
+        HttpDownloadStream stream (options);
+
+        if (! stream.open())
+            return {false, "http=" + juce::String (stream.statusCode())};
+
+        const auto status = stream.statusCode();
+
+        if (status < 200 || status > 299)
+            return {false, "http=" + juce::String (status)};
+
+        juce::MemoryBlock body;
+        auto outcome = readBody (stream, body);
+
+        if (! outcome.success)
+            return outcome;
+
+        if (body.isEmpty())
+            return {false, "http=" + juce::String (status) + " empty"};
+
+        // Refused here already, so a picture that would blow up on decoding never reaches the disk.
+        if (const auto refusal = PictureGuard::refusal (body.getData(), body.getSize()); refusal.isNotEmpty())
+            return {false, "http=" + juce::String (status) + " " + refusal};
+
+        if (! part.replaceWithData (body.getData(), body.getSize()) || ! part.moveFileTo (file))
+            return {false, "http=" + juce::String (status) + " not written"};
+
+        return {true, {}};
+    }
+
+    juce::String url;
+    juce::File file;
+    std::weak_ptr<const void> alive;
+    ArtworkCache* cache;
+};
+
+//==============================================================================
+ArtworkCache::ArtworkCache (juce::File folderToUse)
+    : folder (std::move (folderToUse))
+{
+}
+
+ArtworkCache::~ArtworkCache()
+{
+    alive.reset();
+    pool.removeAllJobs (true, 2000);
+}
+
+juce::String ArtworkCache::loggedAddress (const juce::String& url)
+{
+    if (! url.containsChar ('?'))
+        return url;
+
+    return url.upToFirstOccurrenceOf ("?", false, false) + "?<redacted>";
+}
+
+juce::File ArtworkCache::fileFor (const juce::String& url) const
+{
+    return folder.getChildFile (PictureGuard::cacheFileName (url.trim()));
+}
+
+juce::Image ArtworkCache::image (const juce::String& url)
+{
+    if (! isFetchable (url))
+        return {};
+
+    auto& entry = table[url];
+
+    if (entry.image.isValid() || entry.loading || entry.failed)
+        return entry.image;
+
+    const auto file = fileFor (url);
+
+    if (file.existsAsFile())
+    {
+        const auto picture = PictureGuard::decodeFile (file);
+
+        if (picture.isValid())
+        {
+            store (entry, picture);
+            return entry.image;
+        }
+
+        file.deleteFile();
+    }
+
+    entry.loading = true;
+    pool.addJob (new FetchJob (url, file, alive, *this), true);
+    return {};
+}
+
+juce::Image ArtworkCache::backdrop (const juce::String& url) const
+{
+    const auto found = table.find (url);
+    return found != table.end() ? found->second.backdrop : juce::Image();
+}
+
+bool ArtworkCache::isLoading (const juce::String& url) const
+{
+    const auto found = table.find (url);
+    return found != table.end() && found->second.loading;
+}
+
+bool ArtworkCache::hasFailed (const juce::String& url) const
+{
+    const auto found = table.find (url);
+    return found != table.end() && found->second.failed;
+}
+
+juce::int64 ArtworkCache::sizeOnDisk() const
+{
+    return ArtworkPictures::sizeOnDisk (folder);
+}
+
+int ArtworkCache::clear()
+{
+    table.clear();
+    const auto deleted = ArtworkPictures::deleteFiles (folder);
+    juce::Logger::writeToLog ("[Artwork] cache cleared - " + juce::String (deleted) + " file(s)");
+    return deleted;
+}
+
+void ArtworkCache::store (Entry& entry, const juce::Image& picture)
+{
+    entry.loading = false;
+    entry.failed = false;
+    entry.image = picture;
+    entry.backdrop = picture.isValid() && picture.getHeight() > 0 && ! isNear16by9 (picture)
+                         ? ArtworkPictures::makeBackdrop (picture)
+                         : juce::Image();
+}
+
+void ArtworkCache::fetched (const juce::String& url, const Decoded& decoded)
+{
+    auto& entry = table[url];
+
+    if (decoded.picture.isValid())
+    {
+        entry.loading = false;
+        entry.failed = false;
+        entry.image = decoded.picture;
+        entry.backdrop = decoded.backdrop;
+    }
+    else
+    {
+        entry = Entry{};
+        entry.failed = true;
+    }
+
+    if (onChange != nullptr)
+        onChange();
+
+    changes.sendChangeMessage();
+}
+} // namespace hub

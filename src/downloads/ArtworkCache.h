@@ -1,0 +1,91 @@
+#pragma once
+
+#include "downloads/ArtworkPictures.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace hub
+{
+/** Product artwork by address: kept on disk so that later starts show it at once, fetched in the
+    background by two pool threads, and, for pictures far from 16:9, given a small blurred backdrop that
+    the pages draw behind the letterboxed picture.
+
+    Owned by the hub model (HubModel::artwork()); the Settings page reads sizeOnDisk() and calls
+    HubModel::clearArtworkCache(). The table is used on the message thread only; pool threads download and
+    write files and post their outcome, which is dropped once the cache is gone.
+
+    Safety: an answer larger than maximumBytes fails (a cut picture is never kept), a body whose header
+    declares an absurd size is refused before anything decodes it, and file names are derived from a hash
+    of the address, so no address names a file outside the folder.
+*/
+class ArtworkCache final
+{
+public:
+    static constexpr juce::int64 maximumBytes = 8 * 1024 * 1024;
+    static constexpr int connectionTimeoutMs = 15000;
+    static constexpr int maximumRedirects = 5;
+
+    explicit ArtworkCache (juce::File folder = ArtworkPictures::cacheFolder());
+    ~ArtworkCache();
+
+    /** The picture, or null; starts loading it when needed. */
+    juce::Image image (const juce::String& url);
+
+    /** The blurred backdrop of a picture far from 16:9, or null. */
+    juce::Image backdrop (const juce::String& url) const;
+
+    bool isLoading (const juce::String& url) const;
+    bool hasFailed (const juce::String& url) const;
+
+    static bool isNear16by9 (const juce::Image& picture) { return ArtworkPictures::isNear16by9 (picture); }
+
+    /** The sum of the sizes of the files directly in the folder. */
+    juce::int64 sizeOnDisk() const;
+
+    /** Forgets every picture and deletes every file directly in the folder; the number deleted. */
+    int clear();
+
+    /** The file an address is cached in. */
+    juce::File fileFor (const juce::String& url) const;
+    const juce::File& getFolder() const noexcept { return folder; }
+
+    /** Called on the message thread after a picture arrived or failed. */
+    std::function<void()> onChange;
+
+    /** Also told after a picture arrived or failed (asynchronously), for views that only repaint. */
+    juce::ChangeBroadcaster changes;
+
+    /** The address as it may appear in the log: cut at "?", followed by "?<redacted>" when it had a query. */
+    static juce::String loggedAddress (const juce::String& url);
+
+private:
+    struct Entry
+    {
+        juce::Image image, backdrop;
+        bool loading = false, failed = false;
+    };
+
+    /** A fetched picture, decoded on the pool thread; invalid when the fetch or the decoding failed. */
+    struct Decoded
+    {
+        juce::Image picture, backdrop;
+    };
+
+    class FetchJob;
+
+    void store (Entry& entry, const juce::Image& picture);
+    void fetched (const juce::String& url, const Decoded& decoded);
+
+    juce::File folder;
+    std::map<juce::String, Entry> table;
+    std::shared_ptr<const void> alive = std::make_shared<char> (0);
+    juce::ThreadPool pool{2};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtworkCache)
+};
+} // namespace hub

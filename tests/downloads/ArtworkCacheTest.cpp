@@ -1,0 +1,196 @@
+// The artwork cache against the local service: pictures arrive, stay on disk for the next start, and
+// anything hostile (oversize answers, decompression bombs, corrupt files, odd addresses) ends as "failed"
+// without a file left behind.
+
+#include "downloads/ArtworkCache.h"
+#include "PictureFixture.h"
+#include "catalog/HubModel.h"
+#include "downloads/PictureGuard.h"
+
+using namespace hub;
+using namespace hub::test;
+
+namespace
+{
+class ArtworkCacheTest : public PictureServiceTest
+{
+protected:
+    juce::File folder() const { return cacheRoot.path().getChildFile ("images"); }
+
+    /** Asks for the picture and waits until it arrived or failed. */
+    juce::Image fetch (ArtworkCache& cache, const juce::String& url)
+    {
+        cache.image (url);
+        EXPECT_TRUE (pumpUntil ([&] { return ! cache.isLoading (url); }));
+        return cache.image (url);
+    }
+};
+
+TEST_F (ArtworkCacheTest, APictureIsFetchedOnceAndShownFromDiskOnTheNextStart)
+{
+    const auto url = serve ("wide.png", encodedPicture (1920, 1080, juce::Colours::teal)) + "?w=640";
+
+    {
+        ArtworkCache cache (folder());
+        int changes = 0;
+        cache.onChange = [&] { ++changes; };
+
+        EXPECT_FALSE (cache.image (url).isValid());
+        EXPECT_TRUE (cache.isLoading (url));
+        const auto picture = fetch (cache, url);
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), 1920);
+        EXPECT_EQ (changes, 1);
+        EXPECT_FALSE (cache.backdrop (url).isValid()) << "a 16:9 picture needs no backdrop";
+        EXPECT_TRUE (folder().getChildFile (PictureGuard::cacheFileName (url)).existsAsFile());
+    }
+
+    EXPECT_TRUE (log.text().contains ("[Artwork] " + url.upToFirstOccurrenceOf ("?", false, false) +
+                                      "?<redacted> -> cached "))
+        << log.text();
+
+    ArtworkCache nextStart (folder());
+    EXPECT_TRUE (nextStart.image (url).isValid()) << "shown at once from the disk";
+    EXPECT_EQ (service.requestCount (pathOf ("wide.png")), 1);
+}
+
+TEST_F (ArtworkCacheTest, OnlyPicturesFarFrom16by9GetABackdrop)
+{
+    ArtworkCache cache (folder());
+    const auto square = serve ("square.jpg", encodedPicture (400, 400, juce::Colours::red, true));
+    const auto nearly = serve ("nearly.png", encodedPicture (1920, 1120, juce::Colours::blue));
+
+    ASSERT_TRUE (fetch (cache, square).isValid());
+    ASSERT_TRUE (fetch (cache, nearly).isValid());
+
+    const auto backdrop = cache.backdrop (square);
+    ASSERT_TRUE (backdrop.isValid());
+    EXPECT_EQ (backdrop.getBounds(), juce::Rectangle<int> (0, 0, 64, 36));
+    EXPECT_FALSE (cache.backdrop (nearly).isValid());
+}
+
+TEST_F (ArtworkCacheTest, HostileAnswersFailAndLeaveNoFile)
+{
+    // A PNG signature followed by noise: fine in its header, but more than the cache takes.
+    juce::MemoryBlock oversize (ArtworkCache::maximumBytes + 1, true);
+    oversize.copyFrom (encodedPicture (8, 8, juce::Colours::green).getData(), 0, 33);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* logged;
+    };
+
+    const Case cases[] = {
+        {"oversize.png", oversize, "FAILED http=200 larger than 8 MiB"},
+        {"bomb.png", pngDeclaring (60000, 60000), "FAILED http=200 declares 60000 x 60000"},
+        {"page.png", juce::MemoryBlock ("<html>gone</html>", 17),
+         "FAILED http=200 not a PNG or JPEG picture"},
+        // Cut bodies pass the header check, then fail to decode (and must not take the process with them).
+        {"cut.png", juce::MemoryBlock (encodedPicture (64, 64, juce::Colours::red).getData(), 40), "cached"},
+        {"cut.jpg", juce::MemoryBlock (encodedPicture (64, 64, juce::Colours::red, true).getData(), 300),
+         "cached"},
+    };
+
+    const auto peakBefore = peakResidentKiB();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ArtworkCache cache (folder());
+        const auto url = serve (c.name, c.bytes);
+
+        EXPECT_FALSE (fetch (cache, url).isValid());
+        EXPECT_TRUE (cache.hasFailed (url));
+        EXPECT_FALSE (cache.fileFor (url).existsAsFile());
+        EXPECT_TRUE (log.text().contains (url + " -> " + c.logged)) << log.text();
+
+        // Failed addresses are not asked again until the cache is cleared.
+        cache.image (url);
+        EXPECT_FALSE (cache.isLoading (url));
+    }
+
+    // The bomb declared 60000 x 60000 (about 14 GB of pixels); nothing near that was ever allocated.
+    EXPECT_LT (peakResidentKiB() - peakBefore, 200 * 1024);
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFiles), 0);
+}
+
+TEST_F (ArtworkCacheTest, AMissingPictureLogsItsStatus)
+{
+    ArtworkCache cache (folder());
+    const auto url = service.fileUrl ("images/no-such-card.png");
+
+    EXPECT_FALSE (fetch (cache, url).isValid());
+    EXPECT_TRUE (cache.hasFailed (url));
+    EXPECT_TRUE (log.contains ("[Artwork] " + url + " -> FAILED http=404")) << log.text();
+    EXPECT_FALSE (cache.fileFor (url).existsAsFile());
+}
+
+TEST_F (ArtworkCacheTest, ACorruptCachedFileIsDeletedAndFetchedAgain)
+{
+    const auto url = serve ("card.png", encodedPicture (320, 180, juce::Colours::orange));
+    ArtworkCache cache (folder());
+    folder().createDirectory();
+    ASSERT_TRUE (cache.fileFor (url).replaceWithText ("\x89PNG broken beyond repair"));
+
+    EXPECT_FALSE (cache.image (url).isValid());
+    EXPECT_TRUE (cache.isLoading (url)) << "the broken file was thrown away and the picture asked for";
+    EXPECT_TRUE (fetch (cache, url).isValid());
+    EXPECT_EQ (service.requestCount (pathOf ("card.png")), 1);
+}
+
+TEST_F (ArtworkCacheTest, NoAddressNamesAFileOutsideTheFolder)
+{
+    ArtworkCache cache (folder());
+
+    for (const auto* url : {"http://x/../../../etc/passwd", "https://x/a/..%2F..%2Fb.png?x=/../../c",
+                            "http://x/card.p/ng", "http://x/\\..\\..\\evil.exe", "http://x/.."})
+    {
+        SCOPED_TRACE (url);
+        const auto file = cache.fileFor (url);
+        EXPECT_EQ (file.getParentDirectory(), folder());
+        EXPECT_TRUE (file.getFileName().matchesWildcard ("????????????????????????????????.*", false));
+    }
+
+    for (const auto* notAddress : {"", "   ", "ftp://x/a.png", "file:///etc/passwd", "/etc/passwd"})
+        EXPECT_FALSE (cache.image (notAddress).isValid() || cache.isLoading (notAddress)) << notAddress;
+}
+
+TEST_F (ArtworkCacheTest, ClearingCountsTheFilesAndTheModelSaysSo)
+{
+    HubModel::Options options;
+    options.artworkFolder = folder();
+    options.schedule = [] (int, std::function<void()>) {};
+    HubModel model (options);
+
+    EXPECT_EQ (model.clearArtworkCache(), 0);
+    EXPECT_EQ (model.cacheNotice(), "ARTWORK CACHE CLEARED");
+
+    auto& cache = model.artwork();
+    ASSERT_TRUE (fetch (cache, serve ("one.png", encodedPicture (32, 18, juce::Colours::red))).isValid());
+    ASSERT_TRUE (fetch (cache, serve ("two.png", encodedPicture (32, 32, juce::Colours::blue))).isValid());
+    ASSERT_TRUE (folder().getChildFile ("left-over.part").replaceWithText ("x"));
+    EXPECT_GT (cache.sizeOnDisk(), 0);
+
+    EXPECT_EQ (model.clearArtworkCache(), 3);
+    EXPECT_EQ (model.cacheNotice(), "ARTWORK CACHE CLEARED (3 FILES)");
+    EXPECT_TRUE (log.contains ("[Artwork] cache cleared - 3 file(s)"));
+    EXPECT_EQ (cache.sizeOnDisk(), 0);
+}
+
+TEST_F (ArtworkCacheTest, AnAnswerAfterTheCacheIsGoneIsDropped)
+{
+    service.injectFault (pathOf ("slow.png"), devservice::Fault::delayBeforeHeaders (600));
+    const auto url = serve ("slow.png", encodedPicture (16, 9, juce::Colours::red));
+
+    {
+        ArtworkCache cache (folder());
+        cache.onChange = [] { FAIL() << "no outcome after the cache is gone"; };
+        cache.image (url);
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (900);
+    SUCCEED();
+}
+} // namespace

@@ -1,0 +1,45 @@
+// The intro overlay's input rules and log lines, without a display refresh driving it.
+
+#include "ui/HubIntroOverlay.h"
+#include "support/LocalService.h"
+
+#include <gtest/gtest.h>
+
+using namespace hub::test;
+
+namespace
+{
+TEST (HubIntroOverlay, SkipsOnlyAfterTheFirstFifthOfASecondAndNeverForShortcuts)
+{
+    CapturingLogger log;
+    HubIntroOverlay intro;
+    intro.setSize (1280, 800);
+
+    std::vector<std::pair<float, bool>> landing;
+    HubIntroOverlay::Callbacks callbacks;
+    callbacks.onLandProgress = [&] (float u, bool full) { landing.emplace_back (u, full); };
+    intro.begin (true, false, callbacks);
+
+    EXPECT_TRUE (log.contains ("[Intro] begin lands=1 motion=reduced total=3.88s display=60Hz"))
+        << log.text();
+    ASSERT_EQ (landing.size(), 1u) << "the initial landing state is reported at once";
+    EXPECT_EQ (landing[0], std::make_pair (0.0f, false));
+    EXPECT_TRUE (intro.isActive());
+
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f,
+                                  0.0f, 0.0f, &intro, &intro, juce::Time::getCurrentTime(), {},
+                                  juce::Time::getCurrentTime(), 1, false);
+    intro.mouseDown (click);
+    EXPECT_FALSE (log.text().contains ("skipped")) << "too early";
+
+    juce::Thread::sleep (250);
+    EXPECT_FALSE (intro.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_FALSE (log.text().contains ("skipped"));
+
+    EXPECT_TRUE (intro.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_TRUE (log.contains ("[Intro] skipped by input: key keyCode 32")) << log.text();
+
+    intro.mouseDown (click);
+    EXPECT_EQ (log.text().indexOf ("skipped"), log.text().lastIndexOf ("skipped")) << "one skip at most";
+}
+} // namespace
