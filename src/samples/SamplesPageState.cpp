@@ -174,7 +174,8 @@ juce::String lengthText (const Row& row)
     if (! std::isfinite (seconds) || seconds < 0.0)
         seconds = 0.0;
 
-    const auto whole = (juce::int64) std::floor (seconds + 0.5);
+    // Whole seconds, cut as the dock's clock cuts them, so both show the same length.
+    const auto whole = (juce::int64) std::floor (seconds);
     return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
 }
 

@@ -473,7 +473,7 @@ TEST_F (SamplesPageStateTest, HeaderStatsAndEmptyStatesFollowTheView)
 TEST (SamplesPageRules, TextsAndGeometry)
 {
     Row row;
-    row.durationMs = 65400;
+    row.durationMs = 65900;
     EXPECT_EQ (pagerules::lengthText (row), "1:05");
     row.durationMs = 0;
     row.seconds = -3;
