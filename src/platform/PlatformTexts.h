@@ -13,17 +13,28 @@ struct PlatformTexts
     const char* installerExtension; ///< the extension of an installer named by the hub itself
     const char* systemRequirement;  ///< the REQUIRES fact of the hub's settings
     const char* systemRowKey;       ///< the settings row that names the operating system
+    const char* revealFileItem;     ///< the menu entry that shows a file in the file manager
 };
 
 /** The texts of the platform this build runs on. */
 constexpr PlatformTexts platformTexts()
 {
 #if defined(_WIN32)
-    return {"WINDOWS 64-BIT", "WIN",        "NO WINDOWS INSTALLER FOR THIS PRODUCT YET",
-            ".exe",           "WINDOWS 10", "WINDOWS"};
+    return {"WINDOWS 64-BIT",
+            "WIN",
+            "NO WINDOWS INSTALLER FOR THIS PRODUCT YET",
+            ".exe",
+            "WINDOWS 10",
+            "WINDOWS",
+            "SHOW IN EXPLORER"};
 #else
-    return {"LINUX 64-BIT",      "LINUX",           "NO LINUX INSTALLER FOR THIS PRODUCT YET", ".run",
-            "LINUX X11 DESKTOP", "OPERATING SYSTEM"};
+    return {"LINUX 64-BIT",
+            "LINUX",
+            "NO LINUX INSTALLER FOR THIS PRODUCT YET",
+            ".run",
+            "LINUX X11 DESKTOP",
+            "OPERATING SYSTEM",
+            "SHOW IN FILE MANAGER"};
 #endif
 }
 } // namespace hub::platform

@@ -1,5 +1,7 @@
 #include "samples/Player.h"
 
+#include <thread>
+
 namespace hub::samples
 {
 namespace
@@ -18,10 +20,23 @@ const char* const unreadableLine = "[Player] okunamayan bicim: ";
 class DeviceOutput final : public PlayerOutput
 {
 public:
-    ~DeviceOutput() override { close(); }
+    // Listing the system's devices (ALSA probes every card) can take a noticeable moment on a desktop with
+    // several: it starts on a worker as soon as the output exists, so the first play only opens the device.
+    // Nothing else touches the manager until open() has waited for the worker.
+    DeviceOutput()
+        : scan ([this] { devices.getAvailableDeviceTypes(); })
+    {
+    }
+
+    ~DeviceOutput() override
+    {
+        waitForScan();
+        close();
+    }
 
     juce::String open (juce::AudioSource& source) override
     {
+        waitForScan();
         auto problem = devices.initialise (0, 2, nullptr, true);
 
         // With no device at all the manager reports success and simply opens nothing.
@@ -52,9 +67,16 @@ public:
     }
 
 private:
+    void waitForScan()
+    {
+        if (scan.joinable())
+            scan.join();
+    }
+
     juce::AudioDeviceManager devices;
     juce::AudioSourcePlayer sourcePlayer;
     bool attached = false;
+    std::thread scan; // last: it starts once the manager exists
 };
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "account/SessionStore.h"
 #include "core/HubPrefs.h"
 #include "downloads/SceneCache.h"
+#include "samples/SamplesHub.h"
+#include "samples/components/SamplesPage.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubStageScreen.h"
 #include "ui/ManagePages.h"
@@ -128,6 +130,7 @@ HubMainView::~HubMainView()
     hub::SceneCache::instance().changes.removeChangeListener (this);
     pageComponent.reset();
     dock.reset();
+    samples.reset();
 }
 
 void HubMainView::setChromeBar (HubChromeBar* bar)
@@ -149,8 +152,17 @@ void HubMainView::setChromeBar (HubChromeBar* bar)
 void HubMainView::start (const juce::String& emailToShow, const juce::String& tokenToUse)
 {
     email = emailToShow;
+    token = tokenToUse;
     active = true;
     model.signIn (emailToShow, tokenToUse);
+
+    if (pageComponent != nullptr && page == hub::Page::Samples)
+        showPage (hub::Page::MyProducts);
+
+    hub::samples::SamplesHub::Options options;
+    options.account = hub::samples::SamplesHub::accountOf (model, [this] { return token; });
+    samples.reset();
+    samples = std::make_unique<hub::samples::SamplesHub> (std::move (options));
     showPage (hub::Page::MyProducts);
 }
 
@@ -160,6 +172,13 @@ void HubMainView::endSession()
         return;
 
     active = false;
+
+    // The samples page uses the session's catalogue and player: it goes before they do.
+    if (page == hub::Page::Samples)
+        showPage (hub::Page::MyProducts);
+
+    samples.reset();
+    token.clear();
     model.signOut();
     repaint();
 }
@@ -184,6 +203,10 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
         stage->onBackdropChanged = [this] { backdropMayHaveChanged(); };
         stage->setFeed (&feed);
         next = std::move (stage);
+    }
+    else if (target == hub::Page::Samples && samples != nullptr)
+    {
+        next = std::make_unique<hub::samples::SamplesPage> (model, *samples);
     }
     else
     {

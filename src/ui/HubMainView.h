@@ -13,6 +13,11 @@
 #include <functional>
 #include <memory>
 
+namespace hub::samples
+{
+class SamplesHub;
+}
+
 class HubChromeBar;
 class HubStageScreen;
 
@@ -54,6 +59,9 @@ public:
     hub::HubModel& getModel() noexcept { return model; }
     hub::Feed& getFeed() noexcept { return feed; }
     hub::Page getPage() const noexcept { return page; }
+
+    /** The sample browser's catalogue, files and player while an account is signed in; else nullptr. */
+    hub::samples::SamplesHub* getSamples() noexcept { return samples.get(); }
     HubPageComponent* getPageComponent() noexcept { return pageComponent.get(); }
     HubStageScreen* getStage() noexcept;
     HubDock& getDock() noexcept { return *dock; }
@@ -86,8 +94,12 @@ private:
     hub::StageActions stageActions;
     int rotation = 0;
 
-    juce::String email;
+    juce::String email, token;
     bool active = false;
+
+    // Lives from sign-in to sign-out, across visits of the samples page. Declared after the model, so it
+    // goes first: its catalogue asks the model about ownership.
+    std::unique_ptr<hub::samples::SamplesHub> samples;
     HubActionButton signOutButton{signOutText, HubActionButton::Kind::ghost};
 
     juce::String sceneProduct, previousSceneProduct;

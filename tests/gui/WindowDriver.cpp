@@ -117,6 +117,63 @@ bool WindowDriver::clickAt (unsigned long window, juce::Point<int> point)
     return false;
 }
 
+std::optional<juce::Point<int>> WindowDriver::toScreen (unsigned long window, juce::Point<int> point)
+{
+    if (display == nullptr)
+        return std::nullopt;
+
+    int x = 0, y = 0;
+    Window child = 0;
+
+    if (XTranslateCoordinates (display, window, DefaultRootWindow (display), point.x, point.y, &x, &y,
+                               &child) == 0)
+        return std::nullopt;
+
+    return juce::Point<int> (x, y);
+}
+
+bool WindowDriver::dragToScreen (unsigned long window, juce::Point<int> from, juce::Point<int> screenTarget)
+{
+    const auto start = toScreen (window, from);
+
+    if (! start.has_value())
+        return false;
+
+    const auto moveTo = [this] (juce::Point<int> p) {
+        return runTool ({"xdotool", "mousemove", juce::String (p.x), juce::String (p.y)});
+    };
+
+    if (! moveTo (*start) || ! runTool ({"xdotool", "mousedown", "1"}))
+        return false;
+
+    // A few small steps first (a drag starts past a threshold), then on to the target; every step gives
+    // the programs time to exchange their drag messages.
+    bool ok = true;
+    for (int step = 1; step <= 3 && ok; ++step)
+    {
+        ok = moveTo (*start + juce::Point<int> (step * 4, 0));
+        juce::Thread::sleep (60);
+    }
+
+    constexpr int steps = 24;
+    const auto from2 = *start + juce::Point<int> (12, 0);
+
+    for (int step = 1; step <= steps && ok; ++step)
+    {
+        ok = moveTo (from2 + (screenTarget - from2) * step / steps);
+        juce::Thread::sleep (50);
+    }
+
+    // Hovering over the target for a moment lets it answer the last position before the drop.
+    for (int wiggle = 0; wiggle < 4 && ok; ++wiggle)
+    {
+        ok = moveTo (screenTarget + juce::Point<int> (wiggle % 2, 0));
+        juce::Thread::sleep (120);
+    }
+
+    return runTool ({"xdotool", "mouseup", "1"}) && ok;
+}
+
 bool WindowDriver::pointerIsAt (unsigned long window, juce::Point<int> point)
 {
     Window root = 0, child = 0;

@@ -28,6 +28,13 @@ public:
     /** Moves the pointer to a point of the window and clicks the left button. */
     bool clickAt (unsigned long window, juce::Point<int> point);
 
+    /** Presses the left button at a point of the window, moves the pointer in small steps to a point of
+        the screen (past any drag threshold first) and releases it there. */
+    bool dragToScreen (unsigned long window, juce::Point<int> from, juce::Point<int> screenTarget);
+
+    /** A point of the window in screen coordinates; nothing when it cannot be read. */
+    std::optional<juce::Point<int>> toScreen (unsigned long window, juce::Point<int> point);
+
     /** Types text into whatever has the keyboard focus. */
     bool type (const juce::String& text);
 

@@ -2,6 +2,8 @@
 // links, the stage's selection across rebuilds, and the rows refreshed in place.
 
 #include "ui/HubMainView.h"
+#include "samples/SamplesHub.h"
+#include "samples/components/SamplesPage.h"
 #include "support/LocalService.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubLookAndFeel.h"
@@ -285,3 +287,34 @@ TEST_F (HubMainViewWithHome, CancelInTheDockLeavesItHiddenAndItsHelpLinkShowsSup
     EXPECT_EQ (dock.getState().phase, hub::DockPhase::hidden);
 }
 } // namespace
+
+TEST_F (HubMainViewTest, SamplesKeepsOneCatalogueAndPlayerPerSessionAndAsksTheModelAboutOwnership)
+{
+    signIn ("demo@ombrix.test");
+    auto* samples = view->getSamples();
+    ASSERT_NE (samples, nullptr);
+
+    clickAndWait (bar.getNavWord (Nav::samples), Page::Samples);
+    ASSERT_NE (dynamic_cast<hub::samples::SamplesPage*> (view->getPageComponent()), nullptr);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return samples->model().allSettled() && samples->model().ledgerState() != 0; }));
+
+    // Owned (the catalog's record) though never downloaded; free; in the ledger; only one sample of it
+    // in the ledger and not owned.
+    EXPECT_TRUE (samples->model().isOnAccount ("velvet-keys-pack"));
+    EXPECT_TRUE (samples->model().isOnAccount ("odd-corners"));
+    EXPECT_TRUE (samples->model().isOnAccount ("drum-forge"));
+    EXPECT_FALSE (samples->model().isOnAccount ("night-textures"));
+
+    // Another page and back: the same catalogue and player, not a new one per visit.
+    auto* player = &samples->player();
+    clickAndWait (bar.getNavWord (Nav::library), Page::MyProducts);
+    clickAndWait (bar.getNavWord (Nav::samples), Page::Samples);
+    EXPECT_EQ (view->getSamples(), samples);
+    EXPECT_EQ (&view->getSamples()->player(), player);
+
+    // Signing out while the page shows: the page goes first, then the session's samples objects.
+    view->endSession();
+    EXPECT_EQ (view->getPage(), Page::MyProducts);
+    EXPECT_EQ (view->getSamples(), nullptr);
+}

@@ -1,5 +1,7 @@
 #include "platform/linux/LinuxDesktopLauncher.h"
 
+#include "platform/linux/FileManagerReveal.h"
+
 #include <cerrno>
 #include <thread>
 #include <vector>
@@ -92,7 +94,23 @@ bool LinuxDesktopLauncher::revealFile (const juce::File& file)
     if (! file.exists())
         return false;
 
-    return openFolder (file.isDirectory() ? file : file.getParentDirectory());
+    const auto folder = file.isDirectory() ? file : file.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return false;
+
+    // The file manager is asked on a worker (a D-Bus call may take a moment); when none offers to show the
+    // file selected, its folder is opened instead.
+    auto argv = opener;
+    argv.add (folder.getFullPathName());
+    std::thread (
+        [file, argv]
+        {
+            if (! showItemInFileManager (file))
+                spawnDetached (argv);
+        })
+        .detach();
+    return true;
 }
 
 bool LinuxDesktopLauncher::startProgram (const juce::File& program, const juce::StringArray& arguments)

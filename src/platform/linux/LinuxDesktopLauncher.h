@@ -9,7 +9,8 @@ namespace hub::platform
     so a file name or an address from the network reaches the program as exactly one argument. The child
     is reaped by a detached waiter thread; no call waits for it.
 
-    revealFile opens the file's folder: xdg-open has no way to select a file in it.
+    revealFile asks the file manager to show the file selected (org.freedesktop.FileManager1 over D-Bus) and
+    opens the file's folder when no file manager offers that.
 */
 class LinuxDesktopLauncher final : public DesktopLauncher
 {

@@ -1,0 +1,422 @@
+// A person uses the samples page through the hub's window: the real binary under the test command's X
+// server, the local service in this process serving packs, samples and ZIPs, an ALSA configuration whose
+// default device is the null plugin, and real X input. They open a pack, search, play a sample and see its
+// waveform, heart it, get it into the library and drag it onto a drop target of the test's own.
+
+#include "GuiWait.h"
+#include "HubProcess.h"
+#include "WindowDriver.h"
+#include "X11Probe.h"
+#include "XdndDropTarget.h"
+#include "account/components/SignInCardLayout.h"
+#include "samples/SamplesPageState.h"
+#include "support/TestEnvironment.h"
+#include "ui/HubChromeBar.h"
+
+#include <DevService.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace hub::test;
+namespace pagerules = hub::samples::pagerules;
+
+namespace
+{
+constexpr int limitMs = 30000;
+constexpr int chromeHeight = 48;
+constexpr const char* email = "demo@ombrix.test"; // owns drum-forge
+
+const juce::Colour cyan{0xff81e3ff};
+const juce::Colour text{0xffe8e9ec};
+const juce::Colour textDim{0xff9da1a9};
+const juce::Colour heart{0xffff5c7a};
+const juce::Colour green{0xff3ddc84};
+
+bool near (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
+               std::abs (a.getBlue() - b.getBlue()) <=
+           tolerance;
+}
+
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (near (image.getPixelAt (x, y), colour, tolerance))
+                ++count;
+
+    return count;
+}
+
+/** Pixels clearly brighter than the page's dark surfaces: drawn text and lines. */
+int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area = area.getIntersection (image.getBounds());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getRed() + c.getGreen() + c.getBlue() > 3 * 0x50)
+                ++count;
+
+    return count;
+}
+
+class SamplesWindow : public ::testing::Test
+{
+protected:
+    SamplesWindow()
+        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
+        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        , alsa ("ALSA_CONFIG_PATH", home.path().getChildFile ("asound.conf").getFullPathName().toStdString())
+        , service (makeServiceOptions())
+    {
+        home.path().getChildFile ("run").createDirectory();
+        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
+
+        // The sound goes to ALSA's null device; the library lives in the test's own music folder.
+        home.path().getChildFile ("asound.conf").replaceWithText ("pcm.!default {\n    type null\n}\n");
+        home.path().getChildFile ("config").createDirectory();
+        home.path()
+            .getChildFile ("config/user-dirs.dirs")
+            .replaceWithText ("XDG_MUSIC_DIR=\"" + musicFolder().getFullPathName() + "\"\n");
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
+        ASSERT_TRUE (service.start());
+        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
+        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
+    }
+
+    static devservice::DevService::Options makeServiceOptions()
+    {
+        devservice::DevService::Options options;
+        options.generateLargeFile = false;
+        return options;
+    }
+
+    juce::File musicFolder() const { return home.path().getChildFile ("music"); }
+    juce::File packFolder() const { return musicFolder().getChildFile ("Ombrix/Sample Packs/drum-forge"); }
+    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
+    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
+    bool logContains (const juce::String& line) const { return log().contains (line); }
+
+    int countLines (const juce::String& line) const
+    {
+        int count = 0;
+        for (const auto& l : juce::StringArray::fromLines (log()))
+            count += l.contains (line) ? 1 : 0;
+        return count;
+    }
+
+    unsigned long windowOf (HubProcess& process)
+    {
+        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
+    }
+
+    bool launch (HubProcess& process)
+    {
+        if (! process.start ({HUB_APP_BINARY}))
+            return false;
+
+        unsigned long seen = 0;
+        int sameLooks = 0;
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
+                seen = window;
+                return sameLooks >= 8;
+            });
+    }
+
+    bool click (HubProcess& process, juce::Point<int> point)
+    {
+        return waitFor (
+            [&]
+            {
+                const auto window = windowOf (process);
+                return window != 0 && driver.clickAt (window, point);
+            });
+    }
+
+    /** Clicks until `done` holds (an input event lost to a window being replaced is repeated). */
+    template <typename Done>
+    bool clickUntil (HubProcess& process, juce::Point<int> point, Done done, int tries = 4)
+    {
+        for (int attempt = 0; attempt < tries; ++attempt)
+            if (click (process, point) && waitFor (done, limitMs / tries))
+                return true;
+
+        return false;
+    }
+
+    juce::Rectangle<int> sizeOf (HubProcess& process)
+    {
+        juce::Rectangle<int> size;
+        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
+        return size;
+    }
+
+    template <typename Shows>
+    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
+    {
+        juce::Image image;
+        waitFor (
+            [&]
+            {
+                image = driver.capture (windowOf (process));
+                return image.isValid() && shows (image);
+            },
+            timeoutMs);
+        return image;
+    }
+
+    void saveScreenshot (const juce::Image& image, const juce::String& name)
+    {
+        EXPECT_TRUE (WindowDriver::save (
+            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("samples-" + name + ".png")));
+    }
+
+    bool signIn (HubProcess& process)
+    {
+        const auto size = sizeOf (process);
+        SignInCardLayout::Inputs inputs;
+        inputs.googleShown = true;
+        auto card = SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
+
+        const auto fillAndPress = [&] (juce::Rectangle<int> field, const juce::String& typed,
+                                       juce::Rectangle<int> button, std::function<bool()> done)
+        {
+            for (int attempt = 0; attempt < 3; ++attempt)
+                if (click (process, field.getCentre()) && driver.key ("ctrl+a") && driver.type (typed) &&
+                    click (process, button.getCentre()) && waitFor (done, 10000))
+                    return true;
+            return false;
+        };
+
+        if (! fillAndPress (card.emailField, email, card.sendButton,
+                            [&] { return service.lastLoginCode (email).isNotEmpty(); }))
+            return false;
+
+        inputs.stage = 1;
+        card = SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
+        return fillAndPress (card.codeField, service.lastLoginCode (email), card.verifyButton,
+                             [&] { return logContains ("[Session] token stored at"); });
+    }
+
+    /** A point of the page (below the chrome bar) in window coordinates. */
+    static juce::Point<int> onPage (juce::Point<int> p) { return p.translated (0, chromeHeight); }
+    static juce::Rectangle<int> onPage (juce::Rectangle<int> r) { return r.translated (0, chromeHeight); }
+
+    /** How many of the first rows show a title. */
+    static int rowsWithTitles (const juce::Image& shot, const pagerules::PageLayout& l)
+    {
+        const auto columns = pagerules::tableColumns (l.table.getWidth() - 8, true);
+        int rows = 0;
+
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto cell = juce::Rectangle<int> (l.table.getX() + columns[1].x + 10,
+                                                    l.table.getY() + i * pagerules::rowHeight + 14,
+                                                    columns[1].width - 20, 18);
+            if (onPage (cell).getBottom() < shot.getHeight() - pagerules::dockHeight &&
+                countNear (shot, onPage (cell), text, 60) + countNear (shot, onPage (cell), cyan, 40) > 25)
+                ++rows;
+        }
+
+        return rows;
+    }
+
+    /** The library file that a get produced, once it is whole. */
+    juce::File libraryWav() const
+    {
+        for (const auto& f : packFolder().findChildFiles (juce::File::findFiles, true, "*.wav"))
+            return f;
+        return {};
+    }
+
+    TemporaryFolder home;
+    ScopedEnvironmentVariable configHome, runtimeDir, alsa;
+    devservice::DevService service;
+    std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
+    X11Probe x11;
+    WindowDriver driver;
+};
+} // namespace
+
+TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
+{
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+    ASSERT_TRUE (signIn (hub)) << log();
+
+    const auto size = sizeOf (hub);
+    const auto pageW = size.getWidth(), pageH = size.getHeight() - chromeHeight;
+    ASSERT_GE (pageW, pagerules::wideWidth) << "the test expects the wide layout with the tab menu";
+
+    // SAMPLES in the chrome bar: the page opens on BROWSE and the catalogue arrives.
+    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
+    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+
+    // PACKS, then the first pack's card (drum-forge): the side rail appears with the pack open.
+    const auto browse = pagerules::pageLayout (pageW, pageH, false, false, false);
+    saveScreenshot (waitUntilDrawn (hub, [&] (const juce::Image& s)
+                                    { return brightPixels (s, onPage (browse.card (0, 0, {4}))) > 300; }),
+                    "browse");
+    const auto packsTab = onPage (browse.menuItem (3)).getCentre();
+    const auto openLayout = pagerules::pageLayout (pageW, pageH, true, true, true);
+    const auto railShown = [&] (const juce::Image& shot)
+    { return brightPixels (shot, onPage (openLayout.rail.withHeight (220))) > 200; };
+
+    ASSERT_TRUE (click (hub, packsTab));
+    saveScreenshot (waitUntilDrawn (hub, [&] (const juce::Image& s)
+                                    { return brightPixels (s, onPage (browse.card (0, 0, {8}))) > 300; }),
+                    "packs");
+    const auto firstCard = onPage (browse.card (0, 0, {8})).getCentre();
+    bool packOpen = false;
+
+    for (int attempt = 0; attempt < 4 && ! packOpen; ++attempt)
+    {
+        click (hub, packsTab);
+        juce::Thread::sleep (300);
+        click (hub, firstCard);
+        packOpen = railShown (waitUntilDrawn (hub, railShown, limitMs / 4));
+    }
+
+    if (! packOpen)
+        saveScreenshot (driver.capture (windowOf (hub)), "no-pack");
+    ASSERT_TRUE (packOpen) << log();
+    const auto waveColumn = [&]
+    {
+        for (const auto& c : pagerules::tableColumns (openLayout.table.getWidth() - 8, true))
+            if (c.column == pagerules::Column::wave)
+                return onPage (juce::Rectangle<int> (openLayout.table.getX() + c.x, openLayout.table.getY(),
+                                                     c.width, 4 * pagerules::rowHeight));
+        return juce::Rectangle<int>();
+    }();
+    auto shot = waitUntilDrawn (
+        hub, [&] (const juce::Image& s)
+        { return rowsWithTitles (s, openLayout) >= 8 && brightPixels (s, waveColumn) > 400; });
+    const auto allRows = rowsWithTitles (shot, openLayout);
+    EXPECT_GE (allRows, 8) << "the open pack lists its samples";
+    saveScreenshot (shot, "pack-open");
+
+    // A search narrows the list at once.
+    ASSERT_TRUE (click (hub, onPage (openLayout.search).getCentre()));
+    ASSERT_TRUE (driver.type ("loop"));
+    shot = waitUntilDrawn (hub,
+                           [&] (const juce::Image& s)
+                           {
+                               const auto n = rowsWithTitles (s, openLayout);
+                               return n > 0 && n < allRows;
+                           });
+    const auto loopRows = rowsWithTitles (shot, openLayout);
+    EXPECT_GT (loopRows, 0);
+    EXPECT_LT (loopRows, allRows);
+
+    // The tempo chip opens its panel under it.
+    const auto tempoChip =
+        onPage (openLayout.band).getPosition() + juce::Point<int> (30, pagerules::controlsHeight / 2);
+    const auto panelArea = onPage (pagerules::placePanel (
+        hub::samples::browse::tempoPanel,
+        juce::Rectangle<int> (openLayout.band.getX(), openLayout.band.getY() + 5, 80, 30),
+        {0, 0, pageW, pageH}));
+    const auto panelShown = [&] (const juce::Image& s) {
+        return countNear (s, panelArea.reduced (20), juce::Colour (0xff1e2024), 6) >
+               panelArea.getWidth() * 40;
+    };
+    ASSERT_TRUE (clickUntil (hub, tempoChip, [&] { return panelShown (driver.capture (windowOf (hub))); }));
+    saveScreenshot (waitUntilDrawn (hub, panelShown), "filter-panel");
+
+    // Escape closes the panel and leaves the search as it is.
+    ASSERT_TRUE (driver.key ("Escape"));
+    shot = waitUntilDrawn (hub, [&] (const juce::Image& s) { return ! panelShown (s); });
+    ASSERT_FALSE (panelShown (shot));
+    EXPECT_EQ (rowsWithTitles (shot, openLayout), loopRows);
+
+    // The first row's play button: the null device opens, the sample plays and the dock draws its
+    // waveform with the played part in cyan.
+    // LOOP first, so the sample keeps playing while it is looked at.
+    ASSERT_TRUE (click (
+        hub, onPage (juce::Point<int> (pageW - pagerules::pageMargin - 20, openLayout.dock.getCentreY()))));
+    const auto rowY = openLayout.table.getY() + pagerules::rowHeight / 2;
+    const auto playButton = onPage (juce::Point<int> (openLayout.table.getX() + 22, rowY));
+    ASSERT_TRUE (clickUntil (hub, playButton, [&] { return logContains ("[Player] ses cihazi acildi"); }))
+        << log();
+    EXPECT_TRUE (logContains ("[Listen] drum-forge")) << log();
+    const auto dockWave = onPage (openLayout.dock).withTrimmedLeft (pageW / 3);
+    shot =
+        waitUntilDrawn (hub, [&] (const juce::Image& s) { return countNear (s, dockWave, cyan, 40) > 60; });
+    EXPECT_GT (countNear (shot, dockWave, cyan, 40), 60) << "no waveform with progress in the dock";
+    saveScreenshot (shot, "playing");
+
+    // The heart, then GET: the favourite is kept, and the sample lands in the library.
+    const auto columns = pagerules::tableColumns (openLayout.table.getWidth() - 8, true);
+    const auto getX = openLayout.table.getX() + columns.back().x;
+    ASSERT_TRUE (clickUntil (hub, onPage (juce::Point<int> (getX + pagerules::getButtonWidth + 18, rowY)),
+                             [&] { return logContains ("[Favourites] eklendi: drum-forge / "); }))
+        << log();
+    ASSERT_TRUE (clickUntil (hub, onPage (juce::Point<int> (getX + 18, rowY)),
+                             [&] { return libraryWav().existsAsFile(); }))
+        << log();
+    const auto libraryFile = libraryWav();
+    shot = waitUntilDrawn (
+        hub, [&] (const juce::Image& s)
+        { return countNear (s, onPage (juce::Rectangle<int> (getX, rowY - 20, 36, 40)), green, 40) > 12; });
+    saveScreenshot (shot, "in-library");
+
+    // A drag of the row onto a drop target of the test's own hands it the library copy, as a copy.
+    const auto window = windowOf (hub);
+    const auto screenOrigin = driver.toScreen (window, {0, 0});
+    ASSERT_TRUE (screenOrigin.has_value());
+    const auto targetArea =
+        juce::Rectangle<int> (screenOrigin->x + size.getWidth() / 2, screenOrigin->y + 60, 220, 160);
+    XdndDropTarget target (targetArea);
+    ASSERT_TRUE (target.isOpen());
+
+    const auto titleCell = onPage (juce::Point<int> (openLayout.table.getX() + columns[1].x + 40, rowY));
+    bool dropped = false;
+
+    for (int attempt = 0; attempt < 3 && ! dropped; ++attempt)
+    {
+        driver.dragToScreen (windowOf (hub), titleCell, targetArea.getCentre());
+        dropped = waitFor ([&] { return ! target.droppedFiles().isEmpty(); }, 10000);
+    }
+
+    ASSERT_TRUE (dropped) << "nothing was dropped; uri list: " << target.lastUriList() << "\n" << log();
+    const auto received = juce::File (target.droppedFiles()[0]);
+    EXPECT_EQ (received, libraryFile);
+    EXPECT_TRUE (libraryFile.existsAsFile()) << "a drag copies, it never moves";
+    EXPECT_TRUE (target.requestedActions().contains ("XdndActionCopy"));
+    EXPECT_FALSE (target.requestedActions().contains ("XdndActionMove"));
+
+    // Byte for byte the archive's member.
+    juce::ZipFile archive (service.dataFolder().getChildFile ("files/packs/drum-forge.zip"));
+    juce::MemoryBlock fromLibrary, fromArchive;
+    ASSERT_TRUE (received.loadFileAsData (fromLibrary));
+    bool matched = false;
+
+    for (int i = 0; i < archive.getNumEntries(); ++i)
+        if (const auto* entry = archive.getEntry (i); entry->filename.endsWith (libraryFile.getFileName()))
+        {
+            std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (i));
+            ASSERT_NE (in, nullptr);
+            in->readIntoMemoryBlock (fromArchive);
+            matched = true;
+        }
+
+    ASSERT_TRUE (matched) << libraryFile.getFullPathName();
+    EXPECT_TRUE (fromLibrary == fromArchive) << "the dropped file differs from the pack's member";
+}

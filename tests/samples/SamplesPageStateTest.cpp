@@ -1,0 +1,526 @@
+#include "samples/SamplesPageState.h"
+
+#include "samples/Player.h"
+#include "samples/SampleCatalogue.h"
+
+namespace hub::samples
+{
+namespace
+{
+using test::idsOf;
+using test::PackSpec;
+
+// clang-format off
+const std::vector<PackSpec> shelf = {
+    {"drums", "2025-01-01T00:00:00Z", {
+        // id    title              bpm  key      form        category  browse         tags               format  file                         preview            ms
+        {"d1", "Kick Hard",         -1,  "",      "one_shot", "Kicks",  "Drums",       "Kicks",           "WAV",  "Drums/Kick Hard.wav",       "http://h/d1.ogg", 1000},
+        {"d2", "Drum Loop 120",     120, "Am",    "loop",     "Loops",  "Drums",       "Groove,Loops",    "WAV",  "Drums/Drum Loop 120.wav",   "",                8000},
+        {"d3", "Snare Roll",        -1,  "",      "",         "Snares", "Drums",       "Snares,Groove",   "WAV",  "Drums/Snare Roll.wav",      "",                2000},
+        {"d4", "Perc Loop 128",     128, "A",     "loop",     "Perc",   "Drums",       "Percussion",      "FLAC", "Drums/Perc Loop 128.flac",  "",                8000},
+        {"d5", "Demo Mix",          100, "Am",    "loop",     "Demo",   "Drums",       "Demo",            "OGG",  "",                          "http://h/d5.ogg", 9000},
+        {"d6", "Lead Patch",        -1,  "",      "",         "Presets","Drums",       "Groove",          "",     "Drums/Lead Patch.fxp",      "",                0},
+    }},
+    {"keys", "2025-06-01T00:00:00Z", {
+        {"k1", "Keys Loop 90",      90,  "C#min", "loop",     "Keys",   "Instruments", "Keys",            "AIFF", "Keys/Keys Loop 90.aif",     "",                4000},
+        {"k2", "Pad Dark",          -1,  "Dbmaj", "one_shot", "Pads",   "Instruments", "Pads",            "",     "Keys/Pad Dark.wav",         "",                6000},
+    }},
+};
+// clang-format on
+
+/** An output that opens and pulls nothing: the page's rules never need sound. */
+class SilentOutput final : public PlayerOutput
+{
+public:
+    juce::String open (juce::AudioSource&) override { return {}; }
+    void close() override {}
+};
+
+class SamplesPageStateTest : public test::CatalogueTest
+{
+protected:
+    void SetUp() override
+    {
+        test::CatalogueTest::SetUp();
+        favourites = std::make_unique<Favourites> (support.supportFolder().getChildFile ("favourites.json"));
+        player = std::make_unique<Player> (
+            PlayerFetch{[this] (const Row& row, ListenCompletion) { listened.add (row.id); }, {}},
+            std::make_unique<SilentOutput>());
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+        player.reset();
+        test::CatalogueTest::TearDown();
+    }
+
+    /** owned: the account owns every pack (files available), else every pack is IN STORE. */
+    SamplesPageState& makePage (bool owned = true)
+    {
+        model = std::make_unique<SamplesModel> (
+            SamplesAccount{{}, [owned] (const juce::String&) { return owned; }},
+            [] (const juce::String&) { return false; });
+        serve (shelf);
+
+        PageFiles files;
+        files.getSample = [this] (const Row& row, SampleService::Completion done)
+        {
+            gets.add (row.id);
+            pendingGet = std::move (done);
+        };
+        files.fetchState = [this] (const Row& row) -> std::optional<FetchState>
+        {
+            if (busy.contains (row.id))
+                return FetchState{FetchState::busy};
+            if (failed.contains (row.id))
+                return FetchState{FetchState::failed};
+            return std::nullopt;
+        };
+        files.clearFailure = [this] (const Row& row) { failed.removeString (row.id); };
+        files.libraryFileExists = [this] (const Row& row) { return onThisPc.contains (row.id); };
+        files.libraryFileOf = [this] (const Row& row) { return library.getChildFile (row.file); };
+
+        PageDesktop desktop;
+        desktop.startExternalDrag = [this] (const juce::File& file) { dragged.add (file.getFullPathName()); };
+        desktop.copyText = [this] (const juce::String& text) { copied.add (text); };
+        desktop.revealFile = [this] (const juce::File& file) { revealed.add (file.getFullPathName()); };
+
+        page = std::make_unique<SamplesPageState> (*model, *favourites, *player, files, desktop);
+        page->onRebuilt = [this] { ++rebuilds; };
+        page->rebuild();
+        return *page;
+    }
+
+    juce::StringArray rowIds() const
+    {
+        juce::StringArray ids;
+        for (const auto& row : page->view().rows)
+            ids.add (row.row->id);
+        return ids;
+    }
+
+    juce::String stat (const juce::String& label) const
+    {
+        for (const auto& [name, value] : page->view().stats)
+            if (name == label)
+                return value;
+        return "<none>";
+    }
+
+    const RailSection* railSection (const juce::String& headingOrLabel) const
+    {
+        for (const auto& section : page->view().rail)
+            if (section.heading == headingOrLabel || section.label == headingOrLabel)
+                return &section;
+        return nullptr;
+    }
+
+    int indexOf (const juce::String& id) const { return rowIds().indexOf (id); }
+
+    /** Pack order, first row first (a pack may open in pack order already). */
+    void packOrder()
+    {
+        auto& b = page->browser();
+        if (b.state().sortKey != browse::index)
+            b.setSort (browse::index);
+        if (! b.state().ascending)
+            b.setSort (browse::index);
+    }
+
+    std::unique_ptr<Favourites> favourites;
+    std::unique_ptr<Player> player;
+    std::unique_ptr<SamplesPageState> page;
+    juce::File library = support.supportFolder().getChildFile ("library");
+    juce::StringArray listened, gets, busy, failed, onThisPc, dragged, copied, revealed;
+    SampleService::Completion pendingGet;
+    int rebuilds = 0;
+};
+} // namespace
+
+TEST_F (SamplesPageStateTest, RowsAndCountsFollowEveryFilterAndSort)
+{
+    auto& p = makePage();
+    auto& b = p.browser();
+
+    // BROWSE has cards, no table; SOUNDS lists every archive file of every pack.
+    EXPECT_FALSE (p.view().tableShown);
+    b.switchTab (browse::SOUNDS);
+    EXPECT_TRUE (p.view().tableShown);
+    EXPECT_EQ (p.view().rows.size(), 7u); // d5 is a render, not a member of the archive
+    EXPECT_EQ (stat ("SHOWN"), "7");
+
+    b.openPack ("DRUMS");
+    EXPECT_EQ (p.view().eyebrow, "PACK");
+    EXPECT_EQ (p.view().title, "DRUMS");
+    EXPECT_EQ (p.view().candidateCount, 5);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> act;
+        juce::StringArray ids; ///< in the order shown
+    };
+
+    const std::vector<Case> cases{
+        {"sort by name", [&] { b.setSort (browse::name); }, {"d2", "d1", "d6", "d4", "d3"}},
+        {"descending", [&] { b.setSort (browse::name); }, {"d3", "d4", "d6", "d1", "d2"}},
+        {"search", [&] { b.setSearch ("loop"); }, {"d4", "d2"}},
+        {"tempo bucket", [&] { b.chooseRailChip ("bpm", "120-139"); }, {"d4", "d2"}},
+        {"key root", [&] { b.chooseRailChip ("key", "A"); }, {"d4", "d2"}},
+        {"minor", [&] { b.chooseRailChip ("key", "MINOR"); }, {"d2"}},
+        {"cleared", [&] { b.clearFilters(); }, {"d3", "d4", "d6", "d1", "d2"}},
+        {"pack order", [&] { packOrder(); }, {"d1", "d2", "d3", "d4", "d6"}},
+        {"category", [&] { b.toggleCategory ("Kicks"); }, {"d1"}},
+        {"another category", [&] { b.toggleCategory ("Snares"); }, {"d1", "d3"}},
+        {"tag",
+         [&]
+         {
+             b.toggleCategory ("Kicks");
+             b.toggleCategory ("Snares");
+             b.chooseTag ("Groove");
+         },
+         {"d2", "d3", "d6"}},
+        {"on this pc",
+         [&]
+         {
+             b.clearFilters();
+             onThisPc = {"d3"};
+             b.chooseSource (browse::ON_THIS_PC);
+         },
+         {"d3"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        c.act();
+        EXPECT_EQ (rowIds(), c.ids) << c.what << ": " << rowIds().joinIntoString (",");
+        EXPECT_EQ (stat ("SHOWN"), juce::String (c.ids.size())) << c.what;
+    }
+
+    EXPECT_EQ (stat ("ON THIS PC"), "1  OF  5");
+    EXPECT_EQ (stat ("CATEGORIES"), "5");
+}
+
+TEST_F (SamplesPageStateTest, ChipsAndRailShowTheFiltersAndTheirCounts)
+{
+    auto& p = makePage();
+    auto& b = p.browser();
+    b.openPack ("drums");
+
+    ASSERT_EQ (p.view().chips.size(), 6u); // four panels, then FLAC and WAV
+    EXPECT_EQ (p.view().chips[0].text, "BPM ANY");
+    EXPECT_FALSE (p.view().chips[0].lit);
+    EXPECT_EQ (p.view().chips[4].text, "FLAC");
+    EXPECT_EQ (p.view().chips[5].text, "WAV");
+
+    b.chooseRailChip ("bpm", "120-139");
+    EXPECT_EQ (p.view().chips[0].text, "BPM 120-139");
+    EXPECT_TRUE (p.view().chips[0].lit);
+
+    const auto* bpm = railSection ("BPM");
+    ASSERT_NE (bpm, nullptr);
+    EXPECT_EQ (bpm->heading, "FILTERS");
+    ASSERT_GE (bpm->items.size(), 2u);
+    EXPECT_EQ (bpm->items[0].text, "ANY");
+    EXPECT_FALSE (bpm->items[0].lit);
+
+    for (const auto& item : bpm->items)
+        if (item.text == "120-139")
+        {
+            EXPECT_TRUE (item.lit);
+            EXPECT_TRUE (item.value.isEmpty()) << "a lit chip sends an empty text, which clears it";
+        }
+
+    favourites->toggle ("d2", "drums");
+    onThisPc = {"d1", "d3"};
+    b.clearFilters();
+
+    const auto* show = railSection ("SHOW");
+    ASSERT_NE (show, nullptr);
+    juce::StringArray counts;
+    for (const auto& item : show->items)
+        counts.add (item.text + "=" + item.count);
+    EXPECT_EQ (counts,
+               (juce::StringArray{"ALL=5", "PREVIEWS=1", "PACK FILES=5", "ON THIS PC=2", "FAVORITES=1"}));
+
+    // Tags: most frequent first, a selected category's own tag left out.
+    const auto* tags = railSection ("TAGS");
+    ASSERT_NE (tags, nullptr);
+    EXPECT_EQ (tags->items[0].text, "GROOVE");
+    EXPECT_EQ (tags->items[0].count, "3");
+    b.toggleCategory ("Kicks");
+    tags = railSection ("TAGS");
+    for (const auto& item : tags->items)
+        EXPECT_NE (item.tag, "Kicks");
+
+    const auto* packs = railSection ("ALL PACKS");
+    ASSERT_NE (packs, nullptr);
+    ASSERT_EQ (packs->items.size(), 2u);
+    EXPECT_TRUE (packs->items[0].lit);
+    EXPECT_EQ (p.view().railFooter, "2 PACKS");
+}
+
+TEST_F (SamplesPageStateTest, ArrowsMoveTheSelectionAndAuditionTheRowSpaceToggles)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    packOrder(); // d1 d2 d3 d4 d6
+
+    EXPECT_EQ (p.selectedRow(), -1);
+    EXPECT_TRUE (p.keyPressed (PageKey::down));
+    EXPECT_EQ (p.selectedRow(), 0);
+    EXPECT_EQ (player->current().id, "d1");
+    EXPECT_TRUE (player->isLoading());
+
+    EXPECT_TRUE (p.keyPressed (PageKey::down));
+    EXPECT_EQ (player->current().id, "d2");
+    EXPECT_EQ (listened, (juce::StringArray{"d1", "d2"}));
+
+    // Space on the loading row stops it (the pending load is not cancelled); the row stays current.
+    EXPECT_TRUE (p.keyPressed (PageKey::space));
+    EXPECT_FALSE (player->isPlaying());
+    EXPECT_EQ (listened.size(), 2);
+
+    EXPECT_TRUE (p.keyPressed (PageKey::up));
+    EXPECT_TRUE (p.keyPressed (PageKey::up)); // stays on the first row, no second audition
+    EXPECT_EQ (p.selectedRow(), 0);
+    EXPECT_EQ (listened, (juce::StringArray{"d1", "d2", "d1"}));
+
+    // A preset row is selected by the arrows but never played.
+    p.selectRow (indexOf ("d4"));
+    EXPECT_TRUE (p.keyPressed (PageKey::down));
+    EXPECT_EQ (p.view().rows[(size_t) p.selectedRow()].row->id, "d6");
+    EXPECT_EQ (listened.size(), 3);
+}
+
+TEST_F (SamplesPageStateTest, ClicksPlaySeekOrSelectByColumn)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    packOrder();
+    const auto columns = pagerules::tableColumns (1000, true);
+
+    int waveX = 0, waveW = 0, getX = 0;
+    for (const auto& c : columns)
+    {
+        if (c.column == pagerules::Column::wave)
+            waveX = c.x, waveW = c.width;
+        if (c.column == pagerules::Column::get)
+            getX = c.x;
+    }
+
+    p.clickRow (indexOf ("d6"), 10, columns); // a preset: the play cell does nothing
+    EXPECT_EQ (p.selectedRow(), indexOf ("d6"));
+    EXPECT_TRUE (listened.isEmpty());
+
+    p.clickRow (indexOf ("d2"), 10, columns);
+    EXPECT_EQ (listened, juce::StringArray ("d2"));
+
+    p.clickRow (indexOf ("d3"), waveX + waveW / 2, columns);
+    EXPECT_EQ (player->current().id, "d3");
+
+    p.clickRow (indexOf ("d4"), getX + pagerules::getButtonWidth + 4, columns); // the heart
+    EXPECT_TRUE (favourites->isFavourite ("d4"));
+
+    p.clickRow (indexOf ("d4"), getX + 4, columns); // GET
+    EXPECT_EQ (gets, juce::StringArray ("d4"));
+}
+
+TEST_F (SamplesPageStateTest, ADragPastSevenPixelsHandsTheLibraryFileOrStartsItsDownload)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    packOrder();
+    const auto kick = indexOf ("d1");
+
+    // Not in the library yet: the drag starts the download, and nothing is dragged.
+    p.armDrag (kick, {100, 20});
+    p.dragTo ({106, 20});
+    p.dragTo ({107, 20});
+    EXPECT_TRUE (gets.isEmpty()) << "7 px is still a click";
+    p.dragTo ({108, 20});
+    EXPECT_EQ (gets, juce::StringArray ("d1"));
+    EXPECT_TRUE (dragged.isEmpty());
+    p.dragTo ({140, 60});
+    EXPECT_EQ (gets.size(), 1) << "one action per press";
+
+    // The file arrives: the row shows the check once the completion rebuilds the view.
+    onThisPc.add ("d1");
+    const auto before = rebuilds;
+    ASSERT_TRUE (pendingGet != nullptr);
+    pendingGet (library.getChildFile ("Drums/Kick Hard.wav"), {});
+    EXPECT_GT (rebuilds, before);
+    EXPECT_TRUE (p.view().rows[(size_t) kick].inLibrary);
+
+    // The same drag now hands the library copy to the host.
+    p.armDrag (kick, {100, 20});
+    p.dragTo ({100, 28});
+    EXPECT_EQ (dragged, juce::StringArray (library.getChildFile ("Drums/Kick Hard.wav").getFullPathName()));
+    EXPECT_EQ (gets.size(), 1);
+
+    // Released without moving far enough: nothing.
+    p.armDrag (kick, {100, 20});
+    p.endDrag();
+    p.dragTo ({200, 20});
+    EXPECT_EQ (dragged.size(), 1);
+}
+
+TEST_F (SamplesPageStateTest, TheContextMenuOffersWhatTheRowAllows)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    packOrder();
+    p.revealFileText = "SHOW IN FILE MANAGER";
+
+    const auto texts = [&] (const juce::String& id)
+    {
+        juce::StringArray out;
+        for (const auto& entry : p.contextMenu (indexOf (id)))
+            out.add (entry.id == 0 ? juce::String ("-") : juce::String (entry.id) + ":" + entry.text);
+        return out;
+    };
+
+    onThisPc = {"d3"};
+    failed = {"d4"};
+    busy = {"d6"};
+    favourites->toggle ("d2", "drums");
+    p.rebuild();
+
+    const juce::String dot (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
+    EXPECT_EQ (texts ("d2"), (juce::StringArray{"1:DOWNLOAD", "4:REMOVE FROM FAVORITES", "-", "5:COPY NAME",
+                                                "6:COPY PATH IN PACK"}));
+    EXPECT_EQ (texts ("d3"), (juce::StringArray{"3:SHOW IN FILE MANAGER", "4:ADD TO FAVORITES", "-",
+                                                "5:COPY NAME", "6:COPY PATH IN PACK"}));
+    EXPECT_EQ (texts ("d4"), (juce::StringArray{"2:TRY AGAIN", "4:ADD TO FAVORITES", "-", "5:COPY NAME",
+                                                "6:COPY PATH IN PACK"}));
+    EXPECT_EQ (texts ("d6"),
+               (juce::StringArray{"4:ADD TO FAVORITES", "-", "5:COPY NAME", "6:COPY PATH IN PACK"}));
+
+    p.performMenu (indexOf ("d3"), 5);
+    p.performMenu (indexOf ("d3"), 6);
+    p.performMenu (indexOf ("d3"), 3);
+    EXPECT_EQ (copied, (juce::StringArray{"Snare Roll.wav", "Drums/Snare Roll.wav"}));
+    EXPECT_EQ (revealed, juce::StringArray (library.getChildFile ("Drums/Snare Roll.wav").getFullPathName()));
+
+    p.performMenu (indexOf ("d4"), 2);
+    EXPECT_FALSE (failed.contains ("d4")) << "TRY AGAIN clears the failure first";
+    EXPECT_EQ (gets, juce::StringArray ("d4"));
+}
+
+TEST_F (SamplesPageStateTest, EscapeClosesTheOpenPanelFirstThenClearsTheFilters)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    p.browser().setSearch ("loop");
+    p.togglePanel (browse::keyPanel, {400, 200, 80, 30});
+    EXPECT_EQ (p.openPanel(), browse::keyPanel);
+
+    EXPECT_TRUE (p.escape());
+    EXPECT_EQ (p.openPanel(), browse::noPanel);
+    EXPECT_EQ (p.browser().state().search, "loop");
+
+    EXPECT_TRUE (p.escape());
+    EXPECT_TRUE (p.browser().state().search.isEmpty());
+    EXPECT_FALSE (p.escape());
+
+    // A chip toggles its own panel.
+    p.togglePanel (browse::typePanel, {});
+    p.togglePanel (browse::typePanel, {});
+    EXPECT_EQ (p.openPanel(), browse::noPanel);
+}
+
+TEST_F (SamplesPageStateTest, HeaderStatsAndEmptyStatesFollowTheView)
+{
+    auto& p = makePage (false);
+    auto& b = p.browser();
+
+    EXPECT_EQ (p.view().title, "BROWSE");
+    EXPECT_EQ (p.view().status, "2 PACKS");
+    EXPECT_EQ (p.view().subtitle, "DRUMS  /  KEYS");
+    ASSERT_FALSE (p.view().cards.empty());
+    EXPECT_EQ (p.view().cards[0].heading, "CATEGORIES");
+    EXPECT_EQ (p.view().cards[0].cards[0].title, "DRUMS"); // most samples first
+
+    b.switchTab (browse::FAVORITES);
+    EXPECT_EQ (p.view().emptyHeadline, "NOTHING IS FAVORITED YET");
+
+    b.switchTab (browse::SOUNDS);
+    b.setSearch ("no such sample");
+    EXPECT_EQ (p.view().emptyHeadline, "NO SAMPLE MATCHES THIS FILTER");
+    EXPECT_EQ (p.view().emptyLine, "CLEAR A FILTER TO WIDEN THE LIST.");
+    EXPECT_TRUE (p.view().titleMenu);
+
+    p.chooseTitleMenu (100 + browseCategoryOf ("Instruments"));
+    EXPECT_EQ (p.view().title, "INSTRUMENTS");
+
+    b.switchTab (browse::PACKS);
+    EXPECT_EQ (p.view().searchPlaceholder, "Search packs");
+    ASSERT_EQ (p.view().cards.size(), 1u);
+    EXPECT_EQ (p.view().cards[0].count, "2 PACKS");
+    b.setSearch ("zzz");
+    EXPECT_EQ (p.view().cardsEmptyHeadline, "NO PACK MATCHES THIS SEARCH");
+
+    // The account owns nothing here: an open pack is IN STORE, so no GET and no DOWNLOAD item.
+    b.openPack ("drums");
+    EXPECT_EQ (p.view().status, "IN STORE");
+    EXPECT_FALSE (p.view().filesAvailable);
+    EXPECT_TRUE (p.view().packLine.startsWith ("AVAILABLE ON "));
+    for (const auto& entry : p.contextMenu (0))
+        EXPECT_NE (entry.id, 1);
+}
+
+TEST (SamplesPageRules, TextsAndGeometry)
+{
+    Row row;
+    row.durationMs = 65900;
+    EXPECT_EQ (pagerules::lengthText (row), "1:05");
+    row.durationMs = 0;
+    row.seconds = -3;
+    EXPECT_EQ (pagerules::lengthText (row), "0:00");
+    row.seconds = 0;
+    row.length = "0:12";
+    EXPECT_EQ (pagerules::lengthText (row), "0:12");
+
+    EXPECT_EQ (pagerules::sizeText (0), "");
+    EXPECT_EQ (pagerules::sizeText (1572864), "1.5 MB");
+    EXPECT_EQ (pagerules::sizeText (10 * 1048576 + 600000), "11 MB");
+
+    row.file = "Drums/Kick.wav";
+    EXPECT_EQ (pagerules::copyNameOf (row), "Kick.wav");
+    row.file.clear();
+    row.previewURL = "https://cdn/x/render.ogg?sig=1";
+    EXPECT_EQ (pagerules::copyNameOf (row), "render.ogg");
+
+    EXPECT_EQ (pagerules::movedSelection (-1, 5, 1), 0);
+    EXPECT_EQ (pagerules::movedSelection (-1, 5, -1), 4);
+    EXPECT_EQ (pagerules::movedSelection (4, 5, 1), 4);
+    EXPECT_EQ (pagerules::movedSelection (0, 0, 1), -1);
+
+    EXPECT_EQ (pagerules::visibleRowRange (0, 460, 100), (std::pair<int, int>{0, 10}));
+    EXPECT_EQ (pagerules::visibleRowRange (50, 100, 100), (std::pair<int, int>{1, 4}));
+    EXPECT_EQ (pagerules::visibleRowRange (0, 460, 3), (std::pair<int, int>{0, 3}));
+
+    // A panel stays inside the page, 8 px from its edges.
+    const juce::Rectangle<int> pageArea (0, 0, 1000, 700);
+    EXPECT_EQ (pagerules::placePanel (browse::tempoPanel, {100, 100, 80, 30}, pageArea),
+               (juce::Rectangle<int>{100, 136, 300, 204}));
+    EXPECT_EQ (pagerules::placePanel (browse::categoryPanel, {900, 500, 80, 30}, pageArea),
+               (juce::Rectangle<int>{704, 283, 288, 409}));
+
+    EXPECT_EQ (pagerules::headerHeight (1400, false), 257);
+    EXPECT_EQ (pagerules::headerHeight (1000, false), 299);
+    EXPECT_EQ (pagerules::headerHeight (1000, true), 337);
+    EXPECT_TRUE (pagerules::dragExceedsThreshold ({0, 0}, {8, 0}));
+    EXPECT_FALSE (pagerules::dragExceedsThreshold ({0, 0}, {7, 0}));
+    EXPECT_FALSE (pagerules::dragExceedsThreshold ({0, 0}, {4, 5}));
+
+    // Names a bare "file://" + path would garble.
+    const auto odd = juce::File ("/tmp/Drum Forge/100% Kick #2 " +
+                                 juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")) + ".wav");
+    EXPECT_EQ (pagerules::fileUri (odd), "file:///tmp/Drum%20Forge/100%25%20Kick%20%232%20Caf%C3%A9.wav");
+    EXPECT_EQ (juce::URL::removeEscapeChars (
+                   pagerules::fileUri (odd).fromFirstOccurrenceOf ("file://", false, false)),
+               odd.getFullPathName());
+}
+} // namespace hub::samples

@@ -1,0 +1,91 @@
+// The samples page as a component over the local service's catalogue, without a window: the narrow layout
+// (tabs as a row, chips that fit) and the view's parts in place, drawn into an image that is saved beside
+// the GUI tests' screenshots.
+
+#include "samples/components/SamplesPage.h"
+
+#include "catalog/HubModel.h"
+#include "support/LocalService.h"
+#include "ui/HubLookAndFeel.h"
+
+namespace hub::samples
+{
+namespace
+{
+class SilentOutput final : public PlayerOutput
+{
+public:
+    juce::String open (juce::AudioSource&) override { return {}; }
+    void close() override {}
+};
+
+struct SamplesPageTest : test::LocalServiceTest
+{
+    SamplesPageTest() { juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); }
+    ~SamplesPageTest() override
+    {
+        page.reset();
+        samples.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    void makePage (int width, int height)
+    {
+        SamplesHub::Options options;
+        options.favouritesFile = support.supportFolder().getChildFile ("favourites.json");
+        options.service.previewsFolder = support.supportFolder().getChildFile ("previews");
+        options.makeOutput = [] { return std::make_unique<SilentOutput>(); };
+        samples = std::make_unique<SamplesHub> (std::move (options));
+        page = std::make_unique<SamplesPage> (hubModel, *samples);
+        page->setSize (width, height);
+        ASSERT_TRUE (test::pumpUntil ([this] { return samples->model().allSettled(); }));
+    }
+
+    void save (const juce::String& name)
+    {
+        const auto image = page->createComponentSnapshot (page->getLocalBounds());
+        const auto file = juce::File (HUB_SCREENSHOT_DIR).getChildFile ("samples-page-" + name + ".png");
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    HubLookAndFeel lookAndFeel;
+    hub::HubModel hubModel;
+    std::unique_ptr<SamplesHub> samples;
+    std::unique_ptr<SamplesPage> page;
+};
+} // namespace
+
+TEST_F (SamplesPageTest, ANarrowPageShowsTheTabsAsARowAndOnlyTheChipsThatFit)
+{
+    makePage (1000, 760);
+    auto& state = page->getState();
+    state.browser().switchTab (browse::SOUNDS);
+
+    ASSERT_FALSE (state.view().rows.empty());
+    const auto layout = pagerules::pageLayout (1000, 760, false, true, false);
+    EXPECT_EQ (layout.leftColumn, 0);
+    EXPECT_EQ (pagerules::headerHeight (1000, false), 299);
+
+    // Every chip shown lies inside the page; those that do not fit are hidden, never cut.
+    for (int i = 0; page->getChip (i) != nullptr; ++i)
+    {
+        const auto* chip = page->getChip (i);
+
+        if (chip->isVisible())
+        {
+            EXPECT_LE (chip->getScreenBounds().getRight() - page->getScreenBounds().getX(), 1000 - 32 + 1)
+                << chip->getButtonText();
+        }
+    }
+
+    EXPECT_EQ (page->getSearchEditor().getTextToShowWhenEmpty(), "Search samples");
+    save ("narrow-sounds");
+
+    // The table's rows fill the space between the header and the bottom.
+    EXPECT_EQ (page->rowBounds (0).getY(), layout.table.getY());
+}
+} // namespace hub::samples
