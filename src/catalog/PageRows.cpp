@@ -1,6 +1,7 @@
 #include "catalog/PageRows.h"
 
 #include "core/HubHelpers.h"
+#include "platform/DisplayPaths.h"
 
 namespace hub
 {
@@ -115,7 +116,8 @@ juce::String soundsDetail (const SoundsRowFacts& facts)
                sizeText (facts.missingBytes, facts.sizesKnown) + " TO DOWNLOAD";
 
     return juce::String (facts.itemCount) + (facts.itemCount == 1 ? " FILE " : " FILES ") +
-           sizeText (facts.totalBytes, facts.sizesKnown) + " IN " + facts.contentFolder.toUpperCase();
+           sizeText (facts.totalBytes, facts.sizesKnown) + " IN " +
+           platform::pathForDisplay (facts.contentFolder);
 }
 } // namespace
 

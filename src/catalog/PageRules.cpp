@@ -1,6 +1,7 @@
 #include "catalog/PageRules.h"
 
 #include "core/HubHelpers.h"
+#include "platform/DisplayPaths.h"
 #include "platform/PlatformTexts.h"
 
 namespace hub
@@ -55,7 +56,7 @@ PageHeaderTexts downloadsHeader (const DownloadsCounts& counts)
     header.statusWord = counts.active > 0 ? juce::String (counts.active) + " ACTIVE" : "NONE ACTIVE";
     header.statusColour = counts.active > 0 ? PageColour::green : PageColour::dim;
     header.sectionTabs = "PLUGINS / PACKS / CONTENT";
-    header.subtitle = "INSTALLERS SAVED TO " + counts.installersFolder.toUpperCase();
+    header.subtitle = "INSTALLERS SAVED TO " + platform::pathForDisplay (counts.installersFolder);
     header.facts = {{"ITEMS", juce::String (counts.items)},
                     {"ACTIVE", juce::String (counts.active)},
                     {"INSTALLED", juce::String (counts.installed)},

@@ -14,6 +14,7 @@ struct PlatformTexts
     const char* systemRequirement;  ///< the REQUIRES fact of the hub's settings
     const char* systemRowKey;       ///< the settings row that names the operating system
     const char* revealFileItem;     ///< the menu entry that shows a file in the file manager
+    bool fileNamesIgnoreCase;       ///< whether a path in capitals still names the same file
 };
 
 /** The texts of the platform this build runs on. */
@@ -26,7 +27,8 @@ constexpr PlatformTexts platformTexts()
             ".exe",
             "WINDOWS 10",
             "WINDOWS",
-            "SHOW IN EXPLORER"};
+            "SHOW IN EXPLORER",
+            true};
 #else
     return {"LINUX 64-BIT",
             "LINUX",
@@ -34,7 +36,8 @@ constexpr PlatformTexts platformTexts()
             ".run",
             "LINUX X11 DESKTOP",
             "OPERATING SYSTEM",
-            "SHOW IN FILE MANAGER"};
+            "SHOW IN FILE MANAGER",
+            false};
 #endif
 }
 } // namespace hub::platform

@@ -2,6 +2,7 @@
 
 #include "catalog/PageFacts.h"
 #include "core/HubHelpers.h"
+#include "platform/DisplayPaths.h"
 #include "platform/Platform.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixLookAndFeel.h"
@@ -192,7 +193,7 @@ void FileDownloadRow::paintRow (juce::Graphics& g)
     const auto fileName = hub::hasUsableUrl (address) ? hub::HubModel::installerFile (*product).getFileName()
                                                       : juce::String ("NO FILE PUBLISHED YET");
     paintNameColumn (g, cols[0], product->product.name.toUpperCase(), juce::Colours::white,
-                     fileName.toUpperCase(), cols[0].getLength());
+                     hub::platform::pathForDisplay (fileName), cols[0].getLength());
     paintStatusWord (g, cols[1], view);
 
     const auto palette = OmbrixLookAndFeel::currentPalette();

@@ -3,6 +3,7 @@
 #include "account/IntroDecision.h"
 #include "catalog/PageFacts.h"
 #include "core/HubConfig.h"
+#include "platform/DisplayPaths.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
 #include "ui/ManagePages.h"
@@ -26,7 +27,9 @@ void openFolder (hub::HubModel& model, const juce::File& folder)
     auto desktop = launcher();
 
     if (desktop == nullptr || ! desktop->openFolder (folder))
-        model.setNotice ("THE FOLDER COULD NOT BE OPENED: " + folder.getFullPathName().toUpperCase(), true);
+        model.setNotice ("THE FOLDER COULD NOT BE OPENED: " +
+                             hub::platform::pathForDisplay (folder.getFullPathName()),
+                         true);
 }
 
 juce::String arrowTag()
@@ -141,10 +144,12 @@ void SettingsPage::build()
 
     addBlock (std::make_unique<SectionLabelBlock> ("DATA"), sectionGap);
     addBlock (std::make_unique<KeyValueBlock> (
-        "INSTALLER FOLDER", [] { return hub::installersFolder().getFullPathName().toUpperCase(); }, "OPEN",
+        "INSTALLER FOLDER",
+        [] { return hub::platform::pathForDisplay (hub::installersFolder().getFullPathName()); }, "OPEN",
         [this] { model.openDownloadsFolder(); }));
     addBlock (std::make_unique<KeyValueBlock> (
-        "CONTENT FOLDER", [] { return hub::contentRootFolder().getFullPathName().toUpperCase(); }, "OPEN",
+        "CONTENT FOLDER",
+        [] { return hub::platform::pathForDisplay (hub::contentRootFolder().getFullPathName()); }, "OPEN",
         [this] { openFolder (model, hub::contentRootFolder()); }));
     // The artwork cache is not part of this build: nothing is cached, so there is nothing to clear.
     addBlock (std::make_unique<KeyValueBlock> (
@@ -217,7 +222,8 @@ void SupportPage::build()
               cardGap);
 
     addBlock (std::make_unique<SupportBlock> (
-                  "DIAGNOSTIC LOG", [] { return HubConfig::logFile().getFullPathName().toUpperCase(); },
+                  "DIAGNOSTIC LOG",
+                  [] { return hub::platform::pathForDisplay (HubConfig::logFile().getFullPathName()); },
                   "OPEN",
                   [this]
                   {

@@ -2,6 +2,7 @@
 // signature, table columns, and the status and action words of every row class.
 
 #include "catalog/PageRows.h"
+#include "platform/DisplayPaths.h"
 #include "platform/PlatformTexts.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,9 @@ TEST (PageRules, HeadersSayWhatEachPageCounts)
     auto downloads = downloadsHeader (counts);
     EXPECT_EQ (downloads.statusWord, "2 ACTIVE");
     EXPECT_EQ (downloads.statusColour, PageColour::green);
-    EXPECT_EQ (downloads.subtitle, "INSTALLERS SAVED TO /HOME/USER/DOWNLOADS");
+    // Capitals would name another folder where file names are case-sensitive.
+    EXPECT_EQ (downloads.subtitle,
+               "INSTALLERS SAVED TO " + platform::pathForDisplay ("/home/user/Downloads"));
     EXPECT_EQ (downloads.sectionTabs, "PLUGINS / PACKS / CONTENT");
     EXPECT_EQ (factOf (downloads, "ITEMS"), "7");
     EXPECT_EQ (factOf (downloads, "READY"), "5");
@@ -331,10 +334,10 @@ TEST (PageRows, ContentRowsFollowTheirTable)
         {"sizes unknown", with (loaded, [] (auto& f) { f.sizesKnown = false; }), "AVAILABLE",
          "1/3 READY - ~2.0 MB TO DOWNLOAD", "DOWNLOAD", true, ""},
         {"all on disk", with (loaded, [] (auto& f) { f.readyCount = 3, f.missingBytes = 0; }), "READY",
-         "3 FILES 3.0 MB IN /HOME/USER/.CONFIG/OMBRIX/KOPPA", "OPEN FOLDER", true, ""},
+         "3 FILES 3.0 MB IN /home/user/.config/Ombrix/KOPPA", "OPEN FOLDER", true, ""},
         {"one file on disk",
          with (loaded, [] (auto& f) { f.readyCount = f.itemCount = 1, f.totalBytes = 1024 * 1024; }), "READY",
-         "1 FILE 1.0 MB IN /HOME/USER/.CONFIG/OMBRIX/KOPPA", "OPEN FOLDER", true, ""},
+         "1 FILE 1.0 MB IN /home/user/.config/Ombrix/KOPPA", "OPEN FOLDER", true, ""},
     };
 
     for (const auto& c : cases)

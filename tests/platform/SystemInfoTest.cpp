@@ -1,4 +1,5 @@
 #include "platform/SystemInfo.h"
+#include "platform/DisplayPaths.h"
 #include "platform/linux/LinuxSystemSettings.h"
 #include "platform/linux/ProcFs.h"
 #include "support/TestEnvironment.h"
@@ -96,3 +97,12 @@ TEST (SystemSettings, RefreshRate)
     const hub::test::ScopedEnvironmentVariable unset ("HUB_REFRESH_RATE_HZ", std::nullopt);
     EXPECT_EQ (LinuxSystemSettings().displayRefreshRateHz(), 60.0);
 }
+
+#if ! defined(_WIN32)
+// Linux file names are case-sensitive: a folder shown in capitals would be another folder.
+TEST (DisplayPaths, keepTheirCaseWhereFileNamesAreCaseSensitive)
+{
+    EXPECT_EQ (hub::platform::pathForDisplay ("/home/Ana/Downloads/drosk-Setup.run"),
+               "/home/Ana/Downloads/drosk-Setup.run");
+}
+#endif

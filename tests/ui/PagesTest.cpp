@@ -7,6 +7,7 @@
 #include "catalog/PageFacts.h"
 #include "core/HubConfig.h"
 #include "core/HubPrefs.h"
+#include "platform/DisplayPaths.h"
 #include "platform/linux/LinuxRegistryReader.h"
 #include "support/LocalService.h"
 #include "support/ManualScheduler.h"
@@ -197,7 +198,8 @@ TEST_F (PagesTest, TheDownloadsPageListsFilesAndContentOfWhatTheAccountMayUse)
     pass.take (*model);
     const auto counts = hub::downloadsCounts (*model, pass);
     EXPECT_EQ (page->statusWord(), "NONE ACTIVE");
-    EXPECT_EQ (page->subtitle(), "INSTALLERS SAVED TO " + downloads.path().getFullPathName().toUpperCase());
+    EXPECT_EQ (page->subtitle(),
+               "INSTALLERS SAVED TO " + hub::platform::pathForDisplay (downloads.path().getFullPathName()));
     EXPECT_EQ (counts.items, (int) hub::downloadableEntries (*model).size());
     EXPECT_EQ (page->sectionTabs(), "PLUGINS / PACKS / CONTENT");
 
@@ -361,9 +363,9 @@ TEST_F (PagesTest, SettingsShowTheAccountTheHubAndTheFoldersAndAreBuiltOnlyOnce)
     EXPECT_EQ (page->findRow ("EMAIL")->valueText(), "SOMEONE@EXAMPLE.COM");
     EXPECT_EQ (page->findRow ("VERSION")->valueText(), hub::hubVersionText (HUB_APPLICATION_VERSION));
     EXPECT_EQ (page->findRow ("INSTALLER FOLDER")->valueText(),
-               downloads.path().getFullPathName().toUpperCase());
+               hub::platform::pathForDisplay (downloads.path().getFullPathName()));
     EXPECT_EQ (page->findRow ("CONTENT FOLDER")->valueText(),
-               HubConfig::supportFolder().getFullPathName().toUpperCase());
+               hub::platform::pathForDisplay (HubConfig::supportFolder().getFullPathName()));
     EXPECT_EQ (page->findRow ("ARTWORK CACHE")->valueText(), "-");
     EXPECT_FALSE (page->findRow ("ARTWORK CACHE")->getAction()->isEnabled());
 
@@ -412,7 +414,7 @@ TEST_F (PagesTest, SupportCardsOpenTheHelpPageTheMailProgramAndTheLog)
     EXPECT_EQ (calls.back().operation, "openFile");
     EXPECT_EQ (calls.back().target, HubConfig::logFile().getFullPathName());
     EXPECT_EQ (page->findCard ("DIAGNOSTIC LOG")->subtitleText(),
-               HubConfig::logFile().getFullPathName().toUpperCase());
+               hub::platform::pathForDisplay (HubConfig::logFile().getFullPathName()));
 
     // A desktop that opens nothing: the page says so instead of staying silent.
     launcher->setResult (false);
