@@ -104,6 +104,7 @@ void IntroRowBlock::paint (juce::Graphics& g)
 SettingsPage::SettingsPage (hub::HubModel& modelToUse)
     : PageBase (modelToUse, hub::Page::Settings, true)
 {
+    readArtworkCacheSize();
     rebuild();
 }
 
@@ -151,9 +152,14 @@ void SettingsPage::build()
         "CONTENT FOLDER",
         [] { return hub::platform::pathForDisplay (hub::contentRootFolder().getFullPathName()); }, "OPEN",
         [this] { openFolder (model, hub::contentRootFolder()); }));
-    // The artwork cache is not part of this build: nothing is cached, so there is nothing to clear.
     addBlock (std::make_unique<KeyValueBlock> (
-        "ARTWORK CACHE", [] { return hub::artworkCacheText (0); }, "CLEAR", [] {}, [] { return false; }));
+        "ARTWORK CACHE", [this] { return hub::artworkCacheText (artworkCacheBytes()); }, "CLEAR",
+        [this]
+        {
+            model.clearArtworkCache();
+            readArtworkCacheSize();
+        },
+        [this] { return artworkCacheBytes() > 0; }));
 
     ButtonRowBlock::Spec checkUpdates;
     checkUpdates.text = "CHECK UPDATES";
@@ -161,6 +167,22 @@ void SettingsPage::build()
     checkUpdates.onClick = [this] { model.refresh(); };
     checkUpdates.enabled = [this] { return ! hub::pageLoading (model); };
     addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Spec>{checkUpdates}), 16);
+}
+
+juce::int64 SettingsPage::artworkCacheBytes() const
+{
+    // Pictures arrive while other pages show, so a reading older than a few seconds is taken again;
+    // painting never lists the folder more often than that.
+    if (juce::Time::getMillisecondCounter() - artworkSizeReadAtMs > artworkSizeFreshMs)
+        readArtworkCacheSize();
+
+    return artworkBytes;
+}
+
+void SettingsPage::readArtworkCacheSize() const
+{
+    artworkBytes = model.artwork().sizeOnDisk();
+    artworkSizeReadAtMs = juce::Time::getMillisecondCounter();
 }
 
 KeyValueBlock* SettingsPage::findRow (const juce::String& key) const

@@ -51,6 +51,15 @@ protected:
 
 private:
     hub::PageHeaderTexts header() const;
+
+    /** The artwork cache's size on disk, read again when the last reading is older than
+        artworkSizeFreshMs. */
+    juce::int64 artworkCacheBytes() const;
+    void readArtworkCacheSize() const;
+
+    static constexpr juce::uint32 artworkSizeFreshMs = 3000;
+    mutable juce::int64 artworkBytes = 0;
+    mutable juce::uint32 artworkSizeReadAtMs = 0;
 };
 
 /** Help pages, e-mail and the diagnostic log, as cards. */

@@ -42,6 +42,7 @@ protected:
     {
         hub::HubModel::Options options;
         options.cacheFile = support.supportFolder().getChildFile ("catalog-cache.json");
+        options.artworkFolder = support.supportFolder().getChildFile ("artwork");
         options.vst3Folders = [this] { return tree.folders; };
         options.schedule = [this] (int delayMs, std::function<void()> callback)
         { scheduler.schedule (delayMs, std::move (callback)); };
@@ -393,6 +394,29 @@ TEST_F (PagesTest, SettingsShowTheAccountTheHubAndTheFoldersAndAreBuiltOnlyOnce)
     settle();
     EXPECT_EQ (page->rebuildCount(), rebuilds);
     EXPECT_GT (page->refreshCount(), 0);
+}
+
+TEST_F (PagesTest, SettingsShowTheArtworkCacheSizeAndClearIt)
+{
+    signIn();
+    const auto folder = model->artwork().getFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    for (const auto& name : {"a.img", "b.img"})
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (std::string (1536, 'x').data(), 1536));
+
+    auto page = show<SettingsPage>();
+    auto* row = page->findRow ("ARTWORK CACHE");
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->valueText(), juce::File::descriptionOfSizeInBytes (3072).toUpperCase());
+    ASSERT_TRUE (row->getAction()->isEnabled());
+
+    row->getAction()->triggerClick();
+    settle (50);
+    EXPECT_EQ (model->cacheNotice(), "ARTWORK CACHE CLEARED (2 FILES)");
+    EXPECT_TRUE (page->noticeShows());
+    EXPECT_EQ (row->valueText(), "-");
+    EXPECT_FALSE (row->getAction()->isEnabled());
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 0);
 }
 
 TEST_F (PagesTest, SupportCardsOpenTheHelpPageTheMailProgramAndTheLog)
