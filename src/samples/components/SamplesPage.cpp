@@ -733,13 +733,17 @@ private:
 
 //==============================================================================
 /** The cards of BROWSE and PACKS. */
-class SamplesPage::CardGrid final : public juce::Component
+class SamplesPage::CardGrid final : public juce::Component, private juce::ChangeListener
 {
 public:
-    explicit CardGrid (SamplesPageState& s)
+    CardGrid (SamplesPageState& s, hub::ArtworkCache& covers)
         : state (s)
+        , artwork (covers)
     {
+        artwork.changes.addChangeListener (this);
     }
+
+    ~CardGrid() override { artwork.changes.removeChangeListener (this); }
 
     std::function<void (const Card&)> onCard;
 
@@ -815,6 +819,8 @@ public:
     }
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { repaint(); }
+
     void paintCard (juce::Graphics& g, const Card& card, juce::Rectangle<int> area, bool hovered)
     {
         const auto f = area.toFloat();
@@ -823,6 +829,7 @@ private:
                                    palette().surface, f.getRight(), f.getBottom(), false);
         g.setGradientFill (fill);
         g.fillRoundedRectangle (f, 4.0f);
+        paintCover (g, card, f, hovered);
         g.setColour (hovered ? cyan.withAlpha (0.8f) : palette().outline);
         g.drawRoundedRectangle (f.reduced (0.5f), 4.0f, 1.0f);
 
@@ -832,6 +839,31 @@ private:
                           juce::Justification::bottomLeft, 2);
         g.setColour (card.detail == "NEW" ? cyan : palette().textDim);
         drawSpaced (g, card.detail, area.reduced (16).removeFromBottom (16), 9.5f, 1.3f);
+    }
+
+    /** A pack's cover fills the card (the colour stays while it loads or when there is none), darkened
+        towards the bottom so the name and counts stay readable on any picture. */
+    void paintCover (juce::Graphics& g, const Card& card, juce::Rectangle<float> area, bool hovered)
+    {
+        if (card.coverURL.isEmpty())
+            return;
+
+        const auto picture = artwork.image (card.coverURL);
+        if (! picture.isValid())
+            return;
+
+        juce::Graphics::ScopedSaveState kept (g);
+        juce::Path rounded;
+        rounded.addRoundedRectangle (area, 4.0f);
+        g.reduceClipRegion (rounded);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.setOpacity (hovered ? 1.0f : 0.85f);
+        g.drawImage (picture, area, juce::RectanglePlacement::fillDestination);
+        g.setOpacity (1.0f);
+        juce::ColourGradient veil (juce::Colours::black.withAlpha (0.1f), 0.0f, area.getY(),
+                                   juce::Colours::black.withAlpha (0.8f), 0.0f, area.getBottom(), false);
+        g.setGradientFill (veil);
+        g.fillRect (area);
     }
 
     static constexpr int gap = pagerules::cardGap, minCard = pagerules::minCardWidth,
@@ -844,6 +876,7 @@ private:
     };
 
     SamplesPageState& state;
+    hub::ArtworkCache& artwork;
     std::vector<Hit> hits;
 };
 
@@ -1036,7 +1069,7 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
     railView.getVerticalScrollBar().setColour (juce::ScrollBar::thumbColourId, palette().outline);
     addChildComponent (railView);
 
-    cards = std::make_unique<CardGrid> (state);
+    cards = std::make_unique<CardGrid> (state, hubModel.artwork());
     cards->onCard = [this] (const Card& card)
     {
         if (card.packId.isNotEmpty())
