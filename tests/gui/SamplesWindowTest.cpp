@@ -341,8 +341,11 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     saveScreenshot (waitUntilDrawn (hub, panelShown), "filter-panel");
 
     // Escape closes the panel and leaves the search as it is.
+    // The rows under the panel are drawn again after it goes, so wait for the whole table rather than
+    // taking the first picture without the panel.
     ASSERT_TRUE (driver.key ("Escape"));
-    shot = waitUntilDrawn (hub, [&] (const juce::Image& s) { return ! panelShown (s); });
+    shot = waitUntilDrawn (hub, [&] (const juce::Image& s)
+                           { return ! panelShown (s) && rowsWithTitles (s, openLayout) == loopRows; });
     ASSERT_FALSE (panelShown (shot));
     EXPECT_EQ (rowsWithTitles (shot, openLayout), loopRows);
 
