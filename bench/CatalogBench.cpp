@@ -7,6 +7,7 @@
 //   installed, with moduleinfo.json), on a tree made fresh for every iteration; the reference is the bare
 //   existence probes of the same bundle paths. The budget is 50 ms per build.
 
+#include "BenchLogging.h"
 #include "catalog/CatalogRefresh.h"
 #include "catalog/InstalledProducts.h"
 #include "core/StampedFileLogger.h"
@@ -43,7 +44,7 @@ struct CatalogService
             service->injectFault (path, devservice::Fault::delayBeforeHeaders (accountDelayMs), 0);
 
         logger = std::make_unique<StampedFileLogger> (folder.getChildFile ("hub-lite.log"));
-        juce::Logger::setCurrentLogger (logger.get());
+        logging.emplace (logger.get());
     }
 
     /** Points the hub at this service (another benchmark may have pointed it elsewhere). */
@@ -62,6 +63,7 @@ struct CatalogService
                             .getNonexistentChildFile ("catalog-bench", "", false);
     std::unique_ptr<devservice::DevService> service;
     std::unique_ptr<StampedFileLogger> logger;
+    std::optional<ScopedBenchLogger> logging;
 };
 
 CatalogService& catalogService()

@@ -4,6 +4,7 @@
 // the call of play to the first block holding sound. The reference, measured in the same run, is the
 // plain decode of the file's first 0.25 s with a format reader: the work no player can avoid.
 
+#include "BenchLogging.h"
 #include "samples/Player.h"
 
 #include <benchmark/benchmark.h>
@@ -129,11 +130,6 @@ private:
     std::thread pacer{[this] { run(); }};
 };
 
-struct Quiet final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 const char* formatOf (const benchmark::State& state)
 {
     return state.range (0) == 0 ? "wav" : "ogg";
@@ -142,8 +138,8 @@ const char* formatOf (const benchmark::State& state)
 void warmRowToFirstBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    Quiet quiet;
-    juce::Logger::setCurrentLogger (&quiet);
+    QuietLogger quiet;
+    ScopedBenchLogger logging (&quiet);
     juce::TemporaryFile folderHolder;
     const auto folder = folderHolder.getFile();
     folder.createDirectory();
@@ -176,7 +172,6 @@ void warmRowToFirstBlock (benchmark::State& state)
     }
 
     player.close();
-    juce::Logger::setCurrentLogger (nullptr);
     folder.deleteRecursively();
 }
 

@@ -3,6 +3,7 @@
 // and the popular order. Each is reported beside a reference measured in the same run: the same filters
 // and sort done the plain way, reading every row's texts again on each pass and each comparison.
 
+#include "BenchLogging.h"
 #include "core/JsonGuard.h"
 #include "samples/SampleBrowser.h"
 
@@ -110,7 +111,7 @@ struct Catalogue
         service->injectFault ("/api/packSamples", devservice::Fault::statusWithJson (404, "unknown_pack"), 0);
 
         // The log lines go nowhere: the benchmark measures the browser, not the disk.
-        juce::Logger::setCurrentLogger (&quiet);
+        logging.emplace (&quiet);
 
         // The directory is parsed by the catalogue's own reader; it is handed to the model directly because
         // the service client logs every answer through a redaction that is far too slow for tens of
@@ -153,18 +154,14 @@ struct Catalogue
     {
         browser.reset();
         model.reset();
-        juce::Logger::setCurrentLogger (nullptr);
+        logging.reset();
         service.reset();
         folder.deleteRecursively();
     }
 
-    struct Quiet final : juce::Logger
-    {
-        void logMessage (const juce::String&) override {}
-    };
-
     juce::ScopedJuceInitialiser_GUI juce;
-    Quiet quiet;
+    QuietLogger quiet;
+    std::optional<ScopedBenchLogger> logging;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("samples-bench", "", false);
     std::unique_ptr<devservice::DevService> service;

@@ -6,6 +6,7 @@
 //   the page's click rule to the first audio block holding sound, pulled by a stand-in device on its own
 //   thread every 11.6 ms as a 44.1 kHz output would.
 
+#include "BenchLogging.h"
 #include "catalog/HubModel.h"
 #include "core/JsonGuard.h"
 #include "samples/SampleBrowser.h"
@@ -150,10 +151,6 @@ private:
     std::thread pacer{[this] { run(); }};
 };
 
-struct Quiet final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
 
 /** The hub's samples objects over the big catalogue, and the page on a 1440 × 852 area in SOUNDS. */
 struct Fixture
@@ -171,7 +168,7 @@ struct Fixture
         ::setenv ("API_BASE_URL", service->baseUrl().toRawUTF8(), 1);
         service->injectFault ("/api/packDirectory", devservice::Fault::statusWithJson (500, "down"), 0);
         service->injectFault ("/api/packSamples", devservice::Fault::statusWithJson (404, "unknown_pack"), 0);
-        juce::Logger::setCurrentLogger (&quiet);
+        logging.emplace (&quiet);
 
         SamplesHub::Options options;
         options.favouritesFile = folder.getChildFile ("favourites.json");
@@ -195,7 +192,7 @@ struct Fixture
     {
         page.reset();
         samples.reset();
-        juce::Logger::setCurrentLogger (nullptr);
+        logging.reset();
         service.reset();
         folder.deleteRecursively();
     }
@@ -208,7 +205,8 @@ struct Fixture
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    Quiet quiet;
+    QuietLogger quiet;
+    std::optional<ScopedBenchLogger> logging;
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("page-bench", "", false);
     std::unique_ptr<devservice::DevService> service;

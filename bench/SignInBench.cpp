@@ -1,6 +1,7 @@
 // E-mail sign-in (send the code, then verify it) against the local service over loopback: once through
 // the hub's client, once as the two bare HTTP round trips made with libcurl, in the same run.
 
+#include "BenchLogging.h"
 #include "account/EmailSignIn.h"
 #include "core/StampedFileLogger.h"
 
@@ -36,13 +37,14 @@ struct LocalService
 
         // The hub writes its log lines to a file; so does the benchmark.
         logger = std::make_unique<StampedFileLogger> (folder.getChildFile ("hub-lite.log"));
-        juce::Logger::setCurrentLogger (logger.get());
+        logging.emplace (logger.get());
     }
 
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getNonexistentChildFile ("signin-bench", "", false);
     std::unique_ptr<devservice::DevService> service;
     std::unique_ptr<StampedFileLogger> logger;
+    std::optional<ScopedBenchLogger> logging;
 };
 
 LocalService& localService()
