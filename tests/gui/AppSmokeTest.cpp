@@ -2,6 +2,7 @@
 
 #include "GuiWait.h"
 #include "HubProcess.h"
+#include "HubWindowFixture.h"
 #include "X11Probe.h"
 #include "support/TestEnvironment.h"
 
@@ -47,25 +48,12 @@ protected:
         return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid());
     }
 
-    /** Presses the window's close button and waits for the program to end; its exit code.
-
-        The request is repeated every two seconds: JUCE watches the X connection's socket, and an event that
-        Xlib has already read into its queue during some other call waits there until the next event arrives.
-        On a desktop the window manager and the mouse send one soon; the virtual server sends nothing more. */
+    /** Presses the window's close button (again and again, see HubWindowFixture) and waits for the program
+        to end; its exit code. */
     std::optional<int> closeAndWaitForExit (HubProcess& process, unsigned long window)
     {
-        for (int waited = 0; waited < startTimeoutMs; waited += 2000)
-        {
-            x11.requestClose (window);
-
-            if (const auto exitCode = process.waitForExit (2000))
-                return exitCode;
-
-            if (! process.isRunning())
-                return std::nullopt;
-        }
-
-        return std::nullopt;
+        return hub::test::closeAndWaitForExit (
+            process, x11, [window] { return window; }, startTimeoutMs);
     }
 
     TemporaryFolder home;

@@ -2,12 +2,8 @@
 // pressed with real X input, the download paused and resumed in the dock at the window's bottom, then the
 // downloaded installer run from the stage, the plugin found on disk and uninstalled again.
 
-#include "GuiWait.h"
-#include "HubProcess.h"
-#include "WindowDriver.h"
-#include "X11Probe.h"
+#include "HubWindowFixture.h"
 #include "account/SessionStore.h"
-#include "support/TestEnvironment.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubDock.h"
 #include "ui/OmbrixFontCache.h"
@@ -15,36 +11,14 @@
 #include <DevService.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 using namespace hub::test;
 
 namespace
 {
-constexpr int limitMs = 30000;
 constexpr int chromeHeight = 48;
 constexpr const char* account = "dock.user@example.com";
 const juce::Colour droskColour{0xffd0574f};
 const juce::Colour amber{0xffffb020};
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
-               std::abs (a.getBlue() - b.getBlue()) <=
-           tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
-{
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, tolerance))
-                ++count;
-
-    return count;
-}
 
 /** Where the stage puts its plate's action buttons for a window size and the page height under the bar
     (the dock, while it shows, takes its height from the page). */
@@ -65,147 +39,29 @@ juce::Point<int> actionCentre (const juce::Rectangle<int>& size, int dockHeight,
     return {x + (spacedTextWidth (font, word, 1.54f) + 40) / 2, chromeHeight + o + 608 - 44 + 20};
 }
 
-class DockWindow : public ::testing::Test
+class DockWindow : public HubWindowFixture
 {
 protected:
     DockWindow()
-        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
+        : HubWindowFixture ("window-")
         , dataHome ("XDG_DATA_HOME", home.path().getChildFile ("data").getFullPathName().toStdString())
-        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
         , userHome ("HOME", home.path().getChildFile ("user").getFullPathName().toStdString())
-        , service (makeServiceOptions())
     {
-        home.path().getChildFile ("run").createDirectory();
         home.path().getChildFile ("user").createDirectory();
-        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
-        ASSERT_TRUE (service.start());
-        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
-        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
-    }
-
-    static devservice::DevService::Options makeServiceOptions()
-    {
-        devservice::DevService::Options options;
-        options.generateLargeFile = false;
-        return options;
-    }
-
-    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
     juce::File userFolder() const { return home.path().getChildFile ("user"); }
-    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
-    bool logContains (const juce::String& text) const { return log().contains (text); }
-
-    unsigned long windowOf (HubProcess& process)
-    {
-        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
-    }
-
-    /** Starts the hub and waits for its window to settle (see SignInWindowTest). */
-    bool launch (HubProcess& process)
-    {
-        if (! process.start ({HUB_APP_BINARY}))
-            return false;
-
-        unsigned long seen = 0;
-        int sameLooks = 0;
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
-                seen = window;
-                return sameLooks >= 8;
-            });
-    }
-
-    bool click (HubProcess& process, juce::Point<int> point)
-    {
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                return window != 0 && driver.clickAt (window, point);
-            });
-    }
 
     /** Clicks until the log shows the line `expected` more often than before (a click lost to a window
         being replaced is repeated, as a person would). */
     bool clickUntilLogged (HubProcess& process, juce::Point<int> point, const juce::String& expected)
     {
         const auto before = countLines (expected);
-
-        for (int attempt = 0; attempt < 4; ++attempt)
-            if (click (process, point) && waitFor ([&] { return countLines (expected) > before; }, 8000))
-                return true;
-
-        return false;
+        return clickUntil (
+            process, point, [&] { return countLines (expected) > before; }, 4, 8000);
     }
 
-    int countLines (const juce::String& text) const
-    {
-        int count = 0;
-
-        for (const auto& line : juce::StringArray::fromLines (log()))
-            count += line.contains (text) ? 1 : 0;
-
-        return count;
-    }
-
-    juce::Rectangle<int> sizeOf (HubProcess& process)
-    {
-        juce::Rectangle<int> size;
-        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
-        return size;
-    }
-
-    template <typename Shows>
-    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
-    {
-        juce::Image image;
-        waitFor (
-            [&]
-            {
-                image = driver.capture (windowOf (process));
-                return image.isValid() && shows (image);
-            },
-            timeoutMs);
-        return image;
-    }
-
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        EXPECT_TRUE (WindowDriver::save (
-            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("window-" + name + ".png")));
-    }
-
-    std::optional<int> closeAndWaitForExit (HubProcess& process)
-    {
-        for (int waited = 0; waited < limitMs; waited += 2000)
-        {
-            if (const auto window = windowOf (process))
-                x11.requestClose (window);
-
-            if (const auto exitCode = process.waitForExit (2000))
-                return exitCode;
-
-            if (! process.isRunning())
-                return std::nullopt;
-        }
-
-        return std::nullopt;
-    }
-
-    TemporaryFolder home;
-    ScopedEnvironmentVariable configHome, dataHome, runtimeDir, userHome;
-    devservice::DevService service;
-    std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
-    X11Probe x11;
-    WindowDriver driver;
+    ScopedEnvironmentVariable dataHome, userHome;
 };
 } // namespace
 

@@ -4,10 +4,10 @@
 
 namespace hub::test
 {
-/** Polls a condition until it holds or the time is up; whether it held. The bound is a safety net against
-    a hang on a loaded machine, never a measure of speed. */
+/** Polls a condition every `pollMs` until it holds or the time is up; whether it held. The bound is a
+    safety net against a hang on a loaded machine, never a measure of speed. */
 template <typename Condition>
-bool waitFor (Condition condition, int timeoutMs = 30000)
+bool waitFor (Condition condition, int timeoutMs = 30000, int pollMs = 40)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -16,7 +16,7 @@ bool waitFor (Condition condition, int timeoutMs = 30000)
         if (condition())
             return true;
 
-        juce::Thread::sleep (40);
+        juce::Thread::sleep (pollMs);
     }
 
     return condition();

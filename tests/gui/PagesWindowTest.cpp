@@ -3,12 +3,7 @@
 // intro switch writes the preference) and SUPPORT (whose e-mail card hands a mail link to the desktop).
 // The real binary runs under the test command's X server against the local service in this process.
 
-#include "GuiWait.h"
-#include "HubProcess.h"
-#include "WindowDriver.h"
-#include "X11Probe.h"
-#include "account/components/SignInCardLayout.h"
-#include "support/TestEnvironment.h"
+#include "HubWindowFixture.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubButtons.h"
 #include "ui/HubChromeBar.h"
@@ -19,8 +14,6 @@
 #include <DevService.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 using namespace hub::test;
 
 namespace
@@ -30,28 +23,7 @@ constexpr int barHeight = 48;
 constexpr const char* owner = "pages.user@example.com";
 
 const juce::Colour accent{0xff81e3ff};
-const juce::Colour textMuted{0xff6e737c};
 const juce::Colour white{0xffffffff};
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
-               std::abs (a.getBlue() - b.getBlue()) <=
-           tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
-{
-    int count = 0;
-    area = area.getIntersection (image.getBounds());
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, tolerance))
-                ++count;
-
-    return count;
-}
 
 /** Where the page frame puts its parts in a window of a size (the page starts under the chrome bar). */
 struct PagePlaces
@@ -91,32 +63,13 @@ struct PagePlaces
     }
 };
 
-class PagesWindow : public ::testing::Test
+class PagesWindow : public HubWindowFixture
 {
 protected:
     PagesWindow()
-        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
-        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        : HubWindowFixture ("window-pages-")
         , userHome ("HOME", home.path().getChildFile ("user").getFullPathName().toStdString())
-        , service (makeServiceOptions())
     {
-        home.path().getChildFile ("run").createDirectory();
-        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
-        ASSERT_TRUE (service.start());
-        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
-        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
-    }
-
-    static devservice::DevService::Options makeServiceOptions()
-    {
-        devservice::DevService::Options options;
-        options.generateLargeFile = false;
-        return options;
     }
 
     /** Puts a plugin's bundle with a version into the per-user VST3 folder. */
@@ -145,152 +98,20 @@ protected:
     }
 
     juce::File opened() const { return home.path().getChildFile ("opened.txt"); }
-    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
-    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
-    bool logContains (const juce::String& text) const { return log().contains (text); }
-
-    int countLines (const juce::String& text) const
-    {
-        int count = 0;
-
-        for (const auto& line : juce::StringArray::fromLines (log()))
-            count += line.contains (text) ? 1 : 0;
-
-        return count;
-    }
-
-    unsigned long windowOf (HubProcess& process)
-    {
-        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
-    }
-
-    /** Starts the hub and waits for its window to settle (the toolkit may replace the first window). */
-    bool launch (HubProcess& process)
-    {
-        if (! process.start ({HUB_APP_BINARY}))
-            return false;
-
-        unsigned long seen = 0;
-        int sameLooks = 0;
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
-                seen = window;
-                return sameLooks >= 8;
-            });
-    }
-
-    bool click (HubProcess& process, juce::Point<int> point)
-    {
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                return window != 0 && driver.clickAt (window, point);
-            });
-    }
-
-    template <typename Done>
-    bool fillAndPress (HubProcess& process, juce::Rectangle<int> field, const juce::String& text,
-                       juce::Rectangle<int> button, Done done)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (click (process, field.getCentre()) && driver.key ("ctrl+a") && driver.type (text) &&
-                click (process, button.getCentre()) && waitFor (done, 10000))
-                return true;
-
-        return false;
-    }
 
     /** Clicks a point until something the click causes has happened (a click lost to a replaced window,
-        or to a page being built under it, is repeated as a person would). */
+        or to a page being built under it, is repeated as a person would), with one last look at the end. */
     template <typename Done>
     bool clickUntil (HubProcess& process, juce::Point<int> point, Done done, int attempts = 5)
     {
-        for (int attempt = 0; attempt < attempts; ++attempt)
-            if (click (process, point) && waitFor (done, limitMs / attempts))
-                return true;
-
-        return done();
-    }
-
-    juce::Rectangle<int> sizeOf (HubProcess& process)
-    {
-        juce::Rectangle<int> size;
-        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
-        return size;
-    }
-
-    std::optional<int> closeAndWaitForExit (HubProcess& process)
-    {
-        for (int waited = 0; waited < limitMs; waited += 2000)
-        {
-            if (const auto window = windowOf (process))
-                x11.requestClose (window);
-
-            if (const auto exitCode = process.waitForExit (2000))
-                return exitCode;
-
-            if (! process.isRunning())
-                return std::nullopt;
-        }
-
-        return std::nullopt;
-    }
-
-    SignInCardLayout cardLayout (HubProcess& process, int stage)
-    {
-        const auto size = sizeOf (process);
-        SignInCardLayout::Inputs inputs;
-        inputs.stage = stage;
-        inputs.googleShown = true;
-        return SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
-    }
-
-    template <typename Shows>
-    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
-    {
-        juce::Image image;
-        waitFor (
-            [&]
-            {
-                image = driver.capture (windowOf (process));
-                return image.isValid() && shows (image);
-            },
-            timeoutMs);
-        return image;
-    }
-
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        EXPECT_TRUE (WindowDriver::save (
-            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("window-pages-" + name + ".png")));
+        return HubWindowFixture::clickUntil (process, point, done, attempts, limitMs / attempts) || done();
     }
 
     /** Signs in with an e-mailed code, as a person does. */
     void signIn (HubProcess& process)
     {
         ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
-        auto card = cardLayout (process, 0);
-        waitUntilDrawn (process,
-                        [&] (const juce::Image& shot) {
-                            return near (
-                                shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
-                                white, 6);
-                        });
-        ASSERT_TRUE (fillAndPress (process, card.emailField, owner, card.sendButton,
-                                   [&] { return service.lastLoginCode (owner).isNotEmpty(); }))
-            << log();
-        card = cardLayout (process, 1);
-        const auto firstDash =
-            juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
-        waitUntilDrawn (process, [&] (const juce::Image& shot)
-                        { return countNear (shot, firstDash, textMuted, 10) >= 25; });
-        ASSERT_TRUE (fillAndPress (process, card.codeField, service.lastLoginCode (owner), card.verifyButton,
-                                   [&] { return logContains ("[Session] token stored at"); }))
-            << log();
+        ASSERT_TRUE (signInWithCode (process, owner)) << log();
         ASSERT_TRUE (waitFor ([&] { return logContains ("[Shell] page -> MY PRODUCTS"); })) << log();
     }
 
@@ -318,13 +139,8 @@ protected:
         return countNear (shot, places.title(), white, 30) > 600;
     }
 
-    TemporaryFolder home;
-    ScopedEnvironmentVariable configHome, runtimeDir, userHome;
+    ScopedEnvironmentVariable userHome;
     std::optional<ScopedEnvironmentVariable> path;
-    devservice::DevService service;
-    std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
-    X11Probe x11;
-    WindowDriver driver;
 };
 
 TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitchesTheIntroOff)

@@ -2,19 +2,14 @@
 // product artwork, scene pictures and news from the local service. The real binary under the test command's
 // X server, real X input, checks on the log and the pixels, and screenshots to look at.
 
-#include "GuiWait.h"
-#include "HubProcess.h"
-#include "WindowDriver.h"
-#include "X11Probe.h"
-#include "account/components/SignInCardLayout.h"
+#include "HubWindowFixture.h"
 #include "downloads/PictureGuard.h"
-#include "support/TestEnvironment.h"
 
 #include <DevData.h>
 #include <DevService.h>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#include <set>
 
 using namespace hub::test;
 
@@ -25,28 +20,6 @@ constexpr const char* subscriber = "pictures.user@example.com";
 
 const juce::Colour accent{0xff81e3ff};
 const juce::Colour veil{0xff17181b};
-const juce::Colour textMuted{0xff6e737c};
-const juce::Colour white{0xffffffff};
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
-               std::abs (a.getBlue() - b.getBlue()) <=
-           tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
-{
-    int count = 0;
-    area = area.getIntersection (image.getBounds());
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, tolerance))
-                ++count;
-
-    return count;
-}
 
 /** How many distinct colours (in steps of 2^shift) an area holds: a picture has many, a flat fill few. */
 int distinctColours (const juce::Image& image, juce::Rectangle<int> area, int shift = 4)
@@ -64,151 +37,27 @@ int distinctColours (const juce::Image& image, juce::Rectangle<int> area, int sh
     return (int) seen.size();
 }
 
-class PicturesWindow : public ::testing::Test
+class PicturesWindow : public HubWindowFixture
 {
 protected:
     PicturesWindow()
-        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
-        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        : HubWindowFixture ("pictures-")
         , cacheHome ("XDG_CACHE_HOME", home.path().getChildFile ("cache").getFullPathName().toStdString())
-        , service (makeServiceOptions())
     {
-        home.path().getChildFile ("run").createDirectory();
-        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
-        ASSERT_TRUE (service.start());
-        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
-        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
-        feed.emplace ("BLOG_FEED_URL", (service.baseUrl() + "/api/hub-feed.json").toStdString());
+        HubWindowFixture::SetUp();
+
+        if (! HasFatalFailure())
+            feed.emplace ("BLOG_FEED_URL", (service.baseUrl() + "/api/hub-feed.json").toStdString());
     }
 
-    static devservice::DevService::Options makeServiceOptions()
-    {
-        devservice::DevService::Options options;
-        options.generateLargeFile = false;
-        return options;
-    }
-
-    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
     juce::File cacheFolder() const { return home.path().getChildFile ("cache/Ombrix/HubCache"); }
-    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
-    bool logContains (const juce::String& text) const { return log().contains (text); }
 
-    unsigned long windowOf (HubProcess& process)
-    {
-        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
-    }
-
-    /** Starts the hub and waits for its window to settle (the toolkit may replace the first one it maps). */
-    bool launch (HubProcess& process, int settleLooks = 8)
-    {
-        if (! process.start ({HUB_APP_BINARY}))
-            return false;
-
-        unsigned long seen = 0;
-        int sameLooks = 0;
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
-                seen = window;
-                return sameLooks >= settleLooks;
-            });
-    }
-
-    bool click (HubProcess& process, juce::Point<int> point)
-    {
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                return window != 0 && driver.clickAt (window, point);
-            });
-    }
-
-    template <typename Done>
-    bool fillAndPress (HubProcess& process, juce::Rectangle<int> field, const juce::String& text,
-                       juce::Rectangle<int> button, Done done)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (click (process, field.getCentre()) && driver.key ("ctrl+a") && driver.type (text) &&
-                click (process, button.getCentre()) && waitFor (done, 10000))
-                return true;
-
-        return false;
-    }
-
-    juce::Rectangle<int> sizeOf (HubProcess& process)
-    {
-        juce::Rectangle<int> size;
-        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
-        return size;
-    }
-
-    SignInCardLayout cardLayout (HubProcess& process, int stage)
-    {
-        const auto size = sizeOf (process);
-        SignInCardLayout::Inputs inputs;
-        inputs.stage = stage;
-        inputs.googleShown = true;
-        return SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
-    }
-
-    template <typename Shows>
-    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
-    {
-        juce::Image image;
-        waitFor (
-            [&]
-            {
-                image = driver.capture (windowOf (process));
-                return image.isValid() && shows (image);
-            },
-            timeoutMs);
-        return image;
-    }
-
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        EXPECT_TRUE (WindowDriver::save (
-            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("pictures-" + name + ".png")));
-    }
-
-    /** Signs the subscriber in through the card, as a person would. */
-    bool signIn (HubProcess& hub)
-    {
-        auto card = cardLayout (hub, 0);
-        waitUntilDrawn (hub,
-                        [&] (const juce::Image& shot) {
-                            return near (
-                                shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
-                                white, 6);
-                        });
-
-        if (! fillAndPress (hub, card.emailField, subscriber, card.sendButton,
-                            [&] { return service.lastLoginCode (subscriber).isNotEmpty(); }))
-            return false;
-
-        card = cardLayout (hub, 1);
-        const auto firstDash =
-            juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
-        waitUntilDrawn (hub, [&] (const juce::Image& shot)
-                        { return countNear (shot, firstDash, textMuted, 10) >= 25; });
-        return fillAndPress (hub, card.codeField, service.lastLoginCode (subscriber), card.verifyButton,
-                             [&] { return logContains ("[Session] token stored at"); });
-    }
-
-    TemporaryFolder home;
-    ScopedEnvironmentVariable configHome, runtimeDir, cacheHome;
-    devservice::DevService service;
-    std::optional<ScopedEnvironmentVariable> apiBase, googleStart, feed, intro;
-    X11Probe x11;
-    WindowDriver driver;
+    ScopedEnvironmentVariable cacheHome;
+    std::optional<ScopedEnvironmentVariable> feed, intro;
 };
 
 TEST_F (PicturesWindow, TheIntroDrawsTheMarkAndLandsItOnTheSignInCard)
@@ -322,7 +171,7 @@ TEST_F (PicturesWindow, TheStageShowsArtworkScenesAndNewsFromTheService)
     service.setSubscription (subscriber, true, "active");
     HubProcess hub;
     ASSERT_TRUE (launch (hub)) << log();
-    ASSERT_TRUE (signIn (hub)) << log();
+    ASSERT_TRUE (signInWithCode (hub, subscriber)) << log();
 
     // The scene pictures, the artwork of the selected product and the news all come from the service.
     ASSERT_TRUE (

@@ -3,20 +3,13 @@
 // default device is the null plugin, and real X input. They open a pack, search, play a sample and see its
 // waveform, heart it, get it into the library and drag it onto a drop target of the test's own.
 
-#include "GuiWait.h"
-#include "HubProcess.h"
-#include "WindowDriver.h"
-#include "X11Probe.h"
+#include "HubWindowFixture.h"
 #include "XdndDropTarget.h"
-#include "account/components/SignInCardLayout.h"
 #include "samples/SamplesPageState.h"
-#include "support/TestEnvironment.h"
 #include "ui/HubChromeBar.h"
 
 #include <DevService.h>
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace hub::test;
 namespace pagerules = hub::samples::pagerules;
@@ -33,26 +26,6 @@ const juce::Colour textDim{0xff9da1a9};
 const juce::Colour heart{0xffff5c7a};
 const juce::Colour green{0xff3ddc84};
 
-bool near (juce::Colour a, juce::Colour b, int tolerance)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
-               std::abs (a.getBlue() - b.getBlue()) <=
-           tolerance;
-}
-
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
-{
-    int count = 0;
-    area = area.getIntersection (image.getBounds());
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, tolerance))
-                ++count;
-
-    return count;
-}
-
 /** Pixels clearly brighter than the page's dark surfaces: drawn text and lines. */
 int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
 {
@@ -67,18 +40,13 @@ int brightPixels (const juce::Image& image, juce::Rectangle<int> area)
     return count;
 }
 
-class SamplesWindow : public ::testing::Test
+class SamplesWindow : public HubWindowFixture
 {
 protected:
     SamplesWindow()
-        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
-        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        : HubWindowFixture ("samples-")
         , alsa ("ALSA_CONFIG_PATH", home.path().getChildFile ("asound.conf").getFullPathName().toStdString())
-        , service (makeServiceOptions())
     {
-        home.path().getChildFile ("run").createDirectory();
-        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
-
         // The sound goes to ALSA's null device; the library lives in the test's own music folder.
         home.path().getChildFile ("asound.conf").replaceWithText ("pcm.!default {\n    type null\n}\n");
         home.path().getChildFile ("config").createDirectory();
@@ -87,103 +55,14 @@ protected:
             .replaceWithText ("XDG_MUSIC_DIR=\"" + musicFolder().getFullPathName() + "\"\n");
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
-        ASSERT_TRUE (service.start());
-        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
-        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
-    }
-
-    static devservice::DevService::Options makeServiceOptions()
-    {
-        devservice::DevService::Options options;
-        options.generateLargeFile = false;
-        return options;
-    }
-
     juce::File musicFolder() const { return home.path().getChildFile ("music"); }
     juce::File packFolder() const { return musicFolder().getChildFile ("Ombrix/Sample Packs/drum-forge"); }
-    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
-    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
-    bool logContains (const juce::String& line) const { return log().contains (line); }
-
-    int countLines (const juce::String& line) const
-    {
-        int count = 0;
-        for (const auto& l : juce::StringArray::fromLines (log()))
-            count += l.contains (line) ? 1 : 0;
-        return count;
-    }
-
-    unsigned long windowOf (HubProcess& process)
-    {
-        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
-    }
-
-    bool launch (HubProcess& process)
-    {
-        if (! process.start ({HUB_APP_BINARY}))
-            return false;
-
-        unsigned long seen = 0;
-        int sameLooks = 0;
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
-                seen = window;
-                return sameLooks >= 8;
-            });
-    }
-
-    bool click (HubProcess& process, juce::Point<int> point)
-    {
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                return window != 0 && driver.clickAt (window, point);
-            });
-    }
 
     /** Clicks until `done` holds (an input event lost to a window being replaced is repeated). */
     template <typename Done>
     bool clickUntil (HubProcess& process, juce::Point<int> point, Done done, int tries = 4)
     {
-        for (int attempt = 0; attempt < tries; ++attempt)
-            if (click (process, point) && waitFor (done, limitMs / tries))
-                return true;
-
-        return false;
-    }
-
-    juce::Rectangle<int> sizeOf (HubProcess& process)
-    {
-        juce::Rectangle<int> size;
-        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
-        return size;
-    }
-
-    template <typename Shows>
-    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
-    {
-        juce::Image image;
-        waitFor (
-            [&]
-            {
-                image = driver.capture (windowOf (process));
-                return image.isValid() && shows (image);
-            },
-            timeoutMs);
-        return image;
-    }
-
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        EXPECT_TRUE (WindowDriver::save (
-            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("samples-" + name + ".png")));
+        return HubWindowFixture::clickUntil (process, point, done, tries, limitMs / tries);
     }
 
     bool signIn (HubProcess& process)
@@ -193,23 +72,13 @@ protected:
         inputs.googleShown = true;
         auto card = SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
 
-        const auto fillAndPress = [&] (juce::Rectangle<int> field, const juce::String& typed,
-                                       juce::Rectangle<int> button, std::function<bool()> done)
-        {
-            for (int attempt = 0; attempt < 3; ++attempt)
-                if (click (process, field.getCentre()) && driver.key ("ctrl+a") && driver.type (typed) &&
-                    click (process, button.getCentre()) && waitFor (done, 10000))
-                    return true;
-            return false;
-        };
-
-        if (! fillAndPress (card.emailField, email, card.sendButton,
+        if (! fillAndPress (process, card.emailField, email, card.sendButton,
                             [&] { return service.lastLoginCode (email).isNotEmpty(); }))
             return false;
 
         inputs.stage = 1;
         card = SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
-        return fillAndPress (card.codeField, service.lastLoginCode (email), card.verifyButton,
+        return fillAndPress (process, card.codeField, service.lastLoginCode (email), card.verifyButton,
                              [&] { return logContains ("[Session] token stored at"); });
     }
 
@@ -244,12 +113,7 @@ protected:
         return {};
     }
 
-    TemporaryFolder home;
-    ScopedEnvironmentVariable configHome, runtimeDir, alsa;
-    devservice::DevService service;
-    std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
-    X11Probe x11;
-    WindowDriver driver;
+    ScopedEnvironmentVariable alsa;
 };
 } // namespace
 

@@ -1,14 +1,9 @@
 // A person signs in through the hub's window: the real binary under the test command's X server, the local
 // service in this process, and real X input at the widgets' places. Checks read the log and the pixels.
 
-#include "GuiWait.h"
-#include "HubProcess.h"
-#include "WindowDriver.h"
-#include "X11Probe.h"
+#include "HubWindowFixture.h"
 #include "account/EmailSignIn.h"
-#include "account/components/SignInCardLayout.h"
 #include "catalog/StageRules.h"
-#include "support/TestEnvironment.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubPages.h"
@@ -16,8 +11,6 @@
 
 #include <DevService.h>
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 using namespace hub::test;
 
@@ -34,13 +27,6 @@ const juce::Colour textDim{0xff9da1a9};
 const juce::Colour white{0xffffffff};
 
 using hub::test::waitFor;
-
-bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
-{
-    return std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) +
-               std::abs (a.getBlue() - b.getBlue()) <=
-           tolerance;
-}
 
 /** The error line as the card draws it: amber capitals in the 10-pixel face on the card's background. */
 juce::Image drawnErrorLine (const juce::String& line, juce::Rectangle<int> area)
@@ -67,165 +53,12 @@ int differingPixels (const juce::Image& window, juce::Rectangle<int> area, const
     return count;
 }
 
-/** How many pixels of an area are close to a colour. */
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 40)
-{
-    int count = 0;
-
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (near (image.getPixelAt (x, y), colour, tolerance))
-                ++count;
-
-    return count;
-}
-
-class SignInWindow : public ::testing::Test
+class SignInWindow : public HubWindowFixture
 {
 protected:
     SignInWindow()
-        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
-        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
-        , service (makeServiceOptions())
+        : HubWindowFixture ("window-")
     {
-        home.path().getChildFile ("run").createDirectory();
-        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
-        ASSERT_TRUE (service.start());
-        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
-        googleStart.emplace ("GOOGLE_START_URL", service.googleStartUrl().toStdString());
-    }
-
-    static devservice::DevService::Options makeServiceOptions()
-    {
-        devservice::DevService::Options options;
-        options.generateLargeFile = false;
-        return options;
-    }
-
-    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
-    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
-    bool logContains (const juce::String& text) const { return log().contains (text); }
-    int countLines (const juce::String& text) const
-    {
-        int count = 0;
-
-        for (const auto& line : juce::StringArray::fromLines (log()))
-            count += line.contains (text) ? 1 : 0;
-
-        return count;
-    }
-
-    /** The hub's window as it is now. The toolkit may replace the first window it maps, so every step looks
-        the window up again instead of keeping its id. 0 when there is none. */
-    unsigned long windowOf (HubProcess& process)
-    {
-        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
-    }
-
-    /** Starts the hub and waits for its window to settle: now and then the toolkit replaces the first window
-        it maps, and input sent to the replaced one is lost. */
-    bool launch (HubProcess& process)
-    {
-        if (! process.start ({HUB_APP_BINARY}))
-            return false;
-
-        unsigned long seen = 0;
-        int sameLooks = 0;
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
-                seen = window;
-                return sameLooks >= 8;
-            });
-    }
-
-    /** Clicks a point of the hub's window. */
-    bool click (HubProcess& process, juce::Point<int> point)
-    {
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                return window != 0 && driver.clickAt (window, point);
-            });
-    }
-
-    /** Types text into a field of the card and presses a button, as a person would, until `done` holds: on
-        a virtual server without a window manager an input event now and then reaches a window before it has
-        the keyboard, and a person would simply type again. At most three tries. */
-    template <typename Done>
-    bool fillAndPress (HubProcess& process, juce::Rectangle<int> field, const juce::String& text,
-                       juce::Rectangle<int> button, Done done)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-            if (click (process, field.getCentre()) && driver.key ("ctrl+a") && driver.type (text) &&
-                click (process, button.getCentre()) && waitFor (done, 10000))
-                return true;
-
-        return false;
-    }
-
-    juce::Rectangle<int> sizeOf (HubProcess& process)
-    {
-        juce::Rectangle<int> size;
-        waitFor ([&] { return ! (size = driver.windowSize (windowOf (process))).isEmpty(); });
-        return size;
-    }
-
-    /** Closes the window with its close button and waits for the hub to end (see AppSmokeTest). */
-    std::optional<int> closeAndWaitForExit (HubProcess& process)
-    {
-        for (int waited = 0; waited < limitMs; waited += 2000)
-        {
-            if (const auto window = windowOf (process))
-                x11.requestClose (window);
-
-            if (const auto exitCode = process.waitForExit (2000))
-                return exitCode;
-
-            if (! process.isRunning())
-                return std::nullopt;
-        }
-
-        return std::nullopt;
-    }
-
-    SignInCardLayout cardLayout (HubProcess& process, int stage, int errorLines)
-    {
-        const auto size = sizeOf (process);
-        SignInCardLayout::Inputs inputs;
-        inputs.stage = stage;
-        inputs.googleShown = true;
-        inputs.errorLines = errorLines;
-        return SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
-    }
-
-    /** Waits until the window shows something, and returns that picture. */
-    template <typename Shows>
-    juce::Image waitUntilDrawn (HubProcess& process, Shows shows, int timeoutMs = limitMs)
-    {
-        juce::Image image;
-        waitFor (
-            [&]
-            {
-                image = driver.capture (windowOf (process));
-                return image.isValid() && shows (image);
-            },
-            timeoutMs);
-        return image;
-    }
-
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        EXPECT_TRUE (WindowDriver::save (
-            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("window-" + name + ".png")));
     }
 
     /** The accent underline of a chrome word. */
@@ -269,13 +102,6 @@ protected:
     {
         return openPage (process, size, hub::Nav::system, "SETTINGS");
     }
-
-    TemporaryFolder home;
-    ScopedEnvironmentVariable configHome, runtimeDir;
-    devservice::DevService service;
-    std::optional<ScopedEnvironmentVariable> apiBase, googleStart;
-    X11Probe x11;
-    WindowDriver driver;
 };
 
 TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
@@ -542,23 +368,7 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
     HubProcess hub;
     ASSERT_TRUE (launch (hub)) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
-    auto card = cardLayout (hub, 0, 0);
-    waitUntilDrawn (hub,
-                    [&] (const juce::Image& shot) {
-                        return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
-                                     white, 6);
-                    });
-    ASSERT_TRUE (fillAndPress (hub, card.emailField, owner, card.sendButton,
-                               [&] { return service.lastLoginCode (owner).isNotEmpty(); }))
-        << log();
-    card = cardLayout (hub, 1, 0);
-    const auto firstDash =
-        juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
-    waitUntilDrawn (hub, [&] (const juce::Image& shot)
-                    { return countNear (shot, firstDash, textMuted, 10) >= 25; });
-    ASSERT_TRUE (fillAndPress (hub, card.codeField, service.lastLoginCode (owner), card.verifyButton,
-                               [&] { return logContains ("[Session] token stored at"); }))
-        << log();
+    ASSERT_TRUE (signInWithCode (hub, owner)) << log();
 
     // MY PRODUCTS: the owned DROSK comes first, installed in an older version.
     const auto size = sizeOf (hub);

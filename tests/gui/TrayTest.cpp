@@ -1,6 +1,7 @@
 // The hub's status-area icon on a private session bus, with a desktop written for the test (a
 // StatusNotifierWatcher and a notification server that record what they are told).
 
+#include "GuiWait.h"
 #include "HubProcess.h"
 #include "WindowDriver.h"
 #include "X11Probe.h"
@@ -17,22 +18,6 @@ using namespace hub::test;
 namespace
 {
 constexpr int timeoutMs = 30000;
-
-template <typename Condition>
-bool waitFor (Condition condition, int timeout = timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeout;
-
-    while (juce::Time::getMillisecondCounter() < deadline)
-    {
-        if (condition())
-            return true;
-
-        juce::Thread::sleep (50);
-    }
-
-    return condition();
-}
 
 // An absolute folder from the build: __FILE__ may be relative (ccache rewrites paths below its base folder).
 const juce::File desktopScript{juce::File (HUB_GUI_TEST_TOOLS_DIR).getChildFile ("test_desktop_bus.py")};
@@ -56,6 +41,13 @@ protected:
         hub.kill();
         desktop.kill();
         bus.kill();
+    }
+
+    /** Polls every 50 ms, this test's own pace (a member, so it is found before GuiWait's). */
+    template <typename Condition>
+    static bool waitFor (Condition condition, int timeout = timeoutMs)
+    {
+        return hub::test::waitFor (condition, timeout, 50);
     }
 
     bool startBus()

@@ -3,11 +3,7 @@
 // launcher's opener is a recording script in place of xdg-open, and the local service's hub installer
 // writes down its runs.
 
-#include "GuiWait.h"
-#include "HubProcess.h"
-#include "WindowDriver.h"
-#include "X11Probe.h"
-#include "support/TestEnvironment.h"
+#include "HubWindowFixture.h"
 
 #include <DevData.h>
 #include <DevService.h>
@@ -58,21 +54,17 @@ juce::Rectangle<int> whiteButtonIn (const juce::Image& image, juce::Rectangle<in
     return found;
 }
 
-class UpdateWindow : public ::testing::Test
+class UpdateWindow : public HubWindowFixture
 {
 protected:
+    // The update tests never sign in with Google, so the hub gets no Google start page.
     UpdateWindow()
-        : configHome ("XDG_CONFIG_HOME", home.path().getChildFile ("config").getFullPathName().toStdString())
-        , runtimeDir ("XDG_RUNTIME_DIR", home.path().getChildFile ("run").getFullPathName().toStdString())
+        : HubWindowFixture ("update-", makeServiceOptions(), false)
         , dataHome ("XDG_DATA_HOME", home.path().getChildFile ("data").getFullPathName().toStdString())
         , path ("PATH", (home.path().getChildFile ("bin").getFullPathName() + ":" +
                          juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"))
                             .toStdString())
-        , service (makeServiceOptions())
     {
-        home.path().getChildFile ("run").createDirectory();
-        ::chmod (home.path().getChildFile ("run").getFullPathName().toRawUTF8(), 0700);
-
         // Downloads go to a folder of this test, and the desktop's opener only writes down what it was given.
         home.path().getChildFile ("config").createDirectory();
         home.path()
@@ -86,17 +78,9 @@ protected:
         ::chmod (opener.getFullPathName().toRawUTF8(), 0755);
     }
 
-    void SetUp() override
-    {
-        ASSERT_TRUE (x11.connected() && driver.connected()) << "the GUI tests need an X server";
-        ASSERT_TRUE (service.start());
-        apiBase.emplace ("API_BASE_URL", service.baseUrl().toStdString());
-    }
-
     static devservice::DevService::Options makeServiceOptions()
     {
-        devservice::DevService::Options options;
-        options.generateLargeFile = false;
+        auto options = serviceWithoutLargeFile();
         options.hubVersion.latest = "0.14.0";
         options.hubVersion.build = "2";
         return options;
@@ -110,68 +94,11 @@ protected:
     {
         return home.path().getChildFile ("data/ombrix/hub-installer-runs.txt");
     }
-    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
-    juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
-    bool logContains (const juce::String& text) const { return log().contains (text); }
-
-    unsigned long windowOf (HubProcess& process)
-    {
-        return x11.findViewableWindow ("OMBRIX HUB", (long) process.pid()).value_or (0);
-    }
-
-    bool launch (HubProcess& process)
-    {
-        if (! process.start ({HUB_APP_BINARY, "--no-intro"}))
-            return false;
-
-        unsigned long seen = 0;
-        int sameLooks = 0;
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                sameLooks = window != 0 && window == seen ? sameLooks + 1 : 0;
-                seen = window;
-                return sameLooks >= 8;
-            });
-    }
-
-    bool click (HubProcess& process, juce::Point<int> point)
-    {
-        return waitFor (
-            [&]
-            {
-                const auto window = windowOf (process);
-                return window != 0 && driver.clickAt (window, point);
-            });
-    }
-
-    juce::Image capture (HubProcess& process) { return driver.capture (windowOf (process)); }
-
-    /** The window once a condition on its picture holds (the last picture when it never does). */
-    template <typename Shows>
-    juce::Image waitUntilDrawn (HubProcess& process, Shows shows)
-    {
-        juce::Image image;
-        waitFor (
-            [&]
-            {
-                image = capture (process);
-                return image.isValid() && shows (image);
-            });
-        return image;
-    }
 
     /** The bottom band the shell keeps for the update bar. */
     static juce::Rectangle<int> barBand (const juce::Image& image)
     {
         return {image.getWidth() / 2, image.getHeight() - 96, image.getWidth() / 2, 96};
-    }
-
-    void saveScreenshot (const juce::Image& image, const juce::String& name)
-    {
-        EXPECT_TRUE (WindowDriver::save (
-            image, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("update-" + name + ".png")));
     }
 
     void closeHub (HubProcess& process)
@@ -188,12 +115,7 @@ protected:
             process.kill();
     }
 
-    TemporaryFolder home;
-    ScopedEnvironmentVariable configHome, runtimeDir, dataHome, path;
-    devservice::DevService service;
-    std::optional<ScopedEnvironmentVariable> apiBase;
-    X11Probe x11;
-    WindowDriver driver;
+    ScopedEnvironmentVariable dataHome, path;
 };
 } // namespace
 
@@ -203,7 +125,7 @@ TEST_F (UpdateWindow, APersonDownloadsChecksAndOpensTheNewHub)
     service.injectFault ("/files/" + devservice::hubInstallerPath(), devservice::Fault::slow (400 * 1024), 1);
 
     HubProcess hub;
-    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (launch (hub, {"--no-intro"})) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Update] overlay SHOWN"); })) << log();
 
     // The overlay covers the window; its white UPDATE button spans the card, REMIND ME LATER sits under it.
@@ -261,7 +183,7 @@ TEST_F (UpdateWindow, AMandatoryUpdateWithoutAChecksumIsNeverOpened)
     service.setHubVersion (row);
 
     HubProcess hub;
-    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (launch (hub, {"--no-intro"})) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Update] overlay SHOWN"); })) << log();
     auto image = waitUntilDrawn (hub, [] (const juce::Image& i)
                                  { return ! whiteButtonIn (i, i.getBounds()).isEmpty(); });
