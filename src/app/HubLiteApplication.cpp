@@ -8,8 +8,9 @@
 #include "core/HubConfig.h"
 #include "core/LogRedaction.h"
 #include "core/LoggerHandOff.h"
-#include "downloads/SceneCache.h"
 #include "core/StampedFileLogger.h"
+#include "downloads/SceneCache.h"
+#include "platform/Platform.h"
 #include "service/BackgroundWork.h"
 #include "ui/HubLookAndFeel.h"
 
@@ -63,6 +64,10 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
     log ("[Boot] Ombrix Hub lite " + getApplicationVersion() + buildTag +
          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
     logConfiguration();
+
+    // Desktop settings are read by helper processes; this one runs while the toolkit starts its own.
+    if (auto settings = hub::platform::services().settings)
+        settings->prepare();
 
     lookAndFeel = std::make_unique<HubLookAndFeel>();
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());

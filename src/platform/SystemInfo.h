@@ -15,6 +15,10 @@ class SystemSettings
 public:
     virtual ~SystemSettings() = default;
 
+    /** Starts finding out what is slow to read, so the first question later is answered at once. Called
+        early at start-up; optional. */
+    virtual void prepare() {}
+
     /** True when the user asked the desktop for reduced motion (animations off). */
     virtual bool prefersReducedMotion() = 0;
 

@@ -85,6 +85,32 @@ TEST (SystemSettings, ReducedMotionSources)
     }
 }
 
+TEST (SystemSettings, APreparedReadAnswersTheFirstQuestionWithoutASecondProcess)
+{
+    // A stand-in gsettings that says animations are off and counts its runs.
+    const hub::test::TemporaryFolder scratch;
+    const auto folder = scratch.path();
+    const auto runs = folder.getChildFile ("runs");
+    const auto script = folder.getChildFile ("gsettings");
+    ASSERT_TRUE (script.replaceWithText (
+        "#!/bin/sh\necho run >> '" + runs.getFullPathName() + "'\necho false\n", false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+
+    const hub::test::ScopedEnvironmentVariable unset ("HUB_REDUCED_MOTION", std::nullopt);
+    const hub::test::ScopedEnvironmentVariable path (
+        "PATH", (folder.getFullPathName() + ":/usr/bin:/bin").toStdString());
+
+    LinuxSystemSettings settings;
+    settings.prepare();
+    EXPECT_TRUE (settings.prefersReducedMotion());
+    EXPECT_TRUE (settings.prefersReducedMotion());
+
+    juce::StringArray lines;
+    runs.readLines (lines);
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 1);
+}
+
 TEST (SystemSettings, RefreshRate)
 {
     EXPECT_EQ (LinuxSystemSettings::refreshRateFrom (""), 60.0);

@@ -69,6 +69,23 @@ juce::String LinuxSystemSettings::readGnomeEnableAnimations()
     return process.getExitCode() == 0 ? output : juce::String();
 }
 
+LinuxSystemSettings::~LinuxSystemSettings()
+{
+    // The read ends within gsettings' time-out; waiting for it keeps the worker from outliving us.
+    if (pendingRead.valid())
+        pendingRead.wait();
+}
+
+void LinuxSystemSettings::prepare()
+{
+    const auto environmentValue = juce::SystemStats::getEnvironmentVariable (reducedMotionVariable, {});
+
+    if (parseSwitch (environmentValue).has_value() || hasCache || pendingRead.valid())
+        return;
+
+    pendingRead = std::async (std::launch::async, &LinuxSystemSettings::readGnomeEnableAnimations);
+}
+
 bool LinuxSystemSettings::prefersReducedMotion()
 {
     const auto environmentValue = juce::SystemStats::getEnvironmentVariable (reducedMotionVariable, {});
@@ -78,7 +95,13 @@ bool LinuxSystemSettings::prefersReducedMotion()
 
     const auto now = juce::Time::getMillisecondCounter();
 
-    if (! hasCache || now - cachedAtMillis > cacheMillis)
+    if (pendingRead.valid())
+    {
+        cachedReducedMotion = reducedMotionFrom ({}, pendingRead.get());
+        cachedAtMillis = now;
+        hasCache = true;
+    }
+    else if (! hasCache || now - cachedAtMillis > cacheMillis)
     {
         cachedReducedMotion = reducedMotionFrom ({}, readGnomeEnableAnimations());
         cachedAtMillis = now;

@@ -2,6 +2,8 @@
 
 #include "platform/SystemInfo.h"
 
+#include <future>
+
 namespace hub::platform
 {
 /** What stands in on Linux for the Windows settings the hub adapts to.
@@ -19,6 +21,11 @@ class LinuxSystemSettings final : public SystemSettings
 {
 public:
     LinuxSystemSettings() = default;
+    ~LinuxSystemSettings() override;
+
+    /** Starts reading GNOME's setting on a worker: the gsettings process would otherwise hold up the
+        first window. */
+    void prepare() override;
 
     bool prefersReducedMotion() override;
     double displayRefreshRateHz() override;
@@ -33,6 +40,7 @@ public:
 private:
     static juce::String readGnomeEnableAnimations();
 
+    std::future<juce::String> pendingRead; ///< started by prepare(), taken by the first question
     bool cachedReducedMotion = false;
     juce::uint32 cachedAtMillis = 0;
     bool hasCache = false;
