@@ -13,6 +13,7 @@
 #include "platform/Platform.h"
 #include "service/BackgroundWork.h"
 #include "ui/HubLookAndFeel.h"
+#include "ui/OmbrixFontCache.h"
 
 namespace
 {
@@ -74,6 +75,10 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
 
     mainWindow = std::make_unique<HubLiteWindow>();
     log ("[Boot] window up");
+
+    // The display face is parsed from its embedded data on first use; doing it while the new window waits
+    // for the display to show it keeps that work out of the first frame.
+    juce::MessageManager::callAsync ([] { OmbrixFontCache::displayTypeface(); });
 
     if (const auto reason = InstanceHandOver::unavailableReason(); reason.isNotEmpty())
         log ("[Instance] single instance unavailable: " + reason + " - this hub runs without it");

@@ -180,13 +180,26 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     // A search narrows the list at once.
     ASSERT_TRUE (click (hub, onPage (openLayout.search).getCentre()));
     ASSERT_TRUE (driver.type ("loop"));
+
+    // Every typed letter narrows the list again, so the count is taken once it has held for a while:
+    // the first narrower picture may still show the rows for "lo".
+    int loopRows = -1;
+    auto heldSince = juce::Time::getMillisecondCounter();
     shot = waitUntilDrawn (hub,
                            [&] (const juce::Image& s)
                            {
                                const auto n = rowsWithTitles (s, openLayout);
-                               return n > 0 && n < allRows;
+                               const auto now = juce::Time::getMillisecondCounter();
+
+                               if (n != loopRows)
+                               {
+                                   loopRows = n;
+                                   heldSince = now;
+                               }
+
+                               return n > 0 && n < allRows && now - heldSince >= 600;
                            });
-    const auto loopRows = rowsWithTitles (shot, openLayout);
+    loopRows = rowsWithTitles (shot, openLayout);
     EXPECT_GT (loopRows, 0);
     EXPECT_LT (loopRows, allRows);
 
