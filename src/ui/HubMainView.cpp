@@ -38,15 +38,17 @@ void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour
     g.setGradientFill (ember);
     g.fillRect (area);
 }
+juce::Image scenePicture (const juce::String& productId)
+{
+    return productId.isNotEmpty() ? hub::SceneCache::instance().picture (productId) : juce::Image();
+}
+
 /** The product's scene picture filling the area, or its colour's glow when it has none. */
-void drawScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::String& productId,
+void drawScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::Image& picture,
                 juce::Colour colour, float alpha)
 {
     if (alpha <= 0.0f)
         return;
-
-    const auto picture =
-        productId.isNotEmpty() ? hub::SceneCache::instance().picture (productId) : juce::Image();
 
     if (! picture.isValid())
     {
@@ -58,6 +60,43 @@ void drawScene (juce::Graphics& g, juce::Rectangle<float> area, const juce::Stri
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (picture, area, juce::RectanglePlacement::fillDestination);
     g.setOpacity (1.0f);
+}
+
+/** The shades that keep the texts readable over any scene. */
+void drawShades (juce::Graphics& g, juce::Rectangle<float> area, int dockHeight)
+{
+    const auto w = area.getWidth(), h = area.getHeight();
+
+    g.setColour (background.withAlpha (0.34f));
+    g.fillRect (area);
+    g.setColour (background.withAlpha (0.42f));
+    g.fillRect (area);
+
+    juce::ColourGradient down (background.withAlpha (0.0f), 0.0f, h * 0.38f, background.withAlpha (0.97f),
+                               0.0f, h, false);
+    down.addColour (0.55, background.withAlpha (0.72f));
+    g.setGradientFill (down);
+    g.fillRect (area.withTrimmedTop (h * 0.38f));
+
+    const auto left = w * 620.0f / 1440.0f;
+    juce::ColourGradient across (background.withAlpha (0.0f), left, 0.0f, background.withAlpha (0.93f), w,
+                                 0.0f, false);
+    across.addColour (0.42, background.withAlpha (0.72f));
+    g.setGradientFill (across);
+    g.fillRect (area.withLeft (left).withTrimmedBottom ((float) dockHeight));
+}
+
+/** The still backdrop: background, scene and shades, as one picture. Any thread. */
+juce::Image composeBackdrop (int width, int height, juce::Image picture, juce::Colour colour, int dockHeight)
+{
+    juce::Image composed (juce::Image::RGB, width, height, false);
+    juce::Graphics g (composed);
+    const auto area = composed.getBounds().toFloat();
+
+    g.fillAll (background);
+    drawScene (g, area, picture, colour, 1.0f);
+    drawShades (g, area, dockHeight);
+    return composed;
 }
 
 /** Catalog products and their scene addresses, so that an unchanged catalog registers nothing again. */
@@ -354,6 +393,7 @@ void HubMainView::backdropMayHaveChanged()
         startTimerHz (60);
     }
 
+    prepareFirstBackdrop();
     repaint();
 }
 
@@ -388,44 +428,79 @@ void HubMainView::resized()
         stage->setPageHeight (area.getHeight());
 
     signOutButton.setBounds (area.getRight() - 48 - 160, 44, 160, 32);
+    prepareFirstBackdrop();
+}
+
+void HubMainView::visibilityChanged()
+{
+    prepareFirstBackdrop();
 }
 
 void HubMainView::paint (juce::Graphics& g)
 {
-    g.fillAll (background);
-
-    if (getStage() == nullptr)
+    if (getStage() == nullptr || getWidth() <= 0 || getHeight() <= 0)
+    {
+        g.fillAll (background);
         return;
+    }
 
     const auto area = getLocalBounds().toFloat();
-    const auto w = area.getWidth(), h = area.getHeight();
-
-    drawScene (g, area, sceneProduct, backdropColour (sceneProduct), 1.0f);
 
     if (fade.current > 0.0 && previousSceneProduct.isNotEmpty())
     {
+        // One scene fading into the next.
+        g.fillAll (background);
+        drawScene (g, area, scenePicture (sceneProduct), backdropColour (sceneProduct), 1.0f);
         g.setColour (background.withAlpha ((float) fade.current));
         g.fillRect (area);
-        drawScene (g, area, previousSceneProduct, backdropColour (previousSceneProduct),
+        drawScene (g, area, scenePicture (previousSceneProduct), backdropColour (previousSceneProduct),
                    (float) fade.current);
+        drawShades (g, area, dockHeight());
+        return;
     }
 
-    // The shades that keep the texts readable over any scene.
-    g.setColour (background.withAlpha (0.34f));
-    g.fillRect (area);
-    g.setColour (background.withAlpha (0.42f));
-    g.fillRect (area);
+    const auto key = backdropKeyNow();
 
-    juce::ColourGradient down (background.withAlpha (0.0f), 0.0f, h * 0.38f, background.withAlpha (0.97f),
-                               0.0f, h, false);
-    down.addColour (0.55, background.withAlpha (0.72f));
-    g.setGradientFill (down);
-    g.fillRect (area.withTrimmedTop (h * 0.38f));
+    if (firstBackdrop.valid())
+    {
+        // Taken once and not kept: later paints draw only the part they cover, which costs less than
+        // holding a window-sized picture for the whole run.
+        const auto composed = firstBackdrop.get();
 
-    const auto left = w * 620.0f / 1440.0f;
-    juce::ColourGradient across (background.withAlpha (0.0f), left, 0.0f, background.withAlpha (0.93f), w,
-                                 0.0f, false);
-    across.addColour (0.42, background.withAlpha (0.72f));
-    g.setGradientFill (across);
-    g.fillRect (area.withLeft (left).withTrimmedBottom ((float) dockHeight()));
+        if (firstBackdropKey == key)
+        {
+            g.drawImageAt (composed, 0, 0);
+            return;
+        }
+    }
+
+    g.fillAll (background);
+    drawScene (g, area, key.picture, key.colour, 1.0f);
+    drawShades (g, area, key.dock);
+}
+
+HubMainView::BackdropKey HubMainView::backdropKeyNow() const
+{
+    return {getWidth(), getHeight(), dockHeight(), backdropColour (sceneProduct),
+            scenePicture (sceneProduct)};
+}
+
+// The first backdrop is composed on a worker while the window is being shown, so the first frame only
+// copies it.
+void HubMainView::prepareFirstBackdrop()
+{
+    auto* stage = getStage();
+
+    // Only once the scene the stage asks for is the one drawn: a backdrop for a scene about to change
+    // would be composed twice.
+    if (firstBackdropTaken || firstBackdrop.valid() || stage == nullptr || ! isVisible() || getWidth() <= 0 ||
+        getHeight() <= 0 || stage->backdropProductId() != sceneProduct)
+        return;
+
+    firstBackdropTaken = true;
+
+    firstBackdropKey = backdropKeyNow();
+    firstBackdrop =
+        std::async (std::launch::async, composeBackdrop, firstBackdropKey.width, firstBackdropKey.height,
+                    firstBackdropKey.picture, firstBackdropKey.colour, firstBackdropKey.dock);
 }

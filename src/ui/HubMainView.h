@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace hub::samples
@@ -72,6 +73,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void visibilityChanged() override;
 
 private:
     void hubModelChanged() override;
@@ -102,7 +104,27 @@ private:
     std::unique_ptr<hub::samples::SamplesHub> samples;
     HubActionButton signOutButton{signOutText, HubActionButton::Kind::ghost};
 
+    /** What a composed backdrop shows: the stage's scene (or its colour's glow) under the shades. */
+    struct BackdropKey
+    {
+        int width = 0, height = 0, dock = 0;
+        juce::Colour colour;
+        juce::Image picture; ///< the scene picture, null for the glow
+
+        bool operator== (const BackdropKey& other) const
+        {
+            return width == other.width && height == other.height && dock == other.dock &&
+                   colour == other.colour && picture == other.picture;
+        }
+    };
+
+    BackdropKey backdropKeyNow() const;
+    void prepareFirstBackdrop();
+
     juce::String sceneProduct, previousSceneProduct;
+    std::future<juce::Image> firstBackdrop; ///< composed on a worker while the window comes up
+    BackdropKey firstBackdropKey;
+    bool firstBackdropTaken = false; ///< one first backdrop per view
     hub::AnimatedValue fade;
     juce::uint32 lastTick = 0;
     juce::String lastSceneSignature;
