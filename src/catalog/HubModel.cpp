@@ -16,10 +16,6 @@ HubModel::Options withDefaults (HubModel::Options options)
     if (options.vst3Folders == nullptr)
         options.vst3Folders = [] { return platform::vst3Folders(); };
 
-    if (options.schedule == nullptr)
-        options.schedule = [] (int delayMs, std::function<void()> callback)
-        { juce::Timer::callAfterDelay (delayMs, std::move (callback)); };
-
     return options;
 }
 
@@ -43,6 +39,12 @@ HubModel::HubModel (Options opts)
     , downloader (std::make_unique<ContentDownloader> (options.downloadTimeouts))
     , artworkCache (std::make_unique<ArtworkCache> (options.artworkFolder))
 {
+    // Delayed steps (clearing a notice, watching an installer) wait in the model's own list, so the ones
+    // still waiting go with the model.
+    if (options.schedule == nullptr)
+        options.schedule = [calls = &delayedCalls] (int delayMs, std::function<void()> callback)
+        { calls->schedule (delayMs, std::move (callback)); };
+
     // The downloader delivers its events on the message thread and never after its own destruction,
     // which happens in this destructor.
     downloader->setCallbacks ([this] (const juce::String& productId, const juce::String& itemId)

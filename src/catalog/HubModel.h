@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogRefresh.h"
 #include "catalog/HubStatus.h"
+#include "core/DelayedCalls.h"
 #include "downloads/ArtworkCache.h"
 #include "downloads/ContentDownloader.h"
 #include "service/AsyncCall.h"
@@ -281,6 +282,7 @@ private:
     void applyBootEntries (int forAuthVersion, std::vector<ProductEntry> boot);
     void applyRefreshResult (int forAuthVersion, CatalogResult result);
 
+    DelayedCalls delayedCalls;
     Options options;
     std::vector<Listener*> listeners;
 

@@ -292,7 +292,11 @@ TEST_F (PagesTest, WithOneUpdateThereIsNoUpdateAllAndWithNoneTheSystemIsCurrent)
     tree.install (0, "DROSK", "2.3.1");
     model->rescanInstalled();
     settle();
-    auto* card = page->findBlock<SystemCurrentBlock> ([] (const SystemCurrentBlock&) { return true; });
+
+    // The page may rebuild its stack whenever the model moves on: the card is looked up each time.
+    const auto currentCard = [&page]
+    { return page->findBlock<SystemCurrentBlock> ([] (const SystemCurrentBlock&) { return true; }); };
+    auto* card = currentCard();
     ASSERT_NE (card, nullptr);
     EXPECT_EQ (card->lineText(), "0 UPDATES PENDING" + juce::String::fromUTF8 (" \xc2\xb7 ") + "1 INSTALLED");
     EXPECT_EQ (page->statusWord(), "SYSTEM CURRENT");
@@ -302,7 +306,8 @@ TEST_F (PagesTest, WithOneUpdateThereIsNoUpdateAllAndWithNoneTheSystemIsCurrent)
     const auto asked = service.requestCount ("/api/productsManifest");
     card->getCheckButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return model->isRefreshing(); }));
-    EXPECT_EQ (card->lineText(), "CHECKING...");
+    ASSERT_NE (currentCard(), nullptr);
+    EXPECT_EQ (currentCard()->lineText(), "CHECKING...");
     ASSERT_TRUE (pumpUntil ([&] { return ! model->isRefreshing(); }));
     EXPECT_GT (service.requestCount ("/api/productsManifest"), asked);
 }
