@@ -474,7 +474,7 @@ void UpdatesPage::build()
 
     if (hub::updateAllShown ((int) plugins.size()))
     {
-        ButtonRowBlock::Spec updateAll;
+        ButtonRowBlock::Action updateAll;
         updateAll.text = "UPDATE ALL";
         updateAll.kind = HubActionButton::Kind::primary;
         updateAll.onClick = [this] { hub::queueAllUpdates (model); };
@@ -491,7 +491,7 @@ void UpdatesPage::build()
 
             return ! hub::updateAllDownloads (pending).isEmpty();
         };
-        addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Spec>{updateAll}), 0);
+        addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Action>{updateAll}), 0);
     }
 
     addBlock (std::make_unique<TableHeaderBlock> (hub::updatesColumns(), hub::tableGap), 12);

@@ -160,14 +160,14 @@ void KeyValueBlock::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-ButtonRowBlock::ButtonRowBlock (std::vector<Spec> buttonSpecs, const juce::String& mutedText,
+ButtonRowBlock::ButtonRowBlock (std::vector<Action> buttonActions, const juce::String& mutedText,
                                 std::function<void()> mutedAction)
-    : specs (std::move (buttonSpecs))
+    : actions (std::move (buttonActions))
 {
-    for (const auto& spec : specs)
+    for (const auto& action : actions)
     {
-        auto button = std::make_unique<HubActionButton> (spec.text, spec.kind);
-        button->onClick = spec.onClick;
+        auto button = std::make_unique<HubActionButton> (action.text, action.kind);
+        button->onClick = action.onClick;
         addAndMakeVisible (*button);
         buttons.push_back (std::move (button));
     }
@@ -185,7 +185,7 @@ ButtonRowBlock::ButtonRowBlock (std::vector<Spec> buttonSpecs, const juce::Strin
 void ButtonRowBlock::refresh()
 {
     for (size_t i = 0; i < buttons.size(); ++i)
-        buttons[i]->setEnabled (specs[i].enabled == nullptr || specs[i].enabled());
+        buttons[i]->setEnabled (actions[i].enabled == nullptr || actions[i].enabled());
 }
 
 void ButtonRowBlock::resized()

@@ -105,7 +105,7 @@ private:
 class ButtonRowBlock final : public Block
 {
 public:
-    struct Spec
+    struct Action
     {
         juce::String text;
         std::function<void()> onClick;
@@ -113,7 +113,7 @@ public:
         HubActionButton::Kind kind = HubActionButton::Kind::primary;
     };
 
-    explicit ButtonRowBlock (std::vector<Spec> buttons, const juce::String& mutedText = {},
+    explicit ButtonRowBlock (std::vector<Action> buttons, const juce::String& mutedText = {},
                              std::function<void()> mutedAction = {});
 
     int heightFor (int) const override { return 40; }
@@ -124,7 +124,7 @@ public:
     HubMutedTextButton* getMutedButton() noexcept { return muted.get(); }
 
 private:
-    std::vector<Spec> specs;
+    std::vector<Action> actions;
     std::vector<std::unique_ptr<HubActionButton>> buttons;
     std::unique_ptr<HubMutedTextButton> muted;
 };

@@ -120,7 +120,7 @@ void SettingsPage::build()
     addBlock (std::make_unique<SectionLabelBlock> ("ACCOUNT"));
     addBlock (std::make_unique<KeyValueBlock> ("EMAIL", [this] { return model.getEmail().toUpperCase(); }));
 
-    ButtonRowBlock::Spec editAccount;
+    ButtonRowBlock::Action editAccount;
     editAccount.text = "EDIT ACCOUNT";
     editAccount.kind = HubActionButton::Kind::ghost;
     editAccount.onClick = [this]
@@ -128,7 +128,7 @@ void SettingsPage::build()
         if (! model.openLink (hub::SupportAddresses::account))
             model.setNotice ("THE ACCOUNT PAGE COULD NOT BE OPENED", true);
     };
-    addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Spec>{editAccount}, "SIGN OUT",
+    addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Action>{editAccount}, "SIGN OUT",
                                                 [this]
                                                 {
                                                     if (onSignOutRequested != nullptr)
@@ -161,12 +161,12 @@ void SettingsPage::build()
         },
         [this] { return artworkCacheBytes() > 0; }));
 
-    ButtonRowBlock::Spec checkUpdates;
+    ButtonRowBlock::Action checkUpdates;
     checkUpdates.text = "CHECK UPDATES";
     checkUpdates.kind = HubActionButton::Kind::quiet;
     checkUpdates.onClick = [this] { model.refresh(); };
     checkUpdates.enabled = [this] { return ! hub::pageLoading (model); };
-    addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Spec>{checkUpdates}), 16);
+    addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Action>{checkUpdates}), 16);
 }
 
 juce::int64 SettingsPage::artworkCacheBytes() const

@@ -43,7 +43,7 @@ inline juce::String directoryJson (const std::vector<PackSpec>& packs)
         p->setProperty ("downloadEndpoint", "/api/downloadPack?product=" + pack.id);
         juce::Array<juce::var> rows;
 
-        for (const auto& spec : pack.rows)
+        for (const auto& row : pack.rows)
         {
             auto* r = new juce::DynamicObject();
 
@@ -53,23 +53,23 @@ inline juce::String directoryJson (const std::vector<PackSpec>& packs)
                     r->setProperty (key, value);
             };
 
-            setText ("id", spec.id);
-            setText ("title", spec.title);
-            setText ("key", spec.key);
-            setText ("form", spec.form);
-            setText ("category", spec.category);
-            setText ("browseCategory", spec.browseCategory);
-            setText ("format", spec.format);
-            setText ("file", spec.file);
-            setText ("previewURL", spec.previewURL);
+            setText ("id", row.id);
+            setText ("title", row.title);
+            setText ("key", row.key);
+            setText ("form", row.form);
+            setText ("category", row.category);
+            setText ("browseCategory", row.browseCategory);
+            setText ("format", row.format);
+            setText ("file", row.file);
+            setText ("previewURL", row.previewURL);
 
-            if (spec.bpm >= 0)
-                r->setProperty ("bpm", spec.bpm);
+            if (row.bpm >= 0)
+                r->setProperty ("bpm", row.bpm);
 
-            if (spec.durationMs > 0)
-                r->setProperty ("durationMs", spec.durationMs);
+            if (row.durationMs > 0)
+                r->setProperty ("durationMs", row.durationMs);
 
-            r->setProperty ("tags", juce::StringArray::fromTokens (spec.tags, ",", ""));
+            r->setProperty ("tags", juce::StringArray::fromTokens (row.tags, ",", ""));
             rows.add (juce::var (r));
         }
 
