@@ -5,6 +5,7 @@
 // plain decode of the file's first 0.25 s with a format reader: the work no player can avoid.
 
 #include "BenchLogging.h"
+#include "PacedOutput.h"
 #include "samples/Player.h"
 
 #include <benchmark/benchmark.h>
@@ -18,10 +19,10 @@
 namespace
 {
 using namespace hub::samples;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::PacedOutput;
 
-constexpr double rate = 44100.0;
-constexpr int blockFrames = 512;
+constexpr double rate = bench::outputRate;
 
 /** Writes three seconds of a stereo chord in the format ("wav" or "ogg"). */
 juce::File writeSample (const juce::File& folder, const juce::String& name, const juce::String& format)
@@ -50,85 +51,6 @@ juce::File writeSample (const juce::File& folder, const juce::String& name, cons
     writer->writeFromAudioSampleBuffer (buffer, 0, samples);
     return file;
 }
-
-/** A device stand-in: pulls one block per period on its own thread and notes when sound first came. */
-class PacedOutput final : public PlayerOutput
-{
-public:
-    ~PacedOutput() override
-    {
-        finished = true;
-        pacer.join();
-    }
-
-    juce::String open (juce::AudioSource& sourceToPull) override
-    {
-        sourceToPull.prepareToPlay (blockFrames, rate);
-        std::lock_guard<std::mutex> guard (lock);
-        source = &sourceToPull;
-        return {};
-    }
-
-    void close() override
-    {
-        std::lock_guard<std::mutex> guard (lock);
-
-        if (source != nullptr)
-            source->releaseResources();
-
-        source = nullptr;
-    }
-
-    /** From now on, wait for the first block with sound. */
-    void arm()
-    {
-        firstSound = Clock::time_point{};
-        armed = true;
-    }
-
-    /** Waits for the armed block; the time it was pulled. */
-    Clock::time_point awaitSound()
-    {
-        while (armed)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-
-        return firstSound;
-    }
-
-private:
-    void run()
-    {
-        const auto period =
-            std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / rate));
-        auto next = Clock::now();
-        juce::AudioBuffer<float> buffer (2, blockFrames);
-
-        while (! finished)
-        {
-            next += period;
-            std::this_thread::sleep_until (next);
-            std::lock_guard<std::mutex> guard (lock);
-
-            if (source == nullptr)
-                continue;
-
-            buffer.clear();
-            source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockFrames));
-
-            if (armed && buffer.getMagnitude (0, blockFrames) > 0.001f)
-            {
-                firstSound = Clock::now();
-                armed = false;
-            }
-        }
-    }
-
-    std::mutex lock;
-    juce::AudioSource* source = nullptr;
-    std::atomic<bool> finished{false}, armed{false};
-    Clock::time_point firstSound;
-    std::thread pacer{[this] { run(); }};
-};
 
 const char* formatOf (const benchmark::State& state)
 {

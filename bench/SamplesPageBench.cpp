@@ -7,6 +7,7 @@
 //   thread every 11.6 ms as a 44.1 kHz output would.
 
 #include "BenchLogging.h"
+#include "PacedOutput.h"
 #include "catalog/HubModel.h"
 #include "core/JsonGuard.h"
 #include "samples/SampleBrowser.h"
@@ -27,12 +28,12 @@
 namespace
 {
 using namespace hub::samples;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::PacedOutput;
 
 constexpr int packCount = 200;
 constexpr int rowsPerPack = 500;
-constexpr double rate = 44100.0;
-constexpr int blockFrames = 512;
+constexpr double rate = bench::outputRate;
 
 const char* const words[] = {"Dusty",   "Bright", "Dark",  "Warm", "Crisp", "Deep",  "Lofi",
                              "Vintage", "Drum",   "Bass",  "Keys", "Pad",   "Vocal", "Synth",
@@ -77,80 +78,6 @@ DirectoryOutcome bigDirectory()
 
     return directory;
 }
-
-/** A device stand-in: pulls one block per period on its own thread and notes when sound first came. */
-class PacedOutput final : public PlayerOutput
-{
-public:
-    ~PacedOutput() override
-    {
-        finished = true;
-        pacer.join();
-    }
-
-    juce::String open (juce::AudioSource& sourceToPull) override
-    {
-        sourceToPull.prepareToPlay (blockFrames, rate);
-        std::lock_guard<std::mutex> guard (lock);
-        source = &sourceToPull;
-        return {};
-    }
-
-    void close() override
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        source = nullptr;
-    }
-
-    void arm()
-    {
-        firstSound = Clock::time_point{};
-        armed = true;
-    }
-
-    Clock::time_point awaitSound()
-    {
-        while (armed)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-
-        return firstSound;
-    }
-
-private:
-    void run()
-    {
-        const auto period =
-            std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (blockFrames / rate));
-        auto next = Clock::now();
-        juce::AudioBuffer<float> buffer (2, blockFrames);
-
-        while (! finished)
-        {
-            next += period;
-            std::this_thread::sleep_until (next);
-            std::lock_guard<std::mutex> guard (lock);
-
-            if (source == nullptr)
-                continue;
-
-            buffer.clear();
-            source->getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockFrames));
-
-            if (armed && buffer.getMagnitude (0, blockFrames) > 0.001f)
-            {
-                firstSound = Clock::now();
-                armed = false;
-            }
-        }
-    }
-
-    std::mutex lock;
-    juce::AudioSource* source = nullptr;
-    std::atomic<bool> finished{false}, armed{false};
-    Clock::time_point firstSound;
-    std::thread pacer{[this] { run(); }};
-};
-
 
 /** The hub's samples objects over the big catalogue, and the page on a 1440 × 852 area in SOUNDS. */
 struct Fixture
