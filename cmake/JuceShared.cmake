@@ -1,8 +1,25 @@
 # JUCE's modules, compiled once into one static library that the app, the tests and the tools share.
 # Debian builds JUCE against the system's codecs and libraries, so they are linked explicitly here.
 
-pkg_check_modules(HUB_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    libcurl vorbis vorbisenc vorbisfile ogg flac libpng libjpeg zlib)
+if(WIN32)
+    # Windows builds take static codecs and picture libraries built by scripts/build-windows from Debian's
+    # own sources into HUB_WINDOWS_PREFIX, and the toolchain's zlib.
+    add_library(hub_juce_system_libs INTERFACE)
+    foreach(library IN ITEMS vorbisfile vorbisenc vorbis FLAC ogg png16 jpeg z)
+        find_library(HUB_WINDOWS_LIB_${library} NAMES lib${library}.a REQUIRED)
+        target_link_libraries(hub_juce_system_libs INTERFACE ${HUB_WINDOWS_LIB_${library}})
+    endforeach()
+    find_path(HUB_WINDOWS_THIRD_PARTY_INCLUDES png.h REQUIRED)
+    target_include_directories(hub_juce_system_libs INTERFACE ${HUB_WINDOWS_THIRD_PARTY_INCLUDES})
+    target_compile_definitions(hub_juce_system_libs INTERFACE FLAC__NO_DLL)
+    set(hub_juce_http_definition JUCE_USE_CURL=0)
+else()
+    pkg_check_modules(HUB_JUCE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+        libcurl vorbis vorbisenc vorbisfile ogg flac libpng libjpeg zlib)
+    add_library(hub_juce_system_libs INTERFACE)
+    target_link_libraries(hub_juce_system_libs INTERFACE PkgConfig::HUB_JUCE_SYSTEM_LIBS)
+    set(hub_juce_http_definition JUCE_USE_CURL=1 JUCE_LOAD_CURL_SYMBOLS_LAZILY=0)
+endif()
 
 add_library(juce_shared STATIC)
 
@@ -21,7 +38,7 @@ target_link_libraries(juce_shared
         juce::juce_audio_utils
     PUBLIC
         juce::juce_recommended_config_flags
-        PkgConfig::HUB_JUCE_SYSTEM_LIBS
+        hub_juce_system_libs
         Threads::Threads
         ${CMAKE_DL_LIBS})
 
@@ -33,8 +50,7 @@ target_compile_definitions(juce_shared
         JUCE_USE_DARK_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=1
-        JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+        ${hub_juce_http_definition}
         JUCE_USE_MP3AUDIOFORMAT=1
         JUCE_STRICT_REFCOUNTEDPOINTER=1
         JUCE_MODAL_LOOPS_PERMITTED=1

@@ -1,9 +1,6 @@
 #include "platform/Platform.h"
 
-#include "platform/linux/LinuxDataProtection.h"
-#include "platform/linux/LinuxDesktopLauncher.h"
-#include "platform/linux/LinuxRegistryReader.h"
-#include "platform/linux/LinuxSystemSettings.h"
+#include "platform/SystemServices.h"
 
 #include <mutex>
 
@@ -13,16 +10,6 @@ namespace
 {
 std::mutex servicesLock;
 std::optional<Services> current;
-
-Services createSystemServices()
-{
-    Services system;
-    system.dataProtection = LinuxDataProtection::createForCurrentUser();
-    system.launcher = std::make_shared<LinuxDesktopLauncher>();
-    system.registry = LinuxRegistryReader::createDefault();
-    system.settings = std::make_shared<LinuxSystemSettings>();
-    return system;
-}
 
 /** The services in use; created on first use. Call with servicesLock held. */
 Services& currentLocked()
