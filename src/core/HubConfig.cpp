@@ -2,6 +2,7 @@
 #include "core/Utf8Text.h"
 
 #include "core/JsonGuard.h"
+#include "platform/UserDataFolder.h"
 
 namespace HubConfig
 {
@@ -18,16 +19,9 @@ juce::String defaultApiOrigin()
 }
 } // namespace
 
-// The per-user application-data folder. JUCE 7 on Linux ignores the XDG_CONFIG_HOME variable, so it is
-// honoured here first, as the desktop's base-directory rules ask.
 juce::File supportFolder()
 {
-    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-
-    if (juce::File::isAbsolutePath (configHome))
-        return juce::File (configHome).getChildFile ("Ombrix");
-
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Ombrix");
+    return hub::platform::userApplicationDataFolder().getChildFile ("Ombrix");
 }
 
 juce::File configFile()

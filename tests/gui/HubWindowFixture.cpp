@@ -80,7 +80,7 @@ unsigned long HubWindowFixture::windowOf (HubProcess& process)
 
 bool HubWindowFixture::launch (HubProcess& process, const juce::StringArray& extraArguments)
 {
-    juce::StringArray arguments{HUB_APP_BINARY};
+    auto arguments = hubCommand();
     arguments.addArray (extraArguments);
 
     if (! process.start (arguments))

@@ -40,7 +40,11 @@ protected:
     /** The service's options without its large download file, which these tests never fetch. */
     static devservice::DevService::Options serviceWithoutLargeFile();
 
-    juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
+    /** The program line that starts the hub (before its own arguments). */
+    virtual juce::StringArray hubCommand() const { return {HUB_APP_BINARY}; }
+
+    /** Where the hub keeps its settings and log. */
+    virtual juce::File supportFolder() const { return home.path().getChildFile ("config/Ombrix"); }
     juce::String log() const { return supportFolder().getChildFile ("hub-lite.log").loadFileAsString(); }
     bool logContains (const juce::String& text) const { return log().contains (text); }
 

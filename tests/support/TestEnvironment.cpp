@@ -4,6 +4,22 @@
 
 namespace hub::test
 {
+namespace
+{
+void setVariable (const std::string& name, const std::optional<std::string>& value)
+{
+#if JUCE_WINDOWS
+    // An empty value removes the variable; the C runtime passes the change on to the process environment.
+    ::_putenv_s (name.c_str(), value ? value->c_str() : "");
+#else
+    if (value)
+        ::setenv (name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv (name.c_str());
+#endif
+}
+} // namespace
+
 ScopedEnvironmentVariable::ScopedEnvironmentVariable (std::string variableName,
                                                       std::optional<std::string> value)
     : name (std::move (variableName))
@@ -11,18 +27,12 @@ ScopedEnvironmentVariable::ScopedEnvironmentVariable (std::string variableName,
     if (const char* old = std::getenv (name.c_str()))
         previous = old;
 
-    if (value)
-        ::setenv (name.c_str(), value->c_str(), 1);
-    else
-        ::unsetenv (name.c_str());
+    setVariable (name, value);
 }
 
 ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
 {
-    if (previous)
-        ::setenv (name.c_str(), previous->c_str(), 1);
-    else
-        ::unsetenv (name.c_str());
+    setVariable (name, previous);
 }
 
 TemporaryFolder::TemporaryFolder()
@@ -38,6 +48,7 @@ TemporaryFolder::~TemporaryFolder()
 
 IsolatedSupportFolder::IsolatedSupportFolder()
     : configHome ("XDG_CONFIG_HOME", root.path().getFullPathName().toStdString())
+    , appData ("APPDATA", root.path().getFullPathName().toStdString())
     , apiBase (HubConfig::apiBaseUrlKey, std::nullopt)
     , manifest (HubConfig::productsManifestUrlKey, std::nullopt)
     , google (HubConfig::googleStartUrlKey, std::nullopt)

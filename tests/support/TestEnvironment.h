@@ -37,7 +37,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (TemporaryFolder)
 };
 
-/** Points the hub's support folder at a fresh temporary folder (through XDG_CONFIG_HOME) and clears every
+/** Points the hub's support folder at a fresh temporary folder (through XDG_CONFIG_HOME, and APPDATA on
+    Windows) and clears every
     configuration variable, so a test sees a new user's machine. */
 class IsolatedSupportFolder final
 {
@@ -49,7 +50,7 @@ public:
 
 private:
     TemporaryFolder root;
-    ScopedEnvironmentVariable configHome;
+    ScopedEnvironmentVariable configHome, appData;
     ScopedEnvironmentVariable apiBase, manifest, google, blog, subscribe;
 };
 } // namespace hub::test

@@ -1,0 +1,81 @@
+// The Windows hub under Wine, on the test command's X server, driven like a person with X input against the
+// local service of this process. Runs when scripts/test-windows names the Windows build's executable
+// (HUB_WINDOWS_HUB_EXE) and its Wine prefix (WINEPREFIX); skipped otherwise.
+
+#include "HubWindowFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace hub::test;
+
+namespace
+{
+constexpr int limitMs = 60000;
+
+juce::String environmentValue (const char* name)
+{
+    return juce::SystemStats::getEnvironmentVariable (name, {});
+}
+
+class WineWindow : public HubWindowFixture
+{
+protected:
+    WineWindow()
+        : HubWindowFixture ("wine-")
+    {
+    }
+
+    void SetUp() override
+    {
+        if (environmentValue ("HUB_WINDOWS_HUB_EXE").isEmpty() || environmentValue ("WINEPREFIX").isEmpty())
+            GTEST_SKIP() << "scripts/test-windows runs these with the Windows build";
+
+        HubWindowFixture::SetUp();
+        ASSERT_TRUE (supportFolder().deleteRecursively());
+    }
+
+    juce::StringArray hubCommand() const override
+    {
+        return {"wine", environmentValue ("HUB_WINDOWS_HUB_EXE")};
+    }
+
+    // Wine gives a program the prefix's own %APPDATA%, whatever the environment says.
+    juce::File supportFolder() const override
+    {
+        const auto user = environmentValue ("USER").isNotEmpty() ? environmentValue ("USER") : "root";
+        return juce::File (environmentValue ("WINEPREFIX"))
+            .getChildFile ("drive_c/users/" + user + "/AppData/Roaming/Ombrix");
+    }
+
+    bool logShows (const juce::String& text)
+    {
+        return waitFor ([&] { return logContains (text); }, limitMs);
+    }
+};
+} // namespace
+
+TEST_F (WineWindow, StartsSignsInWithTheKeyboardTakesASecondLaunchAndClosesCleanly)
+{
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (logShows ("[Boot] window up")) << log();
+
+    const auto startLog = log();
+    EXPECT_TRUE (startLog.contains ("[Boot] Ombrix Hub lite 0.13.9.14 (W-HUB-BUILD1) - "));
+    EXPECT_TRUE (startLog.contains ("[Config] apiBaseURL=" + service.baseUrl()));
+    EXPECT_TRUE (startLog.contains ("[Config] sessionStore="));
+    saveScreenshot (capture (hub), "sign-in");
+
+    ASSERT_TRUE (signInWithCode (hub, "wine@ombrix.test")) << log();
+    EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
+    saveScreenshot (capture (hub), "signed-in");
+
+    // A second launch with a link hands it over to the running hub and ends.
+    HubProcess second;
+    ASSERT_TRUE (
+        second.start ({"wine", environmentValue ("HUB_WINDOWS_HUB_EXE"), "ombrixhub://auth?code=x&state=y"}));
+    EXPECT_EQ (second.waitForExit (limitMs), 0);
+    EXPECT_TRUE (logShows ("[Instance] second instance -> ombrixhub://auth?<redacted>")) << log();
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
