@@ -1,5 +1,6 @@
-#include "platform/KnownFolders.h"
+#include "platform/linux/XdgKnownFolders.h"
 #include "core/Utf8Text.h"
+#include "platform/KnownFolders.h"
 
 #include "core/HubConfig.h"
 
