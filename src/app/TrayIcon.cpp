@@ -136,7 +136,7 @@ void TrayIcon::addIcon (bool afterRestart)
         if (tryStatusNotifier())
             added = Kind::statusNotifier;
         else
-            log ("[Tray] StatusNotifierItem REFUSED by the watcher");
+            logItem (hub::platform::StatusArea::ItemEvent::refused);
     }
 
     if (added == Kind::none && tryXEmbed())
@@ -146,7 +146,7 @@ void TrayIcon::addIcon (bool afterRestart)
         log (juce::String ("[Tray] shell restarted - icon ") +
              (added != Kind::none ? "re-added" : "COULD NOT be re-added"));
     else if (added == Kind::none)
-        log ("[Tray] no icon - X keeps its old meaning (quit)");
+        logItem (hub::platform::StatusArea::ItemEvent::noIcon);
 
     setKind (added);
 }
@@ -156,9 +156,14 @@ bool TrayIcon::tryStatusNotifier()
     if (! area->registerStatusItem())
         return false;
 
-    log ("[Tray] icon added via StatusNotifierItem id=1 icon=" +
-         juce::String (iconImage().isValid() ? "resource" : "system fallback"));
+    logItem (hub::platform::StatusArea::ItemEvent::added);
     return true;
+}
+
+void TrayIcon::logItem (hub::platform::StatusArea::ItemEvent event)
+{
+    if (const auto line = area->itemLogLine (event); line.isNotEmpty())
+        log (line);
 }
 
 bool TrayIcon::tryXEmbed()

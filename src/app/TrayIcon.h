@@ -9,9 +9,10 @@
 
 /** The hub's icon in the desktop's status area, with OPEN and QUIT, and the close-to-tray rule.
 
-    A StatusNotifierItem when a StatusNotifierWatcher runs, else the XEmbed tray icon when a tray manager
-    owns its selection, else no icon (the close button keeps quitting). A watcher or tray that appears
-    later (a desktop restart) brings the icon back. Message thread only.
+    The status area's own item when its desktop takes it (a StatusNotifierItem when a StatusNotifierWatcher
+    runs; the notification-area icon on Windows), else the XEmbed tray icon when a tray manager owns its
+    selection, else no icon (the close button keeps quitting). A watcher, shell or tray that appears later
+    (a desktop restart) brings the icon back. Message thread only.
 */
 class TrayIcon final : private juce::Timer
 {
@@ -55,6 +56,7 @@ private:
 
     void addIcon (bool afterRestart);
     bool tryStatusNotifier();
+    void logItem (hub::platform::StatusArea::ItemEvent event);
     bool tryXEmbed();
     void dropXEmbed();
     void setKind (Kind newKind);

@@ -16,9 +16,13 @@ enum class NoticeResult
     refused = 2 ///< the desktop turned the notice down (or there is no icon to speak for)
 };
 
-/** The desktop's status area as the hub's icon sees it: a StatusNotifierItem on the session bus when a
-    StatusNotifierWatcher runs, the XEmbed system tray (drawn by the toolkit) when a tray manager owns its
-    selection, and desktop notices. Message thread only; handlers are called on the message thread.
+/** The desktop's status area as the hub's icon sees it: the item, an optional XEmbed system tray (drawn
+    by the toolkit) when a tray manager owns its selection, and desktop notices.
+
+    On Linux the item is a StatusNotifierItem on the session bus, registered with the StatusNotifierWatcher.
+    On Windows it is the notification-area icon of a hidden callback window; the shell plays the watcher's
+    part (present while the window exists, "restarted" when Explorer announces a new taskbar), and there is
+    no XEmbed tray. Message thread only; handlers are called on the message thread.
 */
 class StatusArea
 {
@@ -28,6 +32,14 @@ public:
     static constexpr int quitCommand = 2;
 
     virtual ~StatusArea() = default;
+
+    /** What became of the item, for the log line that says so. */
+    enum class ItemEvent
+    {
+        added,   ///< the item was put in place
+        refused, ///< the desktop turned the item down
+        noIcon   ///< the hub ends up without any icon
+    };
 
     /** True when a StatusNotifierWatcher owns its name on the session bus. */
     virtual bool statusWatcherPresent() = 0;
@@ -41,6 +53,10 @@ public:
 
     /** Shows a desktop notice through the notification service. */
     virtual NoticeResult showNotice (const juce::String& title, const juce::String& text) = 0;
+
+    /** The log line for what became of the item, in the words of this desktop's mechanism; empty when the
+        line would only repeat what was already logged. */
+    virtual juce::String itemLogLine (ItemEvent event) = 0;
 
     /** Called when the item is activated (the desktop's double click or primary click). */
     std::function<void()> onActivate;

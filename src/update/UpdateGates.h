@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/CodeSignature.h"
+#include "platform/DetachedSignature.h"
 #include "platform/PinnedFile.h"
+#include "update/UpdateSigningKeys.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,13 +30,14 @@ struct GateResult
     juce::String detail; ///< one line for the log
 };
 
-/** The detached signature as fetched from the installer's address + ".sig". */
-struct SignatureFetch
-{
-    bool found = false;     ///< a signature file arrived
-    juce::MemoryBlock data; ///< its bytes
-    juce::String problem;   ///< why none arrived, for the log
-};
+/** The detached signature as fetched from the installer's address + ".sig" (used where programs carry
+    no signature of their own). */
+using platform::SignatureFetch;
+
+/** The detached signature's format and check, named here for the callers of the gates. */
+using platform::DetachedSignature;
+using platform::parseDetachedSignature;
+using platform::verifyEd25519;
 
 /** Both gates' results; identity is set only when every gate passed, and names the file that was checked
     so that it can be proven unchanged before it is opened. */
@@ -44,32 +48,16 @@ struct GateRun
     std::optional<platform::FileIdentity> identity;
 };
 
-/** What the maker signs: the 32 raw bytes of the installer's SHA-256 digest (not its hex text), signed with
-    Ed25519 (pure, RFC 8032). The signature file holds the 64 signature bytes, optionally followed by the
-    signer's 32-byte public key, either raw or as base64 text; a release tool makes one with
-        openssl dgst -sha256 -binary Setup.exe > digest.bin
-        openssl pkeyutl -sign -rawin -inkey release-key.pem -in digest.bin -out Setup.exe.sig
-    (append the public key to name the signer). */
-struct DetachedSignature
-{
-    juce::MemoryBlock signature; ///< 64 bytes
-    juce::MemoryBlock publicKey; ///< 32 bytes, or empty when the file does not name its signer
-};
-
-/** Reads a signature file; nothing when it is neither 64 nor 96 bytes, raw or in base64. Pure. */
-std::optional<DetachedSignature> parseDetachedSignature (const juce::MemoryBlock& file);
-
-/** True when the Ed25519 signature over message verifies under the 32-byte public key. Any thread. */
-bool verifyEd25519 (const juce::MemoryBlock& publicKey, const juce::MemoryBlock& signature,
-                    const void* message, size_t messageSize);
-
-/** Runs the digest gate and, when it passed, the signature gate on the file, reading it once through one
-    open descriptor. expectedSha256 is the published digest (any case); fetchSignature is asked for the
-    signature file only when the digest matched; trustedKeys are base64 Ed25519 public keys. Blocks: call
-    from a worker thread. */
+/** Runs the digest gate and, when it passed, the signature gate on the file, keeping it open throughout so
+    that the file checked is the file named. expectedSha256 is the published digest (any case); the
+    signature gate is the system's own (platform/CodeSignature.h): fetchSignature is asked for a detached
+    signature file at most once, and only when the digest matched; trustedKeys are base64 Ed25519 public
+    keys; expectedSigner is the certificate name an embedded signature must carry. Blocks: call from a
+    worker thread. */
 GateRun runUpdateGates (const juce::File& file, const juce::String& expectedSha256,
                         const std::function<SignatureFetch()>& fetchSignature,
-                        const juce::StringArray& trustedKeys);
+                        const juce::StringArray& trustedKeys,
+                        const juce::String& expectedSigner = installerSignerName());
 
 /** Fetches address + ".sig" (at most 4 KiB, only from an allowed address, never following https to http);
     trustedCertificate is a PEM certificate trusted besides the system's (tests). Blocks: call from a worker.

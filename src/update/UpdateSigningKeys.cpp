@@ -12,4 +12,9 @@ juce::StringArray pinnedUpdateKeys()
     return {"St6uDeyOWuvpxKz8Ba5NNMSluTYMjg3V4+45mxycDNE="};
 #endif
 }
+
+juce::String installerSignerName()
+{
+    return "Ombrix Audio Ltd";
+}
 } // namespace hub

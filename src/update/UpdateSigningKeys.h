@@ -13,4 +13,9 @@ namespace hub
     the demo can update against the local service and never trust a release key. Any thread.
 */
 juce::StringArray pinnedUpdateKeys();
+
+/** Where the installer carries its own signature (Authenticode on Windows): the subject name its signing
+    certificate must carry, compared exactly. It is the maker's registered company name, the same in every
+    build; a test build cannot obtain a certificate trusted by the system, so no test key is needed. */
+juce::String installerSignerName();
 } // namespace hub

@@ -237,6 +237,22 @@ public:
         return (unsigned long) XGetSelectionOwner (display, trayAtom);
     }
 
+    juce::String itemLogLine (ItemEvent event) override
+    {
+        switch (event)
+        {
+            case ItemEvent::added:
+                return "[Tray] icon added via StatusNotifierItem id=1 icon=" +
+                       juce::String (icon.argb.empty() ? "system fallback" : "resource");
+            case ItemEvent::refused:
+                return "[Tray] StatusNotifierItem REFUSED by the watcher";
+            case ItemEvent::noIcon:
+                return "[Tray] no icon - X keeps its old meaning (quit)";
+        }
+
+        return {};
+    }
+
     NoticeResult showNotice (const juce::String& title, const juce::String& text) override
     {
         if (connection == nullptr)
