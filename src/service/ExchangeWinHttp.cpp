@@ -219,7 +219,7 @@ struct Exchange::State
         if (! failed && ! ended)
         {
             failed = true;
-            failure = cancelled ? failure : why;
+            failure = why;
             redirectRefused = redirectRefused || refused;
             lastByteMs = (int) sinceStart();
         }
@@ -244,16 +244,15 @@ struct Exchange::State
         touch();
     }
 
-    // Ends the exchange before WinHTTP follows a redirect it must not; true when it was refused.
-    bool refuseRedirectTo (const juce::String& location)
+    // Ends the exchange before WinHTTP follows a redirect to newUrl (absolute) that it must not.
+    void checkRedirectTo (const juce::String& newUrl)
     {
         std::lock_guard<std::mutex> guard (lock);
 
-        if (! isRefusedRedirect (onHttps, location))
+        if (! isRefusedRedirect (onHttps, newUrl))
         {
-            onHttps = location.trim().startsWithIgnoreCase ("https:") ||
-                      (onHttps && ! location.trim().startsWithIgnoreCase ("http:"));
-            return false;
+            onHttps = newUrl.trim().startsWithIgnoreCase ("https:");
+            return;
         }
 
         if (! failed && ! ended)
@@ -261,13 +260,12 @@ struct Exchange::State
             failed = true;
             redirectRefused = true;
             failure =
-                "a redirect to " + location.upToFirstOccurrenceOf (":", false, false) + " was not followed";
+                "a redirect to " + newUrl.upToFirstOccurrenceOf (":", false, false) + " was not followed";
             lastByteMs = (int) sinceStart();
         }
 
         closeRequest();
         touch();
-        return true;
     }
 
     void markSent()
@@ -351,7 +349,7 @@ void CALLBACK onStatus (HINTERNET, DWORD_PTR context, DWORD status, void* inform
     if (status != WINHTTP_CALLBACK_STATUS_REDIRECT || context == 0 || information == nullptr)
         return;
 
-    reinterpret_cast<State*> (context)->refuseRedirectTo (
+    reinterpret_cast<State*> (context)->checkRedirectTo (
         juce::String (static_cast<const wchar_t*> (information)));
 }
 
