@@ -7,7 +7,8 @@
 
 namespace hub
 {
-/** One GET of a file, read as a stream in the caller's own pieces (libcurl underneath).
+/** One GET of a file, read as a stream in the caller's own pieces (libcurl on Linux, WinHTTP on
+    Windows, underneath).
 
     Only http and https are spoken; redirects are followed up to maxRedirects, and a transfer that began
     on https never follows a redirect to plain http. A connection that delivers nothing for stallSeconds is
@@ -27,7 +28,9 @@ public:
         int maxRedirects = 5;
         int stallSeconds = 15;
         std::function<bool()> shouldStop;
-        juce::File trustedCertificate; ///< when set, a PEM certificate trusted besides the system's (tests)
+        /** When set, a PEM certificate trusted besides the system's (tests). Linux only: WinHTTP trusts the
+            system's store alone, so Windows tests speak plain http on loopback. */
+        juce::File trustedCertificate;
     };
 
     explicit HttpDownloadStream (Options options);

@@ -39,9 +39,9 @@ struct ArchiveHttpReply
     }
 };
 
-/** Performs one GET with libcurl. The same rules as the service client: http and https only, redirects from
-    an https address only to https, a connection time-out, a total time-out and a low-speed limit. Blocks;
-    thread-safe. */
+/** Performs one GET (libcurl on Linux, WinHTTP on Windows). The same rules as the service client: http and
+   https only, redirects from an https address only to https, a connection time-out, a total time-out and a
+   low-speed limit. Blocks; thread-safe. */
 ArchiveHttpReply performArchiveGet (const ArchiveHttpRequest& request);
 
 /** The bytes of every request made with performArchiveGet so far (as wireBytes counts them), for the

@@ -73,16 +73,16 @@ struct RedirectPolicy
     const char* protocols = "http,https"; ///< schemes a redirect may lead to
 };
 
-/** The redirects a request may follow: none for anything but GET (libcurl would repeat a POST body to
+/** The redirects a request may follow: none for anything but GET (an HTTP stack would repeat a POST body to
     wherever a 307 or 308 points, and sign-in bodies carry codes and verifiers), and from an https address
     only to https. Pure. */
 RedirectPolicy redirectPolicyFor (const HttpRequest& request);
 
-/** Performs one request with libcurl and waits for the whole answer, sending exactly the method asked for.
-    Only http and https are spoken; redirects follow redirectPolicyFor. A connection that stays silent for
-    the connection time-out, or an exchange that runs past the total time-out, is given up. No answer (DNS,
-    connection, TLS failure, a refused redirect, time-out before the status line) gives responded false.
-    Blocks: call from a worker thread. Thread-safe.
+/** Performs one request (libcurl on Linux, WinHTTP on Windows) and waits for the whole answer, sending
+   exactly the method asked for. Only http and https are spoken; redirects follow redirectPolicyFor. A
+   connection that stays silent for the connection time-out, or an exchange that runs past the total time-out,
+   is given up. No answer (DNS, connection, TLS failure, a refused redirect, time-out before the status line)
+   gives responded false. Blocks: call from a worker thread. Thread-safe.
 */
 HttpAnswer performHttp (const HttpRequest& request);
 } // namespace hub

@@ -1,6 +1,6 @@
-#include "service/HttpTransport.h"
 #include "core/Utf8Text.h"
 #include "service/BackgroundWork.h"
+#include "service/HttpTransport.h"
 
 #include <curl/curl.h>
 
@@ -45,17 +45,6 @@ struct CurlDeleter
     void operator() (curl_slist* list) const { curl_slist_free_all (list); }
 };
 } // namespace
-
-RedirectPolicy redirectPolicyFor (const HttpRequest& request)
-{
-    RedirectPolicy policy;
-    policy.redirectsToFollow = request.method == "GET" ? juce::jmax (0, request.redirectsToFollow) : 0;
-
-    if (request.url.trimStart().startsWithIgnoreCase ("https:"))
-        policy.protocols = "https";
-
-    return policy;
-}
 
 HttpAnswer performHttp (const HttpRequest& request)
 {

@@ -1,0 +1,230 @@
+#include "downloads/HttpDownloadStream.h"
+#include "support/RemoteService.h"
+
+#include <atomic>
+
+namespace hub
+{
+namespace
+{
+struct ReadOutcome
+{
+    std::string bytes;
+    juce::int64 last = 0; ///< what the final read returned: 0 clean end, -1 failure
+};
+
+ReadOutcome readAll (HttpDownloadStream& stream, size_t piece = 64 * 1024, int limitMs = 20000)
+{
+    ReadOutcome outcome;
+    std::vector<char> buffer (piece);
+    const auto giveUpAt = juce::Time::getMillisecondCounter() + (juce::uint32) limitMs;
+
+    while (juce::Time::getMillisecondCounter() < giveUpAt)
+    {
+        outcome.last = stream.read (buffer.data(), (juce::int64) buffer.size());
+
+        if (outcome.last <= 0)
+            break;
+
+        outcome.bytes.append (buffer.data(), (size_t) outcome.last);
+    }
+
+    return outcome;
+}
+
+class WindowsHttpDownloadStream : public test::RemoteServiceTest
+{
+protected:
+    HttpDownloadStream::Options optionsFor (const juce::String& path) const
+    {
+        HttpDownloadStream::Options options;
+        options.url = base + path;
+        options.connectionTimeoutMs = 5000;
+        options.stallSeconds = 3;
+        return options;
+    }
+
+    // Printable bytes in a pattern that does not repeat within the body, so a lost or doubled piece shows.
+    static juce::String patternBody (size_t size)
+    {
+        std::string text;
+
+        for (int i = 0; text.size() < size; ++i)
+            text += std::to_string (i) + ',';
+
+        text.resize (size);
+        return juce::String (text);
+    }
+};
+} // namespace
+
+TEST_F (WindowsHttpDownloadStream, readsTheWholeBodyWithItsHeaders)
+{
+    const auto body = patternBody (300 * 1000);
+    armFault ("/files/winhttp-raw", "raw_answer",
+              {{"status", 200}, {"body", body}, {"contentType", "application/x-test-bytes"}});
+
+    HttpDownloadStream stream (optionsFor ("/files/winhttp-raw"));
+    ASSERT_TRUE (stream.open());
+    EXPECT_EQ (stream.statusCode(), 200);
+    EXPECT_EQ (stream.contentLength(), (juce::int64) body.getNumBytesAsUTF8());
+    EXPECT_EQ (stream.header ("Content-Type"), "application/x-test-bytes");
+    EXPECT_EQ (stream.header ("CONTENT-TYPE"), "application/x-test-bytes");
+    EXPECT_EQ (stream.header ("X-Not-Sent"), "");
+
+    // Odd-sized pieces cross the transport's own piece boundaries.
+    const auto outcome = readAll (stream, 7001);
+    EXPECT_EQ (outcome.last, 0);
+    EXPECT_EQ (outcome.bytes, body.toStdString());
+    EXPECT_EQ (stream.failureText(), "");
+}
+
+TEST_F (WindowsHttpDownloadStream, aRangeRequestResumesWhereAsked)
+{
+    const auto whole = wholeBody (test::servedArchivePath);
+    ASSERT_GT (whole.size(), 1000u);
+
+    auto options = optionsFor (test::servedArchivePath);
+    options.headers.add ("Range: bytes=1000-");
+    HttpDownloadStream stream (options);
+
+    ASSERT_TRUE (stream.open());
+    EXPECT_EQ (stream.statusCode(), 206);
+    EXPECT_EQ (stream.contentLength(), (juce::int64) whole.size() - 1000);
+    EXPECT_EQ (stream.header ("content-range"), "bytes 1000-" +
+                                                    juce::String ((juce::int64) whole.size() - 1) + "/" +
+                                                    juce::String ((juce::int64) whole.size()));
+    EXPECT_FALSE (stream.header ("etag").isEmpty());
+
+    const auto outcome = readAll (stream);
+    EXPECT_EQ (outcome.last, 0);
+    EXPECT_EQ (outcome.bytes, whole.substr (1000));
+}
+
+TEST_F (WindowsHttpDownloadStream, aBodyCutShortOfItsLengthFails)
+{
+    const auto whole = wholeBody (test::servedArchivePath);
+    ASSERT_GT (whole.size(), 5000u);
+
+    const struct
+    {
+        const char* kind;
+        const char* field;
+        int value;
+        size_t delivered;
+    } cases[] = {
+        {"drop_after_bytes", "bytes", 5000, 5000},
+        {"wrong_content_length", "bytes", 777, whole.size()},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kind);
+        armFault (test::servedArchivePath, c.kind, {{c.field, c.value}});
+
+        HttpDownloadStream stream (optionsFor (test::servedArchivePath));
+        ASSERT_TRUE (stream.open());
+        EXPECT_EQ (stream.statusCode(), 200);
+
+        const auto outcome = readAll (stream);
+        EXPECT_EQ (outcome.last, -1);
+        EXPECT_EQ (outcome.bytes, whole.substr (0, c.delivered));
+        EXPECT_FALSE (stream.failureText().isEmpty());
+    }
+}
+
+TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
+{
+    // While waiting for the answer.
+    armFault (test::servedArchivePath, "delay_headers", {{"delayMs", 8000}});
+    auto options = optionsFor (test::servedArchivePath);
+    options.stallSeconds = 30;
+    const auto openedAt = juce::Time::getMillisecondCounter();
+    options.shouldStop = [openedAt] { return juce::Time::getMillisecondCounter() - openedAt > 300; };
+    {
+        HttpDownloadStream stream (options);
+        EXPECT_FALSE (stream.open());
+        EXPECT_TRUE (stream.wasStopped());
+        EXPECT_LT (juce::Time::getMillisecondCounter() - openedAt, 1500u);
+    }
+
+    // While waiting for body bytes.
+    armFault (test::servedArchivePath, "slow_body", {{"bytesPerSecond", 2}});
+    std::atomic<bool> stop{false};
+    options.shouldStop = [&stop] { return stop.load(); };
+    HttpDownloadStream stream (options);
+    ASSERT_TRUE (stream.open());
+
+    char buffer[1024];
+    EXPECT_GT (stream.read (buffer, sizeof (buffer)), 0);
+
+    stop = true;
+    const auto stoppedAt = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (stream.read (buffer, sizeof (buffer)), -1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - stoppedAt, 1000u);
+    EXPECT_TRUE (stream.wasStopped());
+}
+
+TEST_F (WindowsHttpDownloadStream, aSilentServerIsGivenUp)
+{
+    // Headers late by more than the stall limit: no answer.
+    armFault (test::servedArchivePath, "delay_headers", {{"delayMs", 6000}});
+    auto options = optionsFor (test::servedArchivePath);
+    options.stallSeconds = 1;
+    const auto started = juce::Time::getMillisecondCounter();
+    HttpDownloadStream stream (options);
+    EXPECT_FALSE (stream.open());
+    EXPECT_FALSE (stream.wasStopped());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4500u);
+}
+
+TEST_F (WindowsHttpDownloadStream, aSlowServerStillShowsProgress)
+{
+    // A read hands over what came after a moment instead of waiting for a whole buffer.
+    armFault (test::servedArchivePath, "slow_body", {{"bytesPerSecond", 400}});
+    HttpDownloadStream stream (optionsFor (test::servedArchivePath));
+    ASSERT_TRUE (stream.open());
+
+    std::vector<char> buffer (64 * 1024);
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto got = stream.read (buffer.data(), (juce::int64) buffer.size());
+    EXPECT_GT (got, 0);
+    EXPECT_LT (got, (juce::int64) buffer.size());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
+}
+
+TEST_F (WindowsHttpDownloadStream, followsRedirectsUpToItsLimit)
+{
+    const auto whole = wholeBody (test::servedArchivePath);
+
+    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    {
+        HttpDownloadStream stream (optionsFor ("/files/winhttp-hop"));
+        ASSERT_TRUE (stream.open());
+        EXPECT_EQ (stream.statusCode(), 200);
+        EXPECT_EQ (stream.contentLength(), (juce::int64) whole.size());
+        EXPECT_FALSE (stream.redirectRefused());
+    }
+
+    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    auto options = optionsFor ("/files/winhttp-hop");
+    options.maxRedirects = 0;
+    HttpDownloadStream stream (options);
+    ASSERT_TRUE (stream.open());
+    EXPECT_EQ (stream.statusCode(), 302);
+    EXPECT_TRUE (stream.redirectRefused());
+}
+
+TEST_F (WindowsHttpDownloadStream, headerLinesWithLineBreaksAreLeftOut)
+{
+    // A value smuggling a second line would otherwise end the headers early and turn the rest into a body.
+    auto options = optionsFor (test::servedArchivePath);
+    options.headers.add ("Range: bytes=0-19");
+    options.headers.add ("X-Note: one\r\nRange: bytes=0-9");
+    HttpDownloadStream stream (options);
+
+    ASSERT_TRUE (stream.open());
+    EXPECT_EQ (stream.statusCode(), 206);
+    EXPECT_EQ (stream.contentLength(), 20);
+}
+} // namespace hub
