@@ -10,6 +10,7 @@
 #include "core/LoggerHandOff.h"
 #include "core/StampedFileLogger.h"
 #include "downloads/SceneCache.h"
+#include "platform/LinkScheme.h"
 #include "platform/Platform.h"
 #include "service/BackgroundWork.h"
 #include "ui/HubLookAndFeel.h"
@@ -65,6 +66,12 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
     log ("[Boot] Ombrix Hub lite " + getApplicationVersion() + buildTag +
          juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
     logConfiguration();
+
+    // Kept right at every start (the program may have moved since it was installed), so that a link the
+    // browser is sent back with after sign-in reaches this program.
+    if (! hub::platform::registerLinkScheme (
+            juce::File::getSpecialLocation (juce::File::currentExecutableFile)))
+        log ("[Boot] the ombrixhub link scheme could not be registered");
 
     // Desktop settings are read by helper processes; this one runs while the toolkit starts its own.
     if (auto settings = hub::platform::services().settings)

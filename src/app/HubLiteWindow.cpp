@@ -3,12 +3,14 @@
 #include "HubBinaryData.h"
 #include "account/components/HubShellComponent.h"
 #include "core/AppRules.h"
+#include "platform/WindowIcon.h"
 #include "ui/HubLookAndFeel.h"
 
 namespace
 {
-// The embedded window icon plays the part of the Windows icon resource 101 (IDI_OMBRIX_HUB).
-constexpr const char* iconResourceId = "101";
+// The program's icon resource (IDI_OMBRIX_HUB); where programs carry none, the embedded picture plays its
+// part.
+constexpr int iconResourceId = 101;
 constexpr int largeIconSize = 32;
 constexpr int smallIconSize = 16;
 
@@ -33,6 +35,17 @@ juce::Image loadIcon (int size)
 juce::String sizeText (int size, bool loaded)
 {
     return juce::String (size) + "px" + (loaded ? "" : "(FAILED)");
+}
+
+void logIconBinding (int largeSize, bool largeLoaded, int smallSize, bool smallLoaded)
+{
+    if (! largeLoaded && ! smallLoaded)
+        juce::Logger::writeToLog (
+            "[Icon] resource IDI_OMBRIX_HUB not in this binary - window keeps the class icon");
+    else
+        juce::Logger::writeToLog ("[Icon] window icon bound from resource " + juce::String (iconResourceId) +
+                                  " big=" + sizeText (largeSize, largeLoaded) +
+                                  " small=" + sizeText (smallSize, smallLoaded));
 }
 } // namespace
 
@@ -97,20 +110,20 @@ void HubLiteWindow::bindWindowIcon()
         return;
     }
 
-    const auto large = loadIcon (largeIconSize);
-    const auto small = loadIcon (smallIconSize);
+    const auto resource = hub::platform::bindResourceIcon (peer->getNativeHandle(), iconResourceId);
 
-    if (! large.isValid() && ! small.isValid())
+    if (resource.supported)
     {
-        juce::Logger::writeToLog (
-            "[Icon] resource IDI_OMBRIX_HUB not in this binary - window keeps the class icon");
+        logIconBinding (resource.largeSize, resource.largeLoaded, resource.smallSize, resource.smallLoaded);
         return;
     }
 
-    // X11 windows carry one icon property; the desktop scales it for the title bar and the task list.
-    peer->setIcon (large.isValid() ? large : small);
+    const auto large = loadIcon (largeIconSize);
+    const auto small = loadIcon (smallIconSize);
 
-    juce::Logger::writeToLog ("[Icon] window icon bound from resource " + juce::String (iconResourceId) +
-                              " big=" + sizeText (largeIconSize, large.isValid()) +
-                              " small=" + sizeText (smallIconSize, small.isValid()));
+    // X11 windows carry one icon property; the desktop scales it for the title bar and the task list.
+    if (large.isValid() || small.isValid())
+        peer->setIcon (large.isValid() ? large : small);
+
+    logIconBinding (largeIconSize, large.isValid(), smallIconSize, small.isValid());
 }

@@ -28,6 +28,27 @@ std::shared_ptr<platform::DesktopLauncher> launcher()
 {
     return platform::services().launcher;
 }
+
+/** Starts the uninstaller and names the outcome as the log shows it. */
+juce::String startUninstaller (const UninstallCommand& command)
+{
+    using Outcome = platform::DesktopLauncher::UninstallerStart::Outcome;
+    const auto desktop = launcher();
+
+    if (desktop == nullptr)
+        return "failed";
+
+    const auto start =
+        desktop->startUninstaller (juce::File (command.program), parameterWords (command.parameters));
+
+    if (start.outcome == Outcome::started)
+        return "started";
+
+    log ("[Uninstall] " + (start.problem.isNotEmpty()
+                               ? start.problem
+                               : "the uninstaller could not be started: " + command.program));
+    return start.outcome == Outcome::cancelledByUser ? "cancelled-by-user" : "failed";
+}
 } // namespace
 
 juce::File HubModel::downloadsFolder()
@@ -275,16 +296,16 @@ void HubModel::uninstall (const juce::String& id)
     }
     else
     {
-        const auto desktop = launcher();
-
-        if (desktop != nullptr &&
-            desktop->startProgram (juce::File (command.program), parameterWords (command.parameters)))
-            result = "started";
-        else
-            log ("[Uninstall] the uninstaller could not be started: " + command.program);
+        result = startUninstaller (command);
     }
 
     log ("[Uninstall] " + id + ": launch -> " + result);
+
+    if (result == "cancelled-by-user")
+    {
+        setUninstallNotice ("UNINSTALL CANCELLED", true);
+        return;
+    }
 
     if (result != "started")
     {

@@ -35,5 +35,27 @@ public:
     /** Starts a downloaded installer the user asked to run, without arguments. Called only from the
         user's press of the button that opens it; nothing downloaded is ever run otherwise. */
     virtual bool startInstaller (const juce::File& installer) { return startProgram (installer, {}); }
+
+    /** How a start of an uninstaller ended. */
+    struct UninstallerStart
+    {
+        enum class Outcome
+        {
+            started,
+            cancelledByUser, ///< the user declined the system's prompt for administrator rights
+            failed
+        };
+
+        Outcome outcome = Outcome::failed;
+        juce::String problem; ///< why it failed, for the log; may be empty
+    };
+
+    /** Starts a registered uninstaller like startProgram, and tells a declined rights prompt apart from a
+        failure: the user chose not to go on, which is no error to show. */
+    virtual UninstallerStart startUninstaller (const juce::File& program, const juce::StringArray& arguments)
+    {
+        using Outcome = UninstallerStart::Outcome;
+        return {startProgram (program, arguments) ? Outcome::started : Outcome::failed, {}};
+    }
 };
 } // namespace hub::platform

@@ -473,6 +473,36 @@ TEST_F (HubModelDownloadsTest, UninstallRunsTheRegisteredProgramAndWatchesTheDis
     EXPECT_TRUE (model->uninstallingId().isEmpty());
 }
 
+TEST_F (HubModelDownloadsTest, DecliningTheRightsPromptOfAnUninstallerIsACancelNotAFailure)
+{
+    hub::test::TemporaryFolder programs;
+    const auto program = programs.path().getChildFile ("Ombrix DROSK Uninstall.exe");
+    ASSERT_TRUE (program.create().wasOk());
+
+    const auto key = juce::String (userUninstallRoot) + "\\Ombrix DROSK";
+    registry->addSubkey (userUninstallRoot, "Ombrix DROSK");
+    registry->setString (key, "DisplayName", "Ombrix DROSK");
+    registry->setString (key, "Publisher", "Ombrix");
+    registry->setString (key, "UninstallString", "\"" + program.getFullPathName() + "\"");
+    tree.install (2, "Ombrix DROSK", "2.3.1");
+    auto model = signedIn();
+
+    launcher->setUninstallerDeclined (true);
+    model->uninstall ("drosk");
+    EXPECT_TRUE (log.contains ("[Uninstall] ShellExecuteEx failed, win32 error 1223"));
+    EXPECT_TRUE (log.contains ("[Uninstall] drosk: launch -> cancelled-by-user"));
+    EXPECT_EQ (model->uninstallNotice(), "UNINSTALL CANCELLED");
+    EXPECT_TRUE (model->uninstallingId().isEmpty());
+    scheduler.advanceTo (HubModel::uninstallNoticeClearMs);
+    EXPECT_TRUE (model->uninstallNotice().isEmpty());
+
+    // The user may change their mind: a second press starts it.
+    launcher->setUninstallerDeclined (false);
+    model->uninstall ("drosk");
+    EXPECT_EQ (model->uninstallingId(), "drosk");
+    EXPECT_EQ (model->uninstallNotice(), "REMOVING DROSK...");
+}
+
 //==============================================================================
 /** The real thing on this system: the service's Linux installer run by the platform launcher for a user
     whose home is a temporary folder, found by the scan, then removed by its registered uninstaller. */

@@ -140,11 +140,31 @@ bool FakeDesktopLauncher::startInstaller (const juce::File& installer)
     return record ({"startInstaller", installer.getFullPathName(), {}});
 }
 
+platform::DesktopLauncher::UninstallerStart
+FakeDesktopLauncher::startUninstaller (const juce::File& program, const juce::StringArray& arguments)
+{
+    using Outcome = UninstallerStart::Outcome;
+
+    if (! startProgram (program, arguments))
+        return {Outcome::failed, {}};
+
+    const std::lock_guard<std::mutex> guard (lock);
+    return uninstallerDeclined
+               ? UninstallerStart{Outcome::cancelledByUser, "ShellExecuteEx failed, win32 error 1223"}
+               : UninstallerStart{Outcome::started, {}};
+}
+
 bool FakeDesktopLauncher::record (Call call)
 {
     const std::lock_guard<std::mutex> guard (lock);
     recorded.push_back (std::move (call));
     return result;
+}
+
+void FakeDesktopLauncher::setUninstallerDeclined (bool declined)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    uninstallerDeclined = declined;
 }
 
 void FakeDesktopLauncher::setResult (bool shouldSucceed)

@@ -57,7 +57,12 @@ public:
     bool startProgram (const juce::File& program, const juce::StringArray& arguments) override;
     bool startInstaller (const juce::File& installer) override;
 
+    /** Recorded as "startProgram"; answers as the user declining the rights prompt when told to. */
+    UninstallerStart startUninstaller (const juce::File& program,
+                                       const juce::StringArray& arguments) override;
+
     void setResult (bool shouldSucceed);
+    void setUninstallerDeclined (bool declined);
     std::vector<Call> calls() const;
     void clear();
 
@@ -67,6 +72,7 @@ private:
     mutable std::mutex lock;
     std::vector<Call> recorded;
     bool result = true;
+    bool uninstallerDeclined = false;
 };
 
 /** A registry held in maps; key paths and value names compare without regard to case, as on Windows.

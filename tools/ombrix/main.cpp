@@ -1,19 +1,16 @@
 // ombrix: the hub's downloads from the command line (see the README).
-#include "core/Utf8Text.h"
 #include "downloads/FetchCommand.h"
+#include "platform/Console.h"
 #include "samples/ZipCommands.h"
 
 #include <atomic>
-#include <csignal>
-#include <cstring>
 #include <iostream>
-#include <unistd.h>
 
 namespace
 {
 std::atomic<bool> interrupted{false};
 
-void onInterrupt (int)
+void onInterrupt()
 {
     interrupted = true;
 }
@@ -23,15 +20,9 @@ int main (int argc, char** argv)
 {
     // Ctrl-C stops the download cleanly, keeping the partial file for the next run. A file-size limit
     // shows as a failed write instead of killing the process.
-    std::signal (SIGINT, onInterrupt);
-    std::signal (SIGTERM, onInterrupt);
-    std::signal (SIGXFSZ, SIG_IGN);
-    std::signal (SIGPIPE, SIG_IGN);
+    hub::platform::routeConsoleInterrupts (onInterrupt);
 
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (hub::textFromUtf8 (argv[i], std::strlen (argv[i])));
+    auto arguments = hub::platform::consoleArguments (argc, argv);
 
     if (arguments[0] == "zip")
     {
@@ -40,7 +31,7 @@ int main (int argc, char** argv)
     }
 
     hub::FetchOutput output;
-    output.terminal = isatty (STDERR_FILENO) == 1;
+    output.terminal = hub::platform::standardErrorIsTerminal();
     size_t shownWidth = 0;
 
     output.print = [&shownWidth, &output] (const juce::String& line)

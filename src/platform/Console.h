@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace hub::platform
+{
+/** Has onInterrupt called when the user presses Ctrl-C (or the console or session asks the program to
+    end), so a command-line tool can stop cleanly and keep its partial file. The call comes from a signal
+    handler or a thread of the system's, so onInterrupt may only set an atomic flag. Also keeps a write to
+    a closed pipe or past a file-size limit from ending the process: it shows as a failed write instead. */
+void routeConsoleInterrupts (void (*onInterrupt)());
+
+/** True when standard error is a terminal, where progress is redrawn in place on one line. */
+bool standardErrorIsTerminal();
+
+/** The program's arguments after its own name, as the user typed them (on Windows read from the wide
+    command line, so names outside the local code page survive). */
+juce::StringArray consoleArguments (int argc, char** argv);
+} // namespace hub::platform

@@ -1,0 +1,10 @@
+#include "platform/WindowIcon.h"
+
+namespace hub::platform
+{
+// Linux programs carry no icon resources; the window gets the embedded picture instead.
+ResourceIconBinding bindResourceIcon (void*, int)
+{
+    return {};
+}
+} // namespace hub::platform

@@ -1,0 +1,77 @@
+#include "platform/Console.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <atomic>
+
+namespace hub::platform
+{
+namespace
+{
+std::atomic<void (*)()> interruptCallback{nullptr};
+
+BOOL WINAPI onConsoleEvent (DWORD event)
+{
+    switch (event)
+    {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT:
+            if (auto* callback = interruptCallback.load())
+            {
+                callback();
+                return TRUE;
+            }
+            return FALSE;
+
+        default:
+            return FALSE;
+    }
+}
+} // namespace
+
+// Writes to a closed pipe and past a size limit already fail with an error here instead of ending the
+// process, so only the console's control events need routing.
+void routeConsoleInterrupts (void (*onInterrupt)())
+{
+    interruptCallback = onInterrupt;
+    ::SetConsoleCtrlHandler (onConsoleEvent, TRUE);
+}
+
+bool standardErrorIsTerminal()
+{
+    DWORD mode = 0;
+    return ::GetConsoleMode (::GetStdHandle (STD_ERROR_HANDLE), &mode) != FALSE;
+}
+
+juce::StringArray consoleArguments (int argc, char** argv)
+{
+    int count = 0;
+    auto** words = ::CommandLineToArgvW (::GetCommandLineW(), &count);
+    juce::StringArray arguments;
+
+    if (words == nullptr)
+    {
+        for (int i = 1; i < argc; ++i)
+            arguments.add (juce::String (argv[i]));
+
+        return arguments;
+    }
+
+    for (int i = 1; i < count; ++i)
+        arguments.add (juce::String (words[i]));
+
+    ::LocalFree (words);
+    return arguments;
+}
+} // namespace hub::platform
