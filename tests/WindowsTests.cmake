@@ -18,7 +18,7 @@ hub_keep_sources_of_this_platform(candidate_sources)
 set(HUB_WINDOWS_TEST_SOURCES)
 foreach(source IN LISTS candidate_sources)
     file(STRINGS "${source}" build_machine_only
-         REGEX "#include [<\\"](DevService\\.h|httplib\\.h|support/LocalService\\.h|support/SelfSignedCertificate\\.h|ServiceFixture\\.h|DownloadFixture\\.h|PictureFixture\\.h|SampleCatalogue\\.h|platform/linux/|unistd\\.h|sys/)")
+         REGEX "#include [<\"]([A-Za-z]+/)*(DevService|DevCrypto|httplib|LocalService|SelfSignedCertificate|ServiceFixture|DownloadFixture|PictureFixture|SampleCatalogue|unistd)\\.h|#include [<\"](platform/linux/|sys/)")
     if(NOT build_machine_only)
         list(APPEND HUB_WINDOWS_TEST_SOURCES "${source}")
     endif()
@@ -29,6 +29,12 @@ target_link_libraries(hub_tests PRIVATE hub_test_support hub_ui)
 target_compile_definitions(hub_tests PRIVATE
     HUB_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     HUB_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+# The launcher tests start this program (found next to the tests) to see the arguments it received;
+# the window icon test binds the program's icon resource, so the tests carry it too.
+add_executable(hub_argument_echo platform/windows-argument-echo.c)
+target_link_libraries(hub_argument_echo PRIVATE shell32)
+add_dependencies(hub_tests hub_argument_echo hub_windows_icon)
+target_sources(hub_tests PRIVATE "${HUB_WINDOWS_ICON_SCRIPT}")
 # A console program, so Wine shows what the tests print.
 target_link_options(hub_tests PRIVATE -mconsole)
 hub_configure_target(hub_tests)

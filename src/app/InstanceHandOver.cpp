@@ -186,15 +186,12 @@ juce::String InstanceHandOver::unavailableReason()
     return state().unavailableReason;
 }
 
-juce::String InstanceHandOver::commandLineFrom (int argc, const char* const* argv)
+juce::String InstanceHandOver::commandLineFrom (const juce::StringArray& arguments)
 {
-    juce::StringArray arguments;
+    juce::StringArray words;
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const auto argument = hub::textFromUtf8 (argv[i], std::strlen (argv[i]));
-        arguments.add (argument.containsChar (' ') ? argument.quoted ('"') : argument);
-    }
+    for (const auto& argument : arguments)
+        words.add (argument.containsChar (' ') ? argument.quoted ('"') : argument);
 
-    return arguments.joinIntoString (" ");
+    return words.joinIntoString (" ");
 }

@@ -49,7 +49,7 @@ public:
 
     /** The command line as JUCE presents it to anotherInstanceStarted: the arguments joined with spaces,
         any argument holding a space in double quotes. */
-    static juce::String commandLineFrom (int argc, const char* const* argv);
+    static juce::String commandLineFrom (const juce::StringArray& arguments);
 
     /** The longest a forwarded line waits for the message thread to take it before it is refused. */
     static constexpr int deliveryTimeoutMs = 2000;

@@ -15,5 +15,9 @@ bool standardErrorIsTerminal();
 
 /** The program's arguments after its own name, as the user typed them (on Windows read from the wide
     command line, so names outside the local code page survive). */
-juce::StringArray consoleArguments (int argc, char** argv);
+juce::StringArray consoleArguments (int argc, const char* const* argv);
+
+/** The same for a program whose entry point is handed no arguments (a Windows GUI program starts in
+    WinMain); only the Windows build has it. */
+juce::StringArray consoleArguments();
 } // namespace hub::platform

@@ -1,6 +1,8 @@
 #include "catalog/StageRules.h"
 #include "catalog/HubNavigation.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -144,11 +146,12 @@ TEST (AnimatedValue, EasesJumpsAndIgnoresTheSameTarget)
 
 TEST (AnimatedValue, ReducedMotionMakesEveryDurationZero)
 {
-    setenv ("HUB_REDUCED_MOTION", "1", 1);
-    EXPECT_EQ (animationMs (220.0), 0.0);
-    setenv ("HUB_REDUCED_MOTION", "0", 1);
+    {
+        hub::test::ScopedEnvironmentVariable reduced ("HUB_REDUCED_MOTION", "1");
+        EXPECT_EQ (animationMs (220.0), 0.0);
+    }
+    hub::test::ScopedEnvironmentVariable full ("HUB_REDUCED_MOTION", "0");
     EXPECT_EQ (animationMs (220.0), 220.0);
-    unsetenv ("HUB_REDUCED_MOTION");
 }
 
 TEST (StageRules, NamesAndTaglines)

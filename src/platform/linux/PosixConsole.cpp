@@ -33,7 +33,7 @@ bool standardErrorIsTerminal()
     return ::isatty (STDERR_FILENO) == 1;
 }
 
-juce::StringArray consoleArguments (int argc, char** argv)
+juce::StringArray consoleArguments (int argc, const char* const* argv)
 {
     juce::StringArray arguments;
 

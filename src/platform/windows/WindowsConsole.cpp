@@ -54,7 +54,7 @@ bool standardErrorIsTerminal()
     return ::GetConsoleMode (::GetStdHandle (STD_ERROR_HANDLE), &mode) != FALSE;
 }
 
-juce::StringArray consoleArguments (int argc, char** argv)
+juce::StringArray consoleArguments (int argc, const char* const* argv)
 {
     int count = 0;
     auto** words = ::CommandLineToArgvW (::GetCommandLineW(), &count);
@@ -73,5 +73,10 @@ juce::StringArray consoleArguments (int argc, char** argv)
 
     ::LocalFree (words);
     return arguments;
+}
+
+juce::StringArray consoleArguments()
+{
+    return consoleArguments (0, nullptr);
 }
 } // namespace hub::platform
