@@ -32,6 +32,51 @@ ReadOutcome readAll (HttpDownloadStream& stream, size_t piece = 64 * 1024, int l
     return outcome;
 }
 
+/** A server on loopback that answers one connection with a head and the start of a body, then holds the
+    connection open without another byte until it is destroyed. */
+class FallsSilentServer final : private juce::Thread
+{
+public:
+    explicit FallsSilentServer (std::string firstBytesToSend)
+        : juce::Thread ("falls silent server")
+        , firstBytes (std::move (firstBytesToSend))
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~FallsSilentServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (5000);
+    }
+
+    juce::String url() const
+    {
+        return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/file";
+    }
+
+private:
+    void run() override
+    {
+        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+        if (client == nullptr)
+            return;
+
+        char request[4096];
+        client->read (request, sizeof (request), false);
+        client->write (firstBytes.data(), (int) firstBytes.size());
+
+        while (! threadShouldExit())
+            wait (50);
+    }
+
+    juce::StreamingSocket listener;
+    std::string firstBytes;
+};
+
 class WindowsHttpDownloadStream : public test::RemoteServiceTest
 {
 protected:
@@ -176,6 +221,23 @@ TEST_F (WindowsHttpDownloadStream, aSilentServerIsGivenUp)
     EXPECT_FALSE (stream.open());
     EXPECT_FALSE (stream.wasStopped());
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4500u);
+}
+
+TEST (WindowsHttpDownloadStreamStall, aServerSilentMidBodyIsGivenUpAfterTheStallLimit)
+{
+    FallsSilentServer server ("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst ten.");
+    HttpDownloadStream::Options options;
+    options.url = server.url();
+    options.stallSeconds = 1;
+    HttpDownloadStream stream (options);
+    ASSERT_TRUE (stream.open());
+
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto outcome = readAll (stream, 4096, 10000);
+    EXPECT_EQ (outcome.bytes, "first ten.");
+    EXPECT_EQ (outcome.last, -1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3500u);
+    EXPECT_FALSE (stream.wasStopped());
 }
 
 TEST_F (WindowsHttpDownloadStream, aSlowServerStillShowsProgress)
