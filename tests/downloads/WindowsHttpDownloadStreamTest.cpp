@@ -106,10 +106,11 @@ protected:
 TEST_F (WindowsHttpDownloadStream, readsTheWholeBodyWithItsHeaders)
 {
     const auto body = patternBody (300 * 1000);
-    armFault ("/files/winhttp-raw", "raw_answer",
+    const auto path = uniquePath ("raw");
+    armFault (path, "raw_answer",
               {{"status", 200}, {"body", body}, {"contentType", "application/x-test-bytes"}});
 
-    HttpDownloadStream stream (optionsFor ("/files/winhttp-raw"));
+    HttpDownloadStream stream (optionsFor (path));
     ASSERT_TRUE (stream.open());
     EXPECT_EQ (stream.statusCode(), 200);
     EXPECT_EQ (stream.contentLength(), (juce::int64) body.getNumBytesAsUTF8());
@@ -148,28 +149,28 @@ TEST_F (WindowsHttpDownloadStream, aRangeRequestResumesWhereAsked)
 
 TEST_F (WindowsHttpDownloadStream, aBodyCutShortOfItsLengthFails)
 {
-    const auto whole = wholeBody (test::servedArchivePath);
-    ASSERT_GT (whole.size(), 5000u);
+    const auto path = uniquePath ("short");
+    const auto whole = performHttp (HttpRequest (base + path)).bytes;
+    ASSERT_GT (whole.size(), 20u);
 
     const struct
     {
         const char* kind;
-        const char* field;
-        int value;
+        int bytes;
         size_t delivered;
     } cases[] = {
-        {"drop_after_bytes", "bytes", 5000, 5000},
-        {"wrong_content_length", "bytes", 777, whole.size()},
+        {"drop_after_bytes", 10, 10},
+        {"wrong_content_length", 777, whole.size()},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.kind);
-        armFault (test::servedArchivePath, c.kind, {{c.field, c.value}});
+        armFault (path, c.kind, {{"bytes", c.bytes}});
 
-        HttpDownloadStream stream (optionsFor (test::servedArchivePath));
+        HttpDownloadStream stream (optionsFor (path));
         ASSERT_TRUE (stream.open());
-        EXPECT_EQ (stream.statusCode(), 200);
+        EXPECT_EQ (stream.statusCode(), 404);
 
         const auto outcome = readAll (stream);
         EXPECT_EQ (outcome.last, -1);
@@ -181,8 +182,9 @@ TEST_F (WindowsHttpDownloadStream, aBodyCutShortOfItsLengthFails)
 TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
 {
     // While waiting for the answer.
-    armFault (test::servedArchivePath, "delay_headers", {{"delayMs", 8000}});
-    auto options = optionsFor (test::servedArchivePath);
+    const auto path = uniquePath ("stop");
+    armFault (path, "delay_headers", {{"delayMs", 8000}});
+    auto options = optionsFor (path);
     options.stallSeconds = 30;
     const auto openedAt = juce::Time::getMillisecondCounter();
     options.shouldStop = [openedAt] { return juce::Time::getMillisecondCounter() - openedAt > 300; };
@@ -194,7 +196,7 @@ TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
     }
 
     // While waiting for body bytes.
-    armFault (test::servedArchivePath, "slow_body", {{"bytesPerSecond", 2}});
+    armFault (path, "slow_body", {{"bytesPerSecond", 2}});
     std::atomic<bool> stop{false};
     options.shouldStop = [&stop] { return stop.load(); };
     HttpDownloadStream stream (options);
@@ -213,8 +215,9 @@ TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
 TEST_F (WindowsHttpDownloadStream, aSilentServerIsGivenUp)
 {
     // Headers late by more than the stall limit: no answer.
-    armFault (test::servedArchivePath, "delay_headers", {{"delayMs", 6000}});
-    auto options = optionsFor (test::servedArchivePath);
+    const auto path = uniquePath ("silent");
+    armFault (path, "delay_headers", {{"delayMs", 6000}});
+    auto options = optionsFor (path);
     options.stallSeconds = 1;
     const auto started = juce::Time::getMillisecondCounter();
     HttpDownloadStream stream (options);
@@ -243,8 +246,9 @@ TEST (WindowsHttpDownloadStreamStall, aServerSilentMidBodyIsGivenUpAfterTheStall
 TEST_F (WindowsHttpDownloadStream, aSlowServerStillShowsProgress)
 {
     // A read hands over what came after a moment instead of waiting for a whole buffer.
-    armFault (test::servedArchivePath, "slow_body", {{"bytesPerSecond", 400}});
-    HttpDownloadStream stream (optionsFor (test::servedArchivePath));
+    const auto path = uniquePath ("trickle");
+    armFault (path, "slow_body", {{"bytesPerSecond", 20}});
+    HttpDownloadStream stream (optionsFor (path));
     ASSERT_TRUE (stream.open());
 
     std::vector<char> buffer (64 * 1024);
@@ -259,17 +263,18 @@ TEST_F (WindowsHttpDownloadStream, followsRedirectsUpToItsLimit)
 {
     const auto whole = wholeBody (test::servedArchivePath);
 
-    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    const auto hop = uniquePath ("hop");
+    armFault (hop, "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
     {
-        HttpDownloadStream stream (optionsFor ("/files/winhttp-hop"));
+        HttpDownloadStream stream (optionsFor (hop));
         ASSERT_TRUE (stream.open());
         EXPECT_EQ (stream.statusCode(), 200);
         EXPECT_EQ (stream.contentLength(), (juce::int64) whole.size());
         EXPECT_FALSE (stream.redirectRefused());
     }
 
-    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
-    auto options = optionsFor ("/files/winhttp-hop");
+    armFault (hop, "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    auto options = optionsFor (hop);
     options.maxRedirects = 0;
     HttpDownloadStream stream (options);
     ASSERT_TRUE (stream.open());
