@@ -18,7 +18,7 @@ hub_keep_sources_of_this_platform(candidate_sources)
 set(HUB_WINDOWS_TEST_SOURCES)
 foreach(source IN LISTS candidate_sources)
     file(STRINGS "${source}" build_machine_only
-         REGEX "#include [<\\"](DevService\\.h|httplib\\.h|support/LocalService\\.h|support/SelfSignedCertificate\\.h|ServiceFixture\\.h|DownloadFixture\\.h|PictureFixture\\.h|SampleCatalogue\\.h|platform/linux/|unistd\\.h|sys/)")
+         REGEX "#include [<\"](DevService\\.h|httplib\\.h|support/LocalService\\.h|support/SelfSignedCertificate\\.h|ServiceFixture\\.h|DownloadFixture\\.h|PictureFixture\\.h|SampleCatalogue\\.h|platform/linux/|unistd\\.h|sys/)")
     if(NOT build_machine_only)
         list(APPEND HUB_WINDOWS_TEST_SOURCES "${source}")
     endif()
