@@ -32,6 +32,51 @@ ReadOutcome readAll (HttpDownloadStream& stream, size_t piece = 64 * 1024, int l
     return outcome;
 }
 
+/** A server on loopback that answers one connection with a head and the start of a body, then holds the
+    connection open without another byte until it is destroyed. */
+class FallsSilentServer final : private juce::Thread
+{
+public:
+    explicit FallsSilentServer (std::string firstBytesToSend)
+        : juce::Thread ("falls silent server")
+        , firstBytes (std::move (firstBytesToSend))
+    {
+        listener.createListener (0, "127.0.0.1");
+        startThread();
+    }
+
+    ~FallsSilentServer() override
+    {
+        signalThreadShouldExit();
+        listener.close();
+        stopThread (5000);
+    }
+
+    juce::String url() const
+    {
+        return "http://127.0.0.1:" + juce::String (listener.getBoundPort()) + "/file";
+    }
+
+private:
+    void run() override
+    {
+        std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+
+        if (client == nullptr)
+            return;
+
+        char request[4096];
+        client->read (request, sizeof (request), false);
+        client->write (firstBytes.data(), (int) firstBytes.size());
+
+        while (! threadShouldExit())
+            wait (50);
+    }
+
+    juce::StreamingSocket listener;
+    std::string firstBytes;
+};
+
 class WindowsHttpDownloadStream : public test::RemoteServiceTest
 {
 protected:
@@ -61,10 +106,11 @@ protected:
 TEST_F (WindowsHttpDownloadStream, readsTheWholeBodyWithItsHeaders)
 {
     const auto body = patternBody (300 * 1000);
-    armFault ("/files/winhttp-raw", "raw_answer",
+    const auto path = uniquePath ("raw");
+    armFault (path, "raw_answer",
               {{"status", 200}, {"body", body}, {"contentType", "application/x-test-bytes"}});
 
-    HttpDownloadStream stream (optionsFor ("/files/winhttp-raw"));
+    HttpDownloadStream stream (optionsFor (path));
     ASSERT_TRUE (stream.open());
     EXPECT_EQ (stream.statusCode(), 200);
     EXPECT_EQ (stream.contentLength(), (juce::int64) body.getNumBytesAsUTF8());
@@ -103,28 +149,28 @@ TEST_F (WindowsHttpDownloadStream, aRangeRequestResumesWhereAsked)
 
 TEST_F (WindowsHttpDownloadStream, aBodyCutShortOfItsLengthFails)
 {
-    const auto whole = wholeBody (test::servedArchivePath);
-    ASSERT_GT (whole.size(), 5000u);
+    const auto path = uniquePath ("short");
+    const auto whole = performHttp (HttpRequest (base + path)).bytes;
+    ASSERT_GT (whole.size(), 20u);
 
     const struct
     {
         const char* kind;
-        const char* field;
-        int value;
+        int bytes;
         size_t delivered;
     } cases[] = {
-        {"drop_after_bytes", "bytes", 5000, 5000},
-        {"wrong_content_length", "bytes", 777, whole.size()},
+        {"drop_after_bytes", 10, 10},
+        {"wrong_content_length", 777, whole.size()},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.kind);
-        armFault (test::servedArchivePath, c.kind, {{c.field, c.value}});
+        armFault (path, c.kind, {{"bytes", c.bytes}});
 
-        HttpDownloadStream stream (optionsFor (test::servedArchivePath));
+        HttpDownloadStream stream (optionsFor (path));
         ASSERT_TRUE (stream.open());
-        EXPECT_EQ (stream.statusCode(), 200);
+        EXPECT_EQ (stream.statusCode(), 404);
 
         const auto outcome = readAll (stream);
         EXPECT_EQ (outcome.last, -1);
@@ -136,8 +182,9 @@ TEST_F (WindowsHttpDownloadStream, aBodyCutShortOfItsLengthFails)
 TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
 {
     // While waiting for the answer.
-    armFault (test::servedArchivePath, "delay_headers", {{"delayMs", 8000}});
-    auto options = optionsFor (test::servedArchivePath);
+    const auto path = uniquePath ("stop");
+    armFault (path, "delay_headers", {{"delayMs", 8000}});
+    auto options = optionsFor (path);
     options.stallSeconds = 30;
     const auto openedAt = juce::Time::getMillisecondCounter();
     options.shouldStop = [openedAt] { return juce::Time::getMillisecondCounter() - openedAt > 300; };
@@ -149,7 +196,7 @@ TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
     }
 
     // While waiting for body bytes.
-    armFault (test::servedArchivePath, "slow_body", {{"bytesPerSecond", 2}});
+    armFault (path, "slow_body", {{"bytesPerSecond", 2}});
     std::atomic<bool> stop{false};
     options.shouldStop = [&stop] { return stop.load(); };
     HttpDownloadStream stream (options);
@@ -168,8 +215,9 @@ TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
 TEST_F (WindowsHttpDownloadStream, aSilentServerIsGivenUp)
 {
     // Headers late by more than the stall limit: no answer.
-    armFault (test::servedArchivePath, "delay_headers", {{"delayMs", 6000}});
-    auto options = optionsFor (test::servedArchivePath);
+    const auto path = uniquePath ("silent");
+    armFault (path, "delay_headers", {{"delayMs", 6000}});
+    auto options = optionsFor (path);
     options.stallSeconds = 1;
     const auto started = juce::Time::getMillisecondCounter();
     HttpDownloadStream stream (options);
@@ -178,11 +226,29 @@ TEST_F (WindowsHttpDownloadStream, aSilentServerIsGivenUp)
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4500u);
 }
 
+TEST (WindowsHttpDownloadStreamStall, aServerSilentMidBodyIsGivenUpAfterTheStallLimit)
+{
+    FallsSilentServer server ("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nfirst ten.");
+    HttpDownloadStream::Options options;
+    options.url = server.url();
+    options.stallSeconds = 1;
+    HttpDownloadStream stream (options);
+    ASSERT_TRUE (stream.open());
+
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto outcome = readAll (stream, 4096, 10000);
+    EXPECT_EQ (outcome.bytes, "first ten.");
+    EXPECT_EQ (outcome.last, -1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3500u);
+    EXPECT_FALSE (stream.wasStopped());
+}
+
 TEST_F (WindowsHttpDownloadStream, aSlowServerStillShowsProgress)
 {
     // A read hands over what came after a moment instead of waiting for a whole buffer.
-    armFault (test::servedArchivePath, "slow_body", {{"bytesPerSecond", 400}});
-    HttpDownloadStream stream (optionsFor (test::servedArchivePath));
+    const auto path = uniquePath ("trickle");
+    armFault (path, "slow_body", {{"bytesPerSecond", 20}});
+    HttpDownloadStream stream (optionsFor (path));
     ASSERT_TRUE (stream.open());
 
     std::vector<char> buffer (64 * 1024);
@@ -197,17 +263,18 @@ TEST_F (WindowsHttpDownloadStream, followsRedirectsUpToItsLimit)
 {
     const auto whole = wholeBody (test::servedArchivePath);
 
-    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    const auto hop = uniquePath ("hop");
+    armFault (hop, "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
     {
-        HttpDownloadStream stream (optionsFor ("/files/winhttp-hop"));
+        HttpDownloadStream stream (optionsFor (hop));
         ASSERT_TRUE (stream.open());
         EXPECT_EQ (stream.statusCode(), 200);
         EXPECT_EQ (stream.contentLength(), (juce::int64) whole.size());
         EXPECT_FALSE (stream.redirectRefused());
     }
 
-    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
-    auto options = optionsFor ("/files/winhttp-hop");
+    armFault (hop, "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    auto options = optionsFor (hop);
     options.maxRedirects = 0;
     HttpDownloadStream stream (options);
     ASSERT_TRUE (stream.open());

@@ -43,33 +43,33 @@ TEST_F (WindowsArchiveHttp, aRangeComesBackAsTheFilesOwnBytes)
 
 TEST_F (WindowsArchiveHttp, aBrokenBodyIsNotComplete)
 {
-    const auto whole = wholeBody (test::servedArchivePath);
-    ASSERT_GT (whole.size(), 5000u);
+    const auto path = uniquePath ("broken");
 
     const struct
     {
         const char* kind;
         int bytes;
-    } cases[] = {{"drop_after_bytes", 4096}, {"wrong_content_length", 100}};
+    } cases[] = {{"drop_after_bytes", 10}, {"wrong_content_length", 100}};
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.kind);
-        armFault (test::servedArchivePath, c.kind, {{"bytes", c.bytes}});
-        auto request = requestFor (test::servedArchivePath);
+        armFault (path, c.kind, {{"bytes", c.bytes}});
+        auto request = requestFor (path);
         request.connectionTimeoutMs = 2000; // also the silence allowed, should the server hold on
         const auto reply = performArchiveGet (request);
 
         EXPECT_TRUE (reply.responded);
         EXPECT_FALSE (reply.complete);
-        EXPECT_EQ (reply.status, 200);
+        EXPECT_EQ (reply.status, 404);
     }
 }
 
 TEST_F (WindowsArchiveHttp, theTotalTimeOutEndsATrickle)
 {
-    armFault (test::servedArchivePath, "slow_body", {{"bytesPerSecond", 50}});
-    auto request = requestFor (test::servedArchivePath);
+    const auto path = uniquePath ("trickle");
+    armFault (path, "slow_body", {{"bytesPerSecond", 5}});
+    auto request = requestFor (path);
     request.totalTimeoutMs = 1200;
 
     const auto started = juce::Time::getMillisecondCounter();
@@ -110,13 +110,14 @@ TEST_F (WindowsArchiveHttp, redirectsFollowOnlyWhenAsked)
 {
     const auto whole = wholeBody (test::servedArchivePath);
 
-    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
-    const auto kept = performArchiveGet (requestFor ("/files/winhttp-hop"));
+    const auto hop = uniquePath ("hop");
+    armFault (hop, "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    const auto kept = performArchiveGet (requestFor (hop));
     EXPECT_EQ (kept.status, 302);
     EXPECT_EQ (kept.header ("location"), test::servedArchivePath);
 
-    armFault ("/files/winhttp-hop", "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
-    auto request = requestFor ("/files/winhttp-hop");
+    armFault (hop, "redirect", {{"status", 302}, {"body", test::servedArchivePath}});
+    auto request = requestFor (hop);
     request.redirectsToFollow = 3;
     const auto followed = performArchiveGet (request);
     EXPECT_EQ (followed.status, 200);

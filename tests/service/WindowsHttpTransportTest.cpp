@@ -90,51 +90,53 @@ TEST_F (WindowsHttpTransport, sendsExactlyTheMethodAskedFor)
 
 TEST_F (WindowsHttpTransport, errorAnswersKeepTheirStatusAndBody)
 {
-    armFault ("/api/legalVersions", "status_json", {{"status", 500}, {"reason", "server_error"}});
-    const auto failing = get ("/api/legalVersions");
+    const auto path = uniquePath ("errors");
+    armFault (path, "status_json", {{"status", 500}, {"reason", "server_error"}});
+    const auto failing = get (path);
     EXPECT_TRUE (failing.responded);
     EXPECT_EQ (failing.status, 500);
     EXPECT_EQ (reasonOf (failing).toString(), "server_error");
 
-    const auto missing = get ("/api/no-such-endpoint");
+    const auto missing = get (path);
     EXPECT_TRUE (missing.responded);
     EXPECT_EQ (missing.status, 404);
     EXPECT_EQ (reasonOf (missing).toString(), "not_found");
 
-    armFault ("/api/legalVersions", "status_html", {{"status", 502}});
-    const auto proxy = get ("/api/legalVersions");
+    armFault (path, "status_html", {{"status", 502}});
+    const auto proxy = get (path);
     EXPECT_EQ (proxy.status, 502);
     EXPECT_TRUE (proxy.body.containsIgnoreCase ("<html")) << proxy.body;
 }
 
 TEST_F (WindowsHttpTransport, aGetFollowsARedirectButARequestWithABodyNever)
 {
-    const auto landed = requestCount ("/api/legalVersions");
+    const auto hop = uniquePath ("hop");
+    const auto landing = uniquePath ("landing");
 
-    armFault ("/api/hop", "redirect", {{"status", 302}, {"body", "/api/legalVersions"}});
-    const auto followed = get ("/api/hop");
-    EXPECT_EQ (followed.status, 200);
-    EXPECT_TRUE (
-        juce::JSON::parse (followed.body).getProperty ("data", {}).hasProperty ("terms_privacy_version"));
-    EXPECT_EQ (requestCount ("/api/legalVersions"), landed + 1);
+    armFault (hop, "redirect", {{"status", 302}, {"body", landing}});
+    const auto followed = get (hop);
+    EXPECT_EQ (followed.status, 404);
+    EXPECT_EQ (reasonOf (followed).toString(), "not_found");
+    EXPECT_EQ (requestCount (landing), 1);
 
     // A 307 would make a following client send the body again to wherever it points.
-    armFault ("/api/hop", "redirect", {{"status", 307}, {"body", "/api/legalVersions"}});
-    const auto posted = postJson ("/api/hop", test::jsonObject ({{"code", "secret"}}));
+    armFault (hop, "redirect", {{"status", 307}, {"body", landing}});
+    const auto posted = postJson (hop, test::jsonObject ({{"code", "secret"}}));
     EXPECT_TRUE (posted.responded);
     EXPECT_EQ (posted.status, 307);
-    EXPECT_EQ (requestCount ("/api/legalVersions"), landed + 1);
+    EXPECT_EQ (requestCount (landing), 1);
 
-    armFault ("/api/hop", "redirect", {{"status", 302}, {"body", "/api/legalVersions"}});
-    const auto notAllowed = performHttp (HttpRequest (base + "/api/hop").withRedirectsToFollow (0));
+    armFault (hop, "redirect", {{"status", 302}, {"body", landing}});
+    const auto notAllowed = performHttp (HttpRequest (base + hop).withRedirectsToFollow (0));
     EXPECT_EQ (notAllowed.status, 302);
-    EXPECT_EQ (requestCount ("/api/legalVersions"), landed + 1);
+    EXPECT_EQ (requestCount (landing), 1);
 }
 
 TEST_F (WindowsHttpTransport, aRedirectToAnotherSchemeIsNoAnswer)
 {
-    armFault ("/api/hop", "redirect", {{"status", 302}, {"body", "ftp://127.0.0.1/file"}});
-    const auto answer = get ("/api/hop");
+    const auto hop = uniquePath ("hop");
+    armFault (hop, "redirect", {{"status", 302}, {"body", "ftp://127.0.0.1" + uniquePath ("landing")}});
+    const auto answer = get (hop);
     EXPECT_FALSE (answer.responded) << answer.status << " " << answer.body;
 }
 
@@ -161,14 +163,15 @@ TEST_F (WindowsHttpTransport, aRefusedConnectionIsNoAnswer)
 
 TEST_F (WindowsHttpTransport, aDroppedConnectionKeepsTheStatusButNotAWholeBody)
 {
-    const auto whole = get ("/api/legalVersions");
+    const auto path = uniquePath ("dropped");
+    const auto whole = get (path);
     ASSERT_GT (whole.bytes.size(), 20u);
 
-    armFault ("/api/legalVersions", "drop_after_bytes", {{"bytes", 10}});
-    const auto cut = get ("/api/legalVersions");
+    armFault (path, "drop_after_bytes", {{"bytes", 10}});
+    const auto cut = get (path);
 
     EXPECT_TRUE (cut.responded);
-    EXPECT_EQ (cut.status, 200);
+    EXPECT_EQ (cut.status, 404);
     EXPECT_EQ (cut.bytes, whole.bytes.substr (0, 10));
     EXPECT_TRUE (juce::JSON::parse (cut.body).isVoid());
 }
@@ -176,17 +179,18 @@ TEST_F (WindowsHttpTransport, aDroppedConnectionKeepsTheStatusButNotAWholeBody)
 TEST_F (WindowsHttpTransport, theTotalTimeOutEndsASlowExchange)
 {
     // Three bytes a second keep the connection alive; only the limit on the whole exchange ends it.
-    armFault ("/api/legalVersions", "slow_body", {{"bytesPerSecond", 3}});
+    const auto path = uniquePath ("slow");
+    armFault (path, "slow_body", {{"bytesPerSecond", 3}});
     auto started = juce::Time::getMillisecondCounter();
-    const auto trickled = get ("/api/legalVersions", 1500);
+    const auto trickled = get (path, 1500);
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u);
     EXPECT_TRUE (trickled.responded);
     EXPECT_LT (trickled.bytes.size(), 20u);
 
     // Silent until after the limit: not even a status line came, so there is no answer.
-    armFault ("/api/legalVersions", "delay_headers", {{"delayMs", 6000}});
+    armFault (path, "delay_headers", {{"delayMs", 6000}});
     started = juce::Time::getMillisecondCounter();
-    const auto silent = get ("/api/legalVersions", 1000);
+    const auto silent = get (path, 1000);
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 4000u);
     EXPECT_FALSE (silent.responded);
     EXPECT_EQ (silent.status, 0);

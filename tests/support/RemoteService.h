@@ -47,8 +47,9 @@ inline juce::var jsonObject (std::initializer_list<std::pair<const char*, juce::
     return juce::var (object);
 }
 
-/** Tests against the service named by HUB_TEST_SERVICE_URL; skipped when it is not set. Every test starts and
-    ends with no fault armed, so one test's fault never reaches another's request. */
+/** Tests against the service named by HUB_TEST_SERVICE_URL; skipped when it is not set. The tests run in
+    parallel against one service, so a test arms its faults only on paths of its own (uniquePath) and never
+    disarms another's. */
 class RemoteServiceTest : public ::testing::Test
 {
 protected:
@@ -59,14 +60,16 @@ protected:
         if (base.isEmpty())
             GTEST_SKIP() << "HUB_TEST_SERVICE_URL names no running local service";
 
-        ASSERT_EQ (controlCall (base, "POST", "/control/clearFaults", jsonObject ({})).status, 200)
-            << "the service at " << base << " does not answer its control endpoint";
+        ASSERT_EQ (performHttp (HttpRequest (base + "/api/legalVersions").withTotalTimeoutMs (10000)).status,
+                   200)
+            << "no local service answers at " << base;
     }
 
-    void TearDown() override
+    /** A path no other test uses, under which the service answers 404 with a small JSON body unless a fault
+        armed on it says otherwise. */
+    static juce::String uniquePath (const juce::String& stem)
     {
-        if (base.isNotEmpty())
-            controlCall (base, "POST", "/control/clearFaults", jsonObject ({}));
+        return "/api/winhttp-" + stem + "-" + juce::Uuid().toString();
     }
 
     /** Arms a fault of kind for requests whose path begins with path; fields as the control endpoint takes
