@@ -312,7 +312,7 @@ TEST (PageRows, ContentRowsFollowTheirTable)
         const char* name;
         SoundsRowFacts facts;
         const char* status;
-        const char* detail;
+        juce::String detail;
         const char* action;
         bool enabled;
         const char* second;
@@ -334,10 +334,10 @@ TEST (PageRows, ContentRowsFollowTheirTable)
         {"sizes unknown", with (loaded, [] (auto& f) { f.sizesKnown = false; }), "AVAILABLE",
          "1/3 READY - ~2.0 MB TO DOWNLOAD", "DOWNLOAD", true, ""},
         {"all on disk", with (loaded, [] (auto& f) { f.readyCount = 3, f.missingBytes = 0; }), "READY",
-         "3 FILES 3.0 MB IN /home/user/.config/Ombrix/KOPPA", "OPEN FOLDER", true, ""},
+         "3 FILES 3.0 MB IN " + platform::pathForDisplay (loaded.contentFolder), "OPEN FOLDER", true, ""},
         {"one file on disk",
          with (loaded, [] (auto& f) { f.readyCount = f.itemCount = 1, f.totalBytes = 1024 * 1024; }), "READY",
-         "1 FILE 1.0 MB IN /home/user/.config/Ombrix/KOPPA", "OPEN FOLDER", true, ""},
+         "1 FILE 1.0 MB IN " + platform::pathForDisplay (loaded.contentFolder), "OPEN FOLDER", true, ""},
     };
 
     for (const auto& c : cases)

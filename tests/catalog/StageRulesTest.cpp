@@ -1,7 +1,8 @@
 #include "catalog/StageRules.h"
 #include "catalog/HubNavigation.h"
 
-#include "support/TestEnvironment.h"
+#include "platform/Platform.h"
+#include "support/FakePlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -146,11 +147,14 @@ TEST (AnimatedValue, EasesJumpsAndIgnoresTheSameTarget)
 
 TEST (AnimatedValue, ReducedMotionMakesEveryDurationZero)
 {
-    {
-        hub::test::ScopedEnvironmentVariable reduced ("HUB_REDUCED_MOTION", "1");
-        EXPECT_EQ (animationMs (220.0), 0.0);
-    }
-    hub::test::ScopedEnvironmentVariable full ("HUB_REDUCED_MOTION", "0");
+    const auto settings = std::make_shared<hub::test::FakeSystemSettings>();
+    auto services = platform::services();
+    services.settings = settings;
+    const platform::ScopedServices withSettings (services);
+
+    settings->reducedMotion = true;
+    EXPECT_EQ (animationMs (220.0), 0.0);
+    settings->reducedMotion = false;
     EXPECT_EQ (animationMs (220.0), 220.0);
 }
 

@@ -38,6 +38,7 @@ TEST (ArtworkPictures, FolderSizeAndClearCountOnlyTheFilesInTheFolder)
 {
     TemporaryFolder home;
     ScopedEnvironmentVariable cache ("XDG_CACHE_HOME", home.path().getFullPathName().toStdString());
+    ScopedEnvironmentVariable appData ("APPDATA", home.path().getFullPathName().toStdString());
     const auto folder = ArtworkPictures::cacheFolder();
     EXPECT_EQ (folder, home.path().getChildFile ("Ombrix/HubCache/images"));
 

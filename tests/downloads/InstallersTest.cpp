@@ -20,25 +20,28 @@ TEST (Installers, InstallerFileNameTable)
         {"https://cdn.ombrix.test/win/BREL%20Setup%201.0.2.exe?sig=a/b.c&x=1", "brel", true,
          "BREL Setup 1.0.2.exe"},
         {"  https://cdn.ombrix.test/win/halden-setup.run  ", "halden", true, "halden-setup.run"},
-        {"https://cdn.ombrix.test/win/", "drosk", true, "drosk.run"},
+        {"https://cdn.ombrix.test/win/", "drosk", true, "drosk{ext}"},
         {"https://cdn.ombrix.test/packs/", "drum-forge", false, "drum-forge.zip"},
         {"https://cdn.ombrix.test/download?file=kit.zip", "drum-forge", false, "drum-forge.zip"},
-        {"https://cdn.ombrix.test/win/setup", "koppa", true, "koppa.run"},
+        {"https://cdn.ombrix.test/win/setup", "koppa", true, "koppa{ext}"},
         // Names that would leave the Downloads folder, or mean it, never come through.
-        {"https://cdn.ombrix.test/win/..", "drosk", true, "drosk.run"},
-        {"https://cdn.ombrix.test/win/%2E%2E", "drosk", true, "drosk.run"},
+        {"https://cdn.ombrix.test/win/..", "drosk", true, "drosk{ext}"},
+        {"https://cdn.ombrix.test/win/%2E%2E", "drosk", true, "drosk{ext}"},
         {"https://cdn.ombrix.test/win/..%2F..%2F.bashrc", "drosk", true, ".....bashrc"},
         {"https://cdn.ombrix.test/win/%2E%2E%5Cevil.exe", "drosk", true, "..evil.exe"},
-        {"https://cdn.ombrix.test/win/x%00y.exe", "drosk", true, "drosk.run"},
+        {"https://cdn.ombrix.test/win/x%00y.exe", "drosk", true, "drosk{ext}"},
         {"https://cdn.ombrix.test/win/-rf.exe", "drosk", true, "-rf.exe"},
-        {"https://cdn.ombrix.test/win/", "../../etc", true, "installer.run"},
-        {"https://cdn.ombrix.test/win/", "..", true, "installer.run"},
+        {"https://cdn.ombrix.test/win/", "../../etc", true, "installer{ext}"},
+        {"https://cdn.ombrix.test/win/", "..", true, "installer{ext}"},
     };
 
     for (const auto& c : cases)
     {
+        // "{ext}": the extension the hub gives an installer it names itself, which differs by platform.
+        const auto expected =
+            juce::String (c.expected).replace ("{ext}", platform::platformTexts().installerExtension);
         const auto name = installerFileName (c.address, c.id, c.plugin);
-        EXPECT_EQ (name, juce::String (c.expected)) << c.address;
+        EXPECT_EQ (name, expected) << c.address;
 
         // Whatever the address, the name stays directly inside the folder.
         const juce::File folder ("/tmp/downloads");

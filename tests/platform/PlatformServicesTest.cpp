@@ -67,7 +67,7 @@ TEST (FakePlatform, LauncherAndRegistryRecordAndAnswer)
     const auto calls = launcher.calls();
     ASSERT_EQ (calls.size(), 2u);
     EXPECT_EQ (calls[0].operation, "openUrl");
-    EXPECT_EQ (calls[1].target, "/opt/x/uninstall");
+    EXPECT_EQ (calls[1].target, juce::File ("/opt/x/uninstall").getFullPathName());
     EXPECT_EQ (calls[1].arguments, juce::StringArray ("/S"));
 
     hub::test::FakeRegistryReader registry;
