@@ -100,7 +100,7 @@ bool WindowDriver::runTool (const juce::StringArray& arguments)
     return false;
 }
 
-bool WindowDriver::clickAt (unsigned long window, juce::Point<int> point)
+bool WindowDriver::clickAt (unsigned long window, juce::Point<int> point, int button)
 {
     // The pointer is placed first and checked, then clicked where it is.
     const juce::StringArray move{"xdotool",
@@ -112,7 +112,7 @@ bool WindowDriver::clickAt (unsigned long window, juce::Point<int> point)
 
     for (int attempt = 0; attempt < 3; ++attempt)
         if (runTool (move) && pointerIsAt (window, point))
-            return runTool ({"xdotool", "click", "1"});
+            return runTool ({"xdotool", "click", juce::String (button)});
 
     return false;
 }

@@ -25,8 +25,8 @@ public:
     /** What the window shows now; invalid when it cannot be read. */
     juce::Image capture (unsigned long window);
 
-    /** Moves the pointer to a point of the window and clicks the left button. */
-    bool clickAt (unsigned long window, juce::Point<int> point);
+    /** Moves the pointer to a point of the window and clicks a button (1 left, 3 right). */
+    bool clickAt (unsigned long window, juce::Point<int> point, int button = 1);
 
     /** Presses the left button at a point of the window, moves the pointer in small steps to a point of
         the screen (past any drag threshold first) and releases it there. */

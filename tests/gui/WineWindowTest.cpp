@@ -36,8 +36,11 @@ protected:
 
     juce::StringArray hubCommand() const override
     {
-        return {"wine", environmentValue ("HUB_WINDOWS_HUB_EXE")};
+        return {wineProgram(), environmentValue ("HUB_WINDOWS_HUB_EXE")};
     }
+
+    // Programs are started without a search of PATH.
+    static juce::String wineProgram() { return "/usr/bin/wine"; }
 
     // Wine gives a program the prefix's own %APPDATA%, whatever the environment says.
     juce::File supportFolder() const override
@@ -50,6 +53,20 @@ protected:
     bool logShows (const juce::String& text)
     {
         return waitFor ([&] { return logContains (text); }, limitMs);
+    }
+
+    /** Chooses QUIT in the menu of the hub's notification-area icon, as a person would: Wine shows the
+        icons in a tray window of its own, the hub's first at its top left; a right click opens the menu,
+        whose last entry is QUIT. */
+    bool quitFromTheTray()
+    {
+        const auto tray = x11.findViewableWindow ("Wine System Tray", X11Probe::anyProcess);
+
+        if (! tray.has_value() || ! driver.clickAt (*tray, {8, 8}, 3))
+            return false;
+
+        juce::Thread::sleep (700); // the menu takes the keyboard once it is up
+        return driver.key ("Up") && driver.key ("Return");
     }
 };
 } // namespace
@@ -68,14 +85,28 @@ TEST_F (WineWindow, StartsSignsInWithTheKeyboardTakesASecondLaunchAndClosesClean
 
     ASSERT_TRUE (signInWithCode (hub, "wine@ombrix.test")) << log();
     EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
+    // The signed-in view opens on the account's products, read from the service.
+    EXPECT_TRUE (logShows ("[Shell] page -> MY PRODUCTS")) << log();
+    EXPECT_TRUE (logShows ("[Catalog] ownedProducts -> ")) << log();
     saveScreenshot (capture (hub), "signed-in");
 
     // A second launch with a link hands it over to the running hub and ends.
     HubProcess second;
-    ASSERT_TRUE (
-        second.start ({"wine", environmentValue ("HUB_WINDOWS_HUB_EXE"), "ombrixhub://auth?code=x&state=y"}));
+    ASSERT_TRUE (second.start (
+        {wineProgram(), environmentValue ("HUB_WINDOWS_HUB_EXE"), "ombrixhub://auth?code=x&state=y"}));
     EXPECT_EQ (second.waitForExit (limitMs), 0);
     EXPECT_TRUE (logShows ("[Instance] second instance -> ombrixhub://auth?<redacted>")) << log();
 
-    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+    // With its icon in the notification area, the close button keeps the hub running; QUIT in the icon's
+    // menu ends it.
+    ASSERT_TRUE (logContains ("[Tray] icon added")) << log();
+    EXPECT_TRUE (x11.requestClose (windowOf (hub)));
+    EXPECT_TRUE (logShows ("[Tray] close -> window hidden, process stays")) << log();
+    EXPECT_TRUE (hub.isRunning());
+
+    for (int attempt = 0; attempt < 3 && ! logContains ("[Tray] QUIT -> real exit"); ++attempt)
+        quitFromTheTray() && waitFor ([&] { return logContains ("[Tray] QUIT -> real exit"); }, 5000);
+
+    EXPECT_TRUE (logContains ("[Tray] menu -> QUIT")) << log();
+    EXPECT_EQ (hub.waitForExit (limitMs), 0) << log();
 }

@@ -86,7 +86,7 @@ std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& t
 
     for (unsigned int i = 0; i < count && ! found; ++i)
         if (isViewable (display, children[i]) && windowName (display, children[i]) == title &&
-            windowProcessId (display, children[i]) == processId)
+            (processId == anyProcess || windowProcessId (display, children[i]) == processId))
             found = children[i];
 
     if (children != nullptr)

@@ -22,6 +22,9 @@ public:
         given title. */
     std::optional<unsigned long> findViewableWindow (const juce::String& title, long processId);
 
+    /** For findViewableWindow: a window of any process. */
+    static constexpr long anyProcess = -1;
+
     /** Asks a window to close, as the title bar's close button does (WM_DELETE_WINDOW). */
     bool requestClose (unsigned long window);
 
