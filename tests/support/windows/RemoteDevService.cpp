@@ -118,7 +118,7 @@ struct DevService::Impl final
     Options options;
     juce::String base;
     int port = 0;
-    juce::File data;
+    mutable juce::File data;
 };
 
 DevService::DevService (Options options)
@@ -186,6 +186,10 @@ juce::String DevService::googleStartUrl() const
 
 juce::File DevService::dataFolder() const
 {
+    // Fixtures name folders in it as they are built, before start(); an in-process service knows it then.
+    if (impl->data == juce::File() && impl->base.isNotEmpty())
+        impl->data = folderSeenFromHere (impl->call ("GET", "/control/info")["dataFolder"].toString());
+
     return impl->data;
 }
 
