@@ -14,12 +14,19 @@ file(GLOB_RECURSE candidate_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DI
 list(FILTER candidate_sources EXCLUDE REGEX "/(support|gui|fuzz|devservice)/")
 hub_keep_sources_of_this_platform(candidate_sources)
 
-# A test that starts the local service in-process, or speaks POSIX, is left to the Linux build.
+# A test that speaks POSIX, runs a server of its own or signs tokens itself is left to the Linux build.
 set(HUB_WINDOWS_TEST_SOURCES)
+set(HUB_WINDOWS_SERVICE_TEST_SOURCES)
 foreach(source IN LISTS candidate_sources)
     file(STRINGS "${source}" build_machine_only
-         REGEX "#include [<\"]([A-Za-z]+/)*(DevService|DevCrypto|httplib|LocalService|SelfSignedCertificate|ServiceFixture|DownloadFixture|PictureFixture|SampleCatalogue|unistd)\\.h|#include [<\"](platform/linux/|sys/)")
-    if(NOT build_machine_only)
+         REGEX "#include [<\"]([A-Za-z]+/)*(DevCrypto|httplib|SelfSignedCertificate|ServiceFixture|unistd)\\.h|#include [<\"](platform/linux/|sys/)")
+    file(STRINGS "${source}" uses_local_service
+         REGEX "#include [<\"]([A-Za-z]+/)*(DevService|LocalService|RemoteService|DownloadFixture|PictureFixture|SampleCatalogue)\\.h")
+    if(build_machine_only)
+        continue()
+    elseif(uses_local_service)
+        list(APPEND HUB_WINDOWS_SERVICE_TEST_SOURCES "${source}")
+    else()
         list(APPEND HUB_WINDOWS_TEST_SOURCES "${source}")
     endif()
 endforeach()
@@ -40,3 +47,23 @@ target_link_options(hub_tests PRIVATE -mconsole)
 hub_configure_target(hub_tests)
 # Listed when ctest runs, under the Wine prefix the test script prepares, not while building.
 gtest_discover_tests(hub_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+
+# The tests that use the local service share the one running on the build machine (HUB_TEST_SERVICE_URL):
+# each resets it as it starts, so they take turns under one lock while the rest run in parallel. They reach
+# it through a client with the in-process service's interface.
+add_executable(hub_service_tests ${HUB_WINDOWS_SERVICE_TEST_SOURCES}
+    "${CMAKE_CURRENT_SOURCE_DIR}/support/windows/RemoteDevService.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/support/windows/PeakMemory.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/support/windows/DevDigest.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/devservice/DevFault.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/devservice/DevData.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/devservice/DevInstallers.cpp")
+target_include_directories(hub_service_tests PRIVATE "${CMAKE_SOURCE_DIR}/tools/devservice")
+target_link_libraries(hub_service_tests PRIVATE hub_test_support hub_ui psapi)
+target_compile_definitions(hub_service_tests PRIVATE
+    HUB_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    HUB_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+target_link_options(hub_service_tests PRIVATE -mconsole)
+hub_configure_target(hub_service_tests)
+gtest_discover_tests(hub_service_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK local_service)

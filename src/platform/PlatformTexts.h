@@ -15,6 +15,7 @@ struct PlatformTexts
     const char* systemRowKey;       ///< the settings row that names the operating system
     const char* revealFileItem;     ///< the menu entry that shows a file in the file manager
     bool fileNamesIgnoreCase;       ///< whether a path in capitals still names the same file
+    bool dragsFilesAsUris;          ///< whether a file dragged out to another program goes as a file:// URI
 };
 
 /** The texts of the platform this build runs on. */
@@ -28,7 +29,8 @@ constexpr PlatformTexts platformTexts()
             "WINDOWS 10",
             "WINDOWS",
             "SHOW IN EXPLORER",
-            true};
+            true,
+            false};
 #else
     return {"LINUX 64-BIT",
             "LINUX",
@@ -37,7 +39,8 @@ constexpr PlatformTexts platformTexts()
             "LINUX X11 DESKTOP",
             "OPERATING SYSTEM",
             "SHOW IN FILE MANAGER",
-            false};
+            false,
+            true};
 #endif
 }
 } // namespace hub::platform

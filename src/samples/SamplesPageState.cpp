@@ -364,6 +364,11 @@ juce::String fileUri (const juce::File& file)
     return uri;
 }
 
+juce::String externalDragItem (const juce::File& file, bool asUri)
+{
+    return asUri ? fileUri (file) : file.getFullPathName();
+}
+
 bool dragExceedsThreshold (juce::Point<int> pressedAt, juce::Point<int> now)
 {
     return pressedAt.getDistanceFrom (now) > (float) dragThreshold;

@@ -129,6 +129,11 @@ constexpr int cardGap = 16, minCardWidth = 220, cardHeight = 132, cardHeadingHei
     percent-encoded, so a name holding "%", "#", spaces or line breaks reaches the drop target intact. */
 juce::String fileUri (const juce::File& file);
 
+/** What a drag of the file out to another program carries: the X11 toolkit puts a bare path after "file://",
+    which a name holding "%" or "#" garbles, so there it is the file's URI; Windows' shell drop list takes
+    plain paths and cannot open a URI. */
+juce::String externalDragItem (const juce::File& file, bool asUri);
+
 /** An armed drag moves on only once the pointer has gone more than 7 px from where it was pressed. */
 bool dragExceedsThreshold (juce::Point<int> pressedAt, juce::Point<int> now);
 } // namespace pagerules

@@ -332,3 +332,106 @@ TEST_F (DevServiceControl, PublishesANewerProductVersionUnderTheProductsOwnKey)
     EXPECT_EQ (latestOf ("drosk"), "camel 2.3.1");
 }
 } // namespace
+
+namespace
+{
+class DevServiceReset : public devservice_tests::ServiceFixture
+{
+protected:
+    httplib::Result controlGet (const std::string& path)
+    {
+        return client->Get (path.c_str(), {{"X-Devservice-Control", "1"}});
+    }
+
+    httplib::Result controlPost (const std::string& path,
+                                 const juce::var& body = juce::var (new juce::DynamicObject()))
+    {
+        return client->Post (path.c_str(), {{"X-Devservice-Control", "1"}},
+                             juce::JSON::toString (body, true).toStdString(), "application/json");
+    }
+
+    /** What a client can see of the state a test may change, one text per probe. */
+    std::map<std::string, std::string> observe (const juce::String& demoToken)
+    {
+        const auto text = [] (const httplib::Result& r)
+        { return r ? std::to_string (r->status) + " " + r->body : std::string ("no answer"); };
+        const httplib::Headers bearer{{"Authorization", ("Bearer " + demoToken).toStdString()}};
+        const auto now = (juce::int64) parse (controlPost ("/control/clock"))["data"]["now"];
+        const auto realNow = juce::Time::currentTimeMillis() / 1000;
+
+        return {
+            {"legal", text (client->Get ("/api/legalVersions"))},
+            {"google", text (client->Get ("/api/googleStart"))},
+            {"owned", text (client->Get ("/api/getOwnedProducts?email=demo%40ombrix.test", bearer))},
+            {"ledger", text (client->Get ("/api/getPackDownloads", bearer))},
+            {"hub version", text (client->Get ("/api/getVersion?product=hub"))},
+            {"products", text (client->Get ("/api/productsManifest"))},
+            {"directory", text (client->Get ("/api/packDirectory"))},
+            {"endless list", text (client->Get ("/api/packSamples?product=drum-forge&page=3"))},
+            {"login code", text (controlGet ("/control/loginCode?email=reset%40example.com"))},
+            {"feed requests", text (controlGet ("/control/requests?path=%2Fapi%2Fhub-feed.json"))},
+            {"clock", std::abs (now - realNow) < 600 ? "real time" : "moved"},
+        };
+    }
+};
+
+TEST_F (DevServiceReset, ForgetsEverythingATestChangedButKeepsItsFiles)
+{
+    service->enableControlEndpoint (true);
+    const auto token = service->signToken ("demo@ombrix.test");
+    const auto fresh = observe (token);
+
+    service->setLegalStamp ("2030-01-01");
+    service->setGoogleAvailable (false);
+    service->setOwnedProducts ("demo@ombrix.test", {"brel"});
+    service->recordPackDownload ("demo@ombrix.test", "velvet-keys-pack", "");
+    service->setHubVersion ({"9.9.9", "99", "9.0.0", {}, {}, true});
+    service->publishProductVersion ("koppa", "9.0.0");
+    service->injectFault ("/api/packDirectory", Fault::statusWithJson (503, "maintenance"), 0);
+    service->setEndlessPackList ("drum-forge", true);
+    ASSERT_EQ (postJson ("/api/sendHubLoginCode", jsonObject ({{"email", "reset@example.com"}}))->status,
+               200);
+    ASSERT_EQ (client->Get ("/api/hub-feed.json")->status, 200);
+    service->advanceClock (90 * 24 * 3600);
+
+    const auto changed = observe (token);
+
+    for (const auto& [probe, seen] : fresh)
+        EXPECT_NE (changed.at (probe), seen) << probe << " did not change, so its reset proves nothing";
+
+    ASSERT_EQ (controlPost ("/control/reset")->status, 200);
+    const auto afterReset = observe (token);
+
+    for (const auto& [probe, seen] : fresh)
+        EXPECT_EQ (afterReset.at (probe), seen) << probe;
+
+    const auto info = parse (controlGet ("/control/info"))["data"];
+    EXPECT_EQ ((int) info["port"], service->port());
+    EXPECT_EQ (info["dataFolder"].toString(), service->dataFolder().getFullPathName());
+    EXPECT_EQ (client->Get ("/files/packs/drum-forge.zip")->status, 200);
+}
+
+TEST_F (DevServiceReset, ReportsTheLastRequestAndTokenOwnerToAnotherProcess)
+{
+    service->enableControlEndpoint (true);
+    ASSERT_TRUE (client->Delete ("/api/hub-feed.json", {{"X-Probe", "seen"}}));
+
+    const auto record = parse (controlGet ("/control/requests?path=%2Fapi%2Fhub-feed.json"))["data"];
+    EXPECT_EQ ((int) record["count"], 1);
+    EXPECT_EQ (record["method"].toString(), "DELETE");
+    EXPECT_TRUE (record["headers"].toString().containsIgnoreCase ("X-Probe: seen"));
+
+    const auto email = [this] (const juce::String& token)
+    {
+        return parse (controlPost ("/control/tokenEmail", jsonObject ({{"token", token}})))["data"]["email"]
+            .toString();
+    };
+    EXPECT_EQ (email (service->signToken ("Someone@Example.com")), "someone@example.com");
+    EXPECT_EQ (email (service->signToken ("someone@example.com", service->now() - 1)), "");
+    EXPECT_EQ (email ("forged.token.here"), "");
+
+    const auto digest = parse (controlGet ("/control/digest?path=packs%2Fdrum-forge.zip"))["data"]["sha256"];
+    EXPECT_EQ (digest.toString(), service->publishedDigest ("packs/drum-forge.zip"));
+    EXPECT_EQ (digest.toString().length(), 64);
+}
+} // namespace

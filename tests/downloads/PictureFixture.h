@@ -4,7 +4,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#if ! JUCE_WINDOWS
 #include <sys/resource.h>
+#endif
 
 namespace hub::test
 {
@@ -39,12 +41,16 @@ inline juce::MemoryBlock pngDeclaring (juce::uint32 width, juce::uint32 height)
 }
 
 /** The process's peak resident memory in KiB. */
+#if JUCE_WINDOWS
+long peakResidentKiB(); // the peak working set, from the process's memory counters
+#else
 inline long peakResidentKiB()
 {
     rusage usage{};
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
+#endif
 
 /** A local-service test that can put files of its own on the service (under a folder of its own in the
     service's file tree, removed afterwards). */

@@ -3,6 +3,7 @@
 #include "samples/SamplesModel.h"
 
 #include "support/LocalService.h"
+#include "support/MusicFolder.h"
 
 namespace hub::samples
 {
@@ -39,13 +40,12 @@ protected:
     void SetUp() override
     {
         test::LocalServiceTest::SetUp();
-        const auto configHome = support.supportFolder().getParentDirectory();
-        ASSERT_TRUE (configHome.createDirectory().wasOk());
-        ASSERT_TRUE (configHome.getChildFile ("user-dirs.dirs")
-                         .replaceWithText ("XDG_MUSIC_DIR=\"" + music.path().getFullPathName() + "\"\n"));
+        musicSetting.emplace (support.supportFolder().getParentDirectory(), music.path());
+        ASSERT_TRUE (musicSetting->isSet());
     }
 
     test::TemporaryFolder music;
+    std::optional<test::ScopedMusicFolder> musicSetting;
 };
 
 TEST_F (SampleLibraryTest, filesAndArchivesLiveUnderTheMusicFolder)

@@ -3,6 +3,7 @@
 #include "samples/SampleLibrary.h"
 #include "samples/ZipFixtures.h"
 #include "support/LocalService.h"
+#include "support/MusicFolder.h"
 
 namespace hub::samples
 {
@@ -132,10 +133,8 @@ protected:
     void SetUp() override
     {
         hub::test::LocalServiceTest::SetUp();
-        const auto configHome = support.supportFolder().getParentDirectory();
-        ASSERT_TRUE (configHome.createDirectory().wasOk());
-        ASSERT_TRUE (configHome.getChildFile ("user-dirs.dirs")
-                         .replaceWithText ("XDG_MUSIC_DIR=\"" + music.path().getFullPathName() + "\"\n"));
+        musicSetting.emplace (support.supportFolder().getParentDirectory(), music.path());
+        ASSERT_TRUE (musicSetting->isSet());
         service.grantProduct (account, "drum-forge");
         samples = std::make_unique<SampleService> (SampleService::Options{&archive, 524288000, {}});
         samples->setAccessProvider (
@@ -193,6 +192,7 @@ protected:
     }
 
     hub::test::TemporaryFolder music;
+    std::optional<hub::test::ScopedMusicFolder> musicSetting;
     juce::String token = service.signToken (account);
     RemoteArchive archive;
     std::unique_ptr<SampleService> samples;
@@ -354,6 +354,9 @@ TEST_F (SampleServiceTest, aWholeArchiveInTheLibraryIsReadWithoutTheWireAndCanno
 
 TEST_F (SampleServiceTest, aMemberStoredAsASymbolicLinkBecomesARegularFile)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "under Wine 8 CreateSymbolicLinkW fails, and the build machine's zip cannot be started";
+#endif
     if (! juce::File ("/usr/bin/zip").existsAsFile())
         GTEST_SKIP() << "zip is missing (scripts/setup installs it)";
 

@@ -1,4 +1,5 @@
 #include "samples/SamplesPageState.h"
+#include "platform/PlatformTexts.h"
 
 #include "samples/Player.h"
 #include "samples/SampleCatalogue.h"
@@ -518,9 +519,16 @@ TEST (SamplesPageRules, TextsAndGeometry)
     // Names a bare "file://" + path would garble.
     const auto odd = juce::File ("/tmp/Drum Forge/100% Kick #2 " +
                                  juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9")) + ".wav");
-    EXPECT_EQ (pagerules::fileUri (odd), "file:///tmp/Drum%20Forge/100%25%20Kick%20%232%20Caf%C3%A9.wav");
-    EXPECT_EQ (juce::URL::removeEscapeChars (
-                   pagerules::fileUri (odd).fromFirstOccurrenceOf ("file://", false, false)),
-               odd.getFullPathName());
+    if (hub::platform::platformTexts().dragsFilesAsUris)
+    {
+        EXPECT_EQ (pagerules::fileUri (odd), "file:///tmp/Drum%20Forge/100%25%20Kick%20%232%20Caf%C3%A9.wav");
+        EXPECT_EQ (juce::URL::removeEscapeChars (
+                       pagerules::fileUri (odd).fromFirstOccurrenceOf ("file://", false, false)),
+                   odd.getFullPathName());
+    }
+
+    // A drop list of plain paths takes the name as it is, whatever it holds.
+    EXPECT_EQ (pagerules::externalDragItem (odd, false), odd.getFullPathName());
+    EXPECT_EQ (pagerules::externalDragItem (odd, true), pagerules::fileUri (odd));
 }
 } // namespace hub::samples

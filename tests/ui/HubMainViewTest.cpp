@@ -272,7 +272,9 @@ TEST_F (HubMainViewWithHome, CancelInTheDockLeavesItHiddenAndItsHelpLinkShowsSup
     signIn ("cancel@example.com");
     auto& dock = view->getDock();
     view->getStage()->select ("drosk");
-    view->getStage()->findAction ("UPDATE")->triggerClick();
+    auto* update = view->getStage()->findAction ("UPDATE");
+    ASSERT_NE (update, nullptr);
+    update->triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return dock.getState().phase == hub::DockPhase::downloading; }));
 
     dock.getHelpLink().triggerClick();

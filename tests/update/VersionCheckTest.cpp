@@ -1,6 +1,7 @@
 #include "update/VersionCheck.h"
 #include "core/HubHelpers.h"
 #include "core/JsonGuard.h"
+#include "platform/PlatformTexts.h"
 #include "update/UpdateBarController.h"
 
 #include "support/LocalService.h"
@@ -230,18 +231,20 @@ TEST (UpdateTexts, progressAndFileNames)
                describeSize (1024) + " OF " + describeSize (2048) + utf8 (" · 1.9 MB/S"));
     EXPECT_EQ (progressText (10, 20, 0.5), describeSize (10) + " OF " + describeSize (20));
 
+    const juce::String extension = platform::platformTexts().installerExtension;
     const struct
     {
         const char* address;
-        const char* name;
+        juce::String name;
     } cases[] = {
         {"https://dl.ombrix.test/hub/OmbrixHubSetup-0.14.0.exe?sig=abc", "OmbrixHubSetup-0.14.0.exe"},
         {"https://dl.ombrix.test/hub/Ombrix%20Hub%20Setup.exe", "Ombrix Hub Setup.exe"},
-        {"https://dl.ombrix.test/api/download?product=hub", "Ombrix_Hub_0.14.0.run"},
-        {"https://dl.ombrix.test/hub/", "Ombrix_Hub_0.14.0.run"},
+        // A name the hub makes itself carries this system's installer extension.
+        {"https://dl.ombrix.test/api/download?product=hub", "Ombrix_Hub_0.14.0" + extension},
+        {"https://dl.ombrix.test/hub/", "Ombrix_Hub_0.14.0" + extension},
         // Encoded separators never survive into the name: it stays a plain name inside the folder.
         {"https://dl.ombrix.test/hub/..%2F..%2Fescape.exe", "....escape.exe"},
-        {"https://dl.ombrix.test/hub/..", "Ombrix_Hub_0.14.0.run"},
+        {"https://dl.ombrix.test/hub/..", "Ombrix_Hub_0.14.0" + extension},
     };
 
     for (const auto& c : cases)
@@ -250,6 +253,6 @@ TEST (UpdateTexts, progressAndFileNames)
         EXPECT_EQ (installerFileName (c.address, "0.14.0"), c.name);
     }
 
-    EXPECT_EQ (installerFileName ("https://x.test/get", ""), "Ombrix_Hub_latest.run");
+    EXPECT_EQ (installerFileName ("https://x.test/get", ""), "Ombrix_Hub_latest" + extension);
 }
 } // namespace hub

@@ -177,6 +177,9 @@ void DevService::Impl::registerControlRoutes()
                     account.owned.add (id.toString().toLowerCase());
             }
 
+            if (body["grant"].isString())
+                account.owned.addIfNotAlreadyThere (body["grant"].toString());
+
             account.allAccess = (bool) body.getProperty ("allAccess", account.allAccess);
             account.subscriptionStatus = body.getProperty ("status", account.subscriptionStatus).toString();
             return okReply (object ({{"email", email}}));
@@ -218,8 +221,76 @@ void DevService::Impl::registerControlRoutes()
         [this] (const juce::var&, const httplib::Request& request)
         {
             std::lock_guard<std::mutex> guard (lock);
-            const auto found = requestCounts.find (juce::String (request.get_param_value ("path")));
-            return okReply (object ({{"count", found != requestCounts.end() ? found->second : 0}}));
+            const juce::String path (request.get_param_value ("path"));
+            const auto count = requestCounts.find (path);
+            const auto headers = requestHeaders.find (path);
+            const auto method = requestMethods.find (path);
+            return okReply (
+                object ({{"count", count != requestCounts.end() ? count->second : 0},
+                         {"headers", headers != requestHeaders.end() ? headers->second : juce::String()},
+                         {"method", method != requestMethods.end() ? method->second : juce::String()}}));
+        });
+
+    postRoutes["/control/reset"] = control (
+        [this] (const juce::var&, const httplib::Request&)
+        {
+            resetToFreshState();
+            return okReply (object ({{"now", now()}}));
+        });
+
+    // What a client in another process (or under Wine) needs to address the service and its files.
+    getRoutes["/control/info"] = control (
+        [this] (const juce::var&, const httplib::Request&)
+        {
+            return okReply (object (
+                {{"port", boundPort.load()}, {"dataFolder", data.getFullPathName()}, {"now", now()}}));
+        });
+
+    getRoutes["/control/digest"] = control (
+        [this] (const juce::var&, const httplib::Request& request) {
+            return okReply (
+                object ({{"sha256", digestOf (juce::String (request.get_param_value ("path")))}}));
+        });
+
+    postRoutes["/control/tokenEmail"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            return okReply (object (
+                {{"email", verifyHs256Token (options.tokenSecret, body["token"].toString(), now())}}));
+        });
+
+    postRoutes["/control/ledger"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            const auto email = body["email"].toString().trim().toLowerCase();
+
+            if (email.isEmpty())
+                return refusal (400, "invalid_email");
+
+            recordDownload (email, body["pack"].toString().toLowerCase(), body["sample"].toString());
+            return okReply (object ({{"email", email}}));
+        });
+
+    postRoutes["/control/endlessPackList"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            const auto pack = body["pack"].toString().toLowerCase();
+            std::lock_guard<std::mutex> guard (lock);
+
+            if ((bool) body.getProperty ("endless", true))
+                endlessPackLists.insert (pack);
+            else
+                endlessPackLists.erase (pack);
+
+            return okReply (object ({{"pack", pack}}));
+        });
+
+    postRoutes["/control/extraProducts"] = control (
+        [this] (const juce::var& body, const httplib::Request&)
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            extraProducts = juce::jmax (0, (int) body.getProperty ("count", 0));
+            return okReply (object ({{"count", extraProducts}}));
         });
 }
 } // namespace devservice

@@ -7,102 +7,6 @@
 namespace devservice
 {
 //==============================================================================
-namespace
-{
-// A fault of one kind with the defaults, changed by the maker that asks for it.
-template <typename Change>
-Fault makeFault (Fault::Kind kind, Change change)
-{
-    Fault f;
-    f.kind = kind;
-    change (f);
-    return f;
-}
-
-Fault makeFault (Fault::Kind kind)
-{
-    return makeFault (kind, [] (Fault&) {});
-}
-} // namespace
-
-Fault Fault::statusWithJson (int status, const juce::String& reason)
-{
-    return makeFault (Kind::statusJson,
-                      [&] (Fault& f)
-                      {
-                          f.status = status;
-                          f.reason = reason;
-                      });
-}
-
-Fault Fault::statusWithHtml (int status)
-{
-    return makeFault (Kind::statusHtml, [&] (Fault& f) { f.status = status; });
-}
-
-Fault Fault::dropAfter (juce::int64 bodyBytes)
-{
-    return makeFault (Kind::dropAfterBytes, [&] (Fault& f) { f.bytes = bodyBytes; });
-}
-
-Fault Fault::rangeIgnored()
-{
-    return makeFault (Kind::ignoreRange);
-}
-
-Fault Fault::wrongLength (juce::int64 declaredMinusReal)
-{
-    return makeFault (Kind::wrongContentLength, [&] (Fault& f) { f.bytes = declaredMinusReal; });
-}
-
-Fault Fault::slow (juce::int64 bytesPerSecond)
-{
-    return makeFault (Kind::slowBody,
-                      [&] (Fault& f) { f.bytesPerSecond = juce::jmax ((juce::int64) 1, bytesPerSecond); });
-}
-
-Fault Fault::delayBeforeHeaders (int milliseconds)
-{
-    return makeFault (Kind::delayHeaders, [&] (Fault& f) { f.delayMs = milliseconds; });
-}
-
-Fault Fault::nonJsonBody()
-{
-    return makeFault (Kind::notJson);
-}
-
-Fault Fault::deeplyNestedJson (int depth)
-{
-    return makeFault (Kind::deepJson, [&] (Fault& f) { f.depth = depth; });
-}
-
-Fault Fault::fileChanged()
-{
-    return makeFault (Kind::changedFile);
-}
-
-Fault Fault::answer (int status, const juce::String& body, const juce::String& contentType)
-{
-    return makeFault (Kind::rawAnswer,
-                      [&] (Fault& f)
-                      {
-                          f.status = status;
-                          f.body = body;
-                          f.contentType = contentType;
-                      });
-}
-
-Fault Fault::redirectTo (int status, const juce::String& location)
-{
-    return makeFault (Kind::redirect,
-                      [&] (Fault& f)
-                      {
-                          f.status = status;
-                          f.body = location;
-                      });
-}
-
-//==============================================================================
 juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
     auto* o = new juce::DynamicObject();
@@ -156,7 +60,11 @@ DevService::Impl::Impl (Options o)
 {
     const auto start = options.clockStart > 0 ? options.clockStart : juce::Time::currentTimeMillis() / 1000;
     clockOffset = start - juce::Time::currentTimeMillis() / 1000;
+    seedAccounts();
+}
 
+void DevService::Impl::seedAccounts()
+{
     // The demo account also owns the retired product the catalog hides by policy, as its existing owners do.
     accounts["demo@ombrix.test"] =
         Account{{"koppa", "drum-forge", "velvet-keys-pack", "tamber"}, false, "none"};
@@ -164,6 +72,38 @@ DevService::Impl::Impl (Options o)
         {"drum-forge", "", "2026-01-05T18:22:10Z", "2026-02-11T09:03:44Z", 2},
         {"night-textures", "night-textures-03", "2026-02-01T20:10:00Z", "2026-02-01T20:10:00Z", 1}};
     accounts["subscriber@ombrix.test"] = Account{{}, true, "active"};
+}
+
+void DevService::Impl::resetToFreshState()
+{
+    // What a new service with default options would hold; the generated files, the port and the data folder
+    // stay, so tests sharing one running service each start from the same state without regenerating.
+    Options fresh;
+    fresh.dataFolder = options.dataFolder;
+    fresh.port = options.port;
+    fresh.generateLargeFile = options.generateLargeFile;
+    fresh.onLoginCodeMailed = options.onLoginCodeMailed;
+
+    std::lock_guard<std::mutex> guard (lock);
+    options = fresh;
+    hubVersion = options.hubVersion;
+    clockOffset = 0;
+    googleAvailable = true;
+    codes.clear();
+    sendTimes.clear();
+    lastCodes.clear();
+    googleGrants.clear();
+    googleCodesByState.clear();
+    accounts.clear();
+    ledgers.clear();
+    faults.clear();
+    requestCounts.clear();
+    requestHeaders.clear();
+    requestMethods.clear();
+    publishedVersions.clear();
+    extraProducts = 0;
+    endlessPackLists.clear();
+    seedAccounts();
 }
 
 juce::int64 DevService::Impl::now() const
@@ -368,7 +308,8 @@ bool DevService::start()
     // keeps parallel downloads in one test from queueing behind each other.
     server.new_task_queue = [] { return new httplib::ThreadPool (32); };
     server.set_keep_alive_timeout (2);
-    server.set_payload_max_length (1 << 20);
+    // Room for a test's oversized canned answer armed over the control endpoint.
+    server.set_payload_max_length (64 << 20);
     server.Get (".*",
                 [this] (const httplib::Request& q, httplib::Response& r) { impl->handle (q, r, false); });
     server.Post (".*",

@@ -306,7 +306,15 @@ public:
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=
         - POST /control/token {email, expiresAt}; POST /control/account {email, owned, allAccess, status}
         - POST /control/hubVersion {latest, build, floor, sha256, installerUrl, publishSha256}
-        - POST /control/productVersion {id, latest} */
+        - POST /control/productVersion {id, latest}; POST /control/extraProducts {count}
+        - POST /control/account also takes {grant} (one product added to the owned ones)
+        - GET /control/requests?path= answers {count, headers, method} of the newest request to the path
+        - POST /control/ledger {email, pack, sample}; POST /control/endlessPackList {pack, endless}
+        - POST /control/tokenEmail {token}: the e-mail of a valid token, else empty
+        - GET /control/digest?path=: the published SHA-256 of a generated file
+        - GET /control/info: {port, dataFolder, now}
+        - POST /control/reset: back to what a new service with default options holds (faults, accounts,
+       codes, ledgers, clock, switches and request records), keeping the generated files */
     void enableControlEndpoint (bool enabled);
 
     struct Impl;

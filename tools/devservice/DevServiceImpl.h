@@ -79,6 +79,12 @@ struct DevService::Impl final
 {
     explicit Impl (Options o);
 
+    /** The accounts and ledgers every new service starts with; call with the lock held or before start. */
+    void seedAccounts();
+
+    /** Forgets everything tests changed (see DevService::enableControlEndpoint, /control/reset). */
+    void resetToFreshState();
+
     //==============================================================================
     void registerRoutes();
     void registerSignInRoutes();

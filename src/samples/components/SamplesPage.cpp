@@ -1668,10 +1668,8 @@ void SamplesPage::dragLibraryFile (const juce::File& file)
     if (! file.existsAsFile())
         return;
 
-    // A copy, never a move: the library keeps its file whatever the drop target does. The file goes as a
-    // percent-encoded URI: the toolkit would put the bare path after "file://", which a name holding "%" or
-    // "#" garbles.
-    juce::DragAndDropContainer::performExternalDragDropOfFiles ({pagerules::fileUri (file)}, false,
-                                                                table.get());
+    // A copy, never a move: the library keeps its file whatever the drop target does.
+    juce::DragAndDropContainer::performExternalDragDropOfFiles (
+        {pagerules::externalDragItem (file, platform::platformTexts().dragsFilesAsUris)}, false, table.get());
 }
 } // namespace hub::samples
