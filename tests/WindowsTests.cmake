@@ -45,8 +45,11 @@ target_sources(hub_tests PRIVATE "${HUB_WINDOWS_ICON_SCRIPT}")
 # A console program, so Wine shows what the tests print.
 target_link_options(hub_tests PRIVATE -mconsole)
 hub_configure_target(hub_tests)
-# Listed when ctest runs, under the Wine prefix the test script prepares, not while building.
-gtest_discover_tests(hub_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+# Listed when ctest runs, under the Wine prefix the test script prepares, not while building. They take turns
+# among themselves: the platform tests share one desktop (the notification-area icon and its window, the
+# single-instance pipe, keys under HKCU), while a test of the other executable may run beside them.
+gtest_discover_tests(hub_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 300 RESOURCE_LOCK windows_desktop)
 
 # The tests that use the local service share the one running on the build machine (HUB_TEST_SERVICE_URL):
 # each resets it as it starts, so they take turns under one lock while the rest run in parallel. They reach

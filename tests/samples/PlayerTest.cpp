@@ -442,6 +442,9 @@ TEST_F (PlayerDeviceTest, aMachineWithoutAudioOutputShowsTheErrorAndDoesNotHang)
 
 TEST_F (PlayerDeviceTest, theNullDeviceLoopsSeeksAndEnds)
 {
+#if JUCE_WINDOWS
+    GTEST_SKIP() << "drives ALSA's null device; a Windows machine plays through its own audio device";
+#endif
     useAlsaConfig ("pcm.!default {\n    type null\n}\n");
     Player player (
         PlayerFetch{[this] (const Row&, ListenCompletion done)

@@ -155,7 +155,19 @@ struct HubMainViewWithHome : HubMainViewTest
         info.replaceWithText (R"({ "Name": "DROSK", "Version": "1.0.0" })");
     }
 
-    juce::File downloads() const { return home.path().getChildFile ("Downloads"); }
+    void SetUp() override
+    {
+#if JUCE_WINDOWS
+        GTEST_SKIP() << "the test's home holds the Linux per-user plugin folder (~/.vst3); Windows takes its "
+                        "plugin folders from the shell";
+#endif
+        HubMainViewTest::SetUp();
+    }
+
+    juce::File downloads() const
+    {
+        return home.path().getChildFile ("Downloads");
+    }
 
     hub::test::TemporaryFolder home;
     hub::test::ScopedEnvironmentVariable homeVariable{"HOME", home.path().getFullPathName().toStdString()};
