@@ -122,31 +122,6 @@ juce::int64 rangeStartOf (const HttpDownloadStream& stream)
     return first.isNotEmpty() && first.containsOnly ("0123456789") ? first.getLargeIntValue() : -1;
 }
 
-/** A hash already fed with the first `bytes` of the partial file; none when they cannot all be read (the
-    finalisation then reads the whole file instead). */
-std::unique_ptr<PipelinedSha256> hashOfPartial (const juce::File& partial, juce::int64 bytes,
-                                                std::vector<char>& piece)
-{
-    auto hasher = std::make_unique<PipelinedSha256>();
-    juce::FileInputStream earlier (partial);
-    auto hashed = (juce::int64) 0;
-
-    while (earlier.openedOk() && hashed < bytes)
-    {
-        piece.resize ((size_t) chunkBytes);
-        const auto got = earlier.read (piece.data(), (int) juce::jmin (chunkBytes, bytes - hashed));
-
-        if (got <= 0)
-            break;
-
-        piece.resize ((size_t) got);
-        hasher->add (piece);
-        hashed += got;
-    }
-
-    return hashed == bytes ? std::move (hasher) : nullptr;
-}
-
 juce::int64 nowMs()
 {
     return (juce::int64) juce::Time::getMillisecondCounterHiRes();
@@ -407,15 +382,20 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
             options.headers.add ("If-Range: " + validator);
     }
 
-    // The digest is computed as the bytes go to disk; a resumed file first hashes what it already has, before
-    // the request, so that a long partial cannot hold the connection idle until it is given up.
+    // The digest is computed as the bytes go to disk; a resumed file starts hashing what it already has
+    // before the request, alongside it.
     std::unique_ptr<PipelinedSha256> hasher;
 
     if (job.sha256.isNotEmpty() && existing > 0)
+        hasher = std::make_unique<PipelinedSha256> (partial, existing);
+
+    // The hashing thread lets go of the partial before it is deleted (a system may refuse to delete an open
+    // file).
+    auto discardPartial = [&]
     {
-        std::vector<char> piece;
-        hasher = hashOfPartial (partial, existing, piece);
-    }
+        hasher.reset();
+        deletePartial (job);
+    };
 
     HttpDownloadStream stream (options);
 
@@ -443,7 +423,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     auto restartFromZero = [&] (const juce::String& why) -> Outcome
     {
         log ("[Content] " + job.itemId + ": " + why + " - restarting from zero");
-        deletePartial (job);
+        discardPartial();
         publishBytes (0);
         return mayRestart ? receive (job, 0, false) : Outcome{false, Failure::interrupted, interruptedText};
     };
@@ -452,10 +432,9 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     {
         // The server ignored the range, or If-Range found the file changed: the body is the whole (new)
         // file, never a continuation of our bytes.
-        deletePartial (job);
+        discardPartial();
         existing = 0;
         publishBytes (0);
-        hasher.reset();
     }
     else if (stream.redirectRefused())
     {
@@ -485,7 +464,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     // A body larger than the caller allows is refused before it can fill the disk; its partial is useless.
     if (job.maxBytes > 0 && expectedTotal > job.maxBytes)
     {
-        deletePartial (job);
+        discardPartial();
         return {false, Failure::refused, tooLargeText (job.maxBytes)};
     }
 
@@ -510,7 +489,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     std::vector<char> buffer ((size_t) chunkBytes);
 
     if (job.sha256.isNotEmpty() && existing == 0)
-        hasher = hashOfPartial (partial, existing, buffer);
+        hasher = std::make_unique<PipelinedSha256> (partial, 0);
 
     const auto total = job.sizeBytes > 0 ? job.sizeBytes : expectedTotal;
     auto bytesDone = existing;
@@ -519,7 +498,6 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
 
     for (;;)
     {
-        buffer.resize ((size_t) chunkBytes);
         const auto got = stream.read (buffer.data(), chunkBytes);
 
         if (got < 0)
@@ -543,18 +521,15 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
         if (! out->write (buffer.data(), (size_t) got))
             return {false, Failure::disk, diskFailedText};
 
-        if (hasher != nullptr)
-        {
-            buffer.resize ((size_t) got);
-            hasher->add (buffer);
-        }
-
         bytesDone += got;
+
+        if (hasher != nullptr)
+            hasher->writtenUpTo (bytesDone);
 
         if (job.maxBytes > 0 && bytesDone > job.maxBytes)
         {
             out.reset();
-            deletePartial (job);
+            discardPartial();
             return {false, Failure::refused, tooLargeText (job.maxBytes)};
         }
 

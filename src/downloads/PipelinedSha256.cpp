@@ -3,38 +3,54 @@
 
 namespace hub
 {
-PipelinedSha256::PipelinedSha256()
-    : worker ([this] { hashPieces(); })
+namespace
+{
+// Read back in pieces that stay in the processor's cache between the copy and the hashing.
+constexpr juce::int64 readBackBytes = 1024 * 1024;
+
+bool readFully (juce::InputStream& in, char* destination, int bytes)
+{
+    for (int done = 0; done < bytes;)
+    {
+        const auto got = in.read (destination + done, bytes - done);
+
+        if (got <= 0)
+            return false;
+
+        done += got;
+    }
+
+    return true;
+}
+} // namespace
+
+PipelinedSha256::PipelinedSha256 (const juce::File& file, juce::int64 alreadyWritten)
+    : written (alreadyWritten)
+    , worker ([this, file] { hashFile (file); })
 {
 }
 
 PipelinedSha256::~PipelinedSha256()
 {
+    abandoned = true;
+
     if (worker.joinable())
         finishHex();
 }
 
-void PipelinedSha256::add (std::vector<char>& piece)
+void PipelinedSha256::writtenUpTo (juce::int64 bytes)
 {
-    std::unique_lock<std::mutex> guard (lock);
-    hasRoom.wait (guard, [this] { return waiting.size() < maxWaiting; });
+    std::lock_guard<std::mutex> guard (lock);
+    written = bytes;
 
-    waiting.push_back (std::move (piece));
-    piece = std::vector<char>();
-
-    // The storage of an already hashed piece comes back to be refilled, so pieces are not allocated anew.
-    if (! spare.empty())
+    if (sleeping && written - sleptAt >= wakeAfterBytes)
     {
-        piece = std::move (spare.back());
-        spare.pop_back();
-        piece.clear();
-    }
-
-    if (waiting.size() == wakeAfter)
+        sleeping = false;
         hasWork.notify_one();
+    }
 }
 
-juce::String PipelinedSha256::finishHex()
+std::optional<juce::String> PipelinedSha256::finishHex()
 {
     {
         std::lock_guard<std::mutex> guard (lock);
@@ -49,35 +65,52 @@ juce::String PipelinedSha256::finishHex()
     return digest;
 }
 
-void PipelinedSha256::hashPieces()
+// Waits until more than `hashed` bytes are written, or the end is reported with nothing more to hash;
+// false in that last case.
+bool PipelinedSha256::waitForMore (juce::int64 hashed)
+{
+    std::unique_lock<std::mutex> guard (lock);
+
+    if (written > hashed)
+        return true;
+
+    sleeping = true;
+    sleptAt = hashed;
+    hasWork.wait (guard, [this, hashed] { return finishing || written - hashed >= wakeAfterBytes; });
+    sleeping = false;
+    return written > hashed;
+}
+
+void PipelinedSha256::hashFile (const juce::File& file)
 {
     platform::Sha256 hash;
-    std::deque<std::vector<char>> batch;
+    juce::FileInputStream in (file);
+    juce::HeapBlock<char> buffer ((size_t) readBackBytes);
+    juce::int64 hashed = 0;
 
-    for (;;)
+    while (in.openedOk() && waitForMore (hashed))
     {
+        juce::int64 available;
         {
-            std::unique_lock<std::mutex> guard (lock);
-
-            for (auto& done : batch)
-                spare.push_back (std::move (done));
-
-            batch.clear();
-            hasWork.wait (guard, [this] { return waiting.size() >= wakeAfter || finishing; });
-
-            if (waiting.empty())
-                break;
-
-            // Everything waiting is taken at once, so the two threads meet once per batch, not per piece.
-            std::swap (batch, waiting);
+            std::lock_guard<std::mutex> guard (lock);
+            available = written - hashed;
         }
 
-        hasRoom.notify_one();
+        while (available > 0)
+        {
+            const auto want = (int) juce::jmin (available, readBackBytes);
 
-        for (const auto& piece : batch)
-            hash.update (piece.data(), piece.size());
+            // Shorter than reported: the file changed under us; the caller hashes it again at the end.
+            if (abandoned || ! readFully (in, buffer.get(), want))
+                return;
+
+            hash.update (buffer.get(), (size_t) want);
+            hashed += want;
+            available -= want;
+        }
     }
 
-    digest = hash.finishHex();
+    if (in.openedOk())
+        digest = hash.finishHex();
 }
 } // namespace hub

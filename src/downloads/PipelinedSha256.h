@@ -2,47 +2,53 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
-#include <vector>
 
 namespace hub
 {
-/** SHA-256 (through the platform's hashing) of data handed over in pieces, computed on a helper thread so
-    that hashing overlaps the next network read instead of adding to it. A few pieces may wait, which
-    evens out the two threads' hiccups; the memory held stays at 2 * maxWaiting + 1 pieces.
+/** SHA-256 (through the platform's hashing) of a file while it is being written front to back. A helper
+    thread reads back what the writer has said is written, from the system's file cache, so hashing
+    overlaps the next network read. The writer's thread does no copying for it and never waits for it; the
+    memory held is one read-back buffer.
 
-    One thread hands pieces over and finishes; the helper thread is joined by finishHex() or destruction.
+    What is hashed is what the file holds, which is what a download's check is about.
+
+    One thread writes the file and reports progress; the helper thread is joined by finishHex(), or stopped
+    and joined by destruction (so the file can then be deleted or started again).
 */
 class PipelinedSha256 final
 {
 public:
-    static constexpr size_t maxWaiting = 16;
+    /** The helper sleeps until this much more is written (or the end is reported), not for every write. */
+    static constexpr juce::int64 wakeAfterBytes = 1024 * 1024;
 
-    /** The helper thread is woken once this many pieces wait (or at the end), not for every piece. */
-    static constexpr size_t wakeAfter = 4;
-
-    PipelinedSha256();
+    /** Starts hashing `file`, whose first `alreadyWritten` bytes are there already. */
+    PipelinedSha256 (const juce::File& file, juce::int64 alreadyWritten);
     ~PipelinedSha256();
 
-    /** Hands the piece's bytes over; `piece` comes back empty (reusing the storage of a piece already
-        hashed, when there is one), possibly after waiting for room. */
-    void add (std::vector<char>& piece);
+    /** Reports that the file's first `bytes` bytes are written. */
+    void writtenUpTo (juce::int64 bytes);
 
-    /** Waits for every piece to be hashed and returns the digest as lower-case hex. Call once. */
-    juce::String finishHex();
+    /** Waits for all reported bytes to be hashed; returns the digest as lower-case hex, or nothing when the
+        file could not be read back that far. Call once. */
+    std::optional<juce::String> finishHex();
 
 private:
-    void hashPieces();
+    void hashFile (const juce::File& file);
+    bool waitForMore (juce::int64 hashed);
 
     std::mutex lock;
-    std::condition_variable hasWork, hasRoom;
-    std::deque<std::vector<char>> waiting;
-    std::vector<std::vector<char>> spare;
-    bool finishing = false;
-    juce::String digest;
+    std::condition_variable hasWork;
+    juce::int64 written = 0;
+    bool finishing = false, sleeping = false;
+    std::atomic<bool> abandoned{false};
+    juce::int64 sleptAt = 0;
+
+    std::optional<juce::String> digest;
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PipelinedSha256)
