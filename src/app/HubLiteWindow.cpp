@@ -13,6 +13,7 @@ namespace
 constexpr int iconResourceId = 101;
 constexpr int largeIconSize = 32;
 constexpr int smallIconSize = 16;
+constexpr int iconFallbackDelayMs = 1000;
 
 std::optional<AppRules::WindowSize> mainDisplayUserArea()
 {
@@ -22,14 +23,18 @@ std::optional<AppRules::WindowSize> mainDisplayUserArea()
     return std::nullopt;
 }
 
-juce::Image loadIcon (int size)
+juce::Image loadIconPicture()
 {
-    const auto source = juce::ImageFileFormat::loadFrom (HubBinaryData::ombrixhubicon_png,
-                                                         (size_t) HubBinaryData::ombrixhubicon_pngSize);
-    if (! source.isValid())
+    return juce::ImageFileFormat::loadFrom (HubBinaryData::ombrixhubicon_png,
+                                            (size_t) HubBinaryData::ombrixhubicon_pngSize);
+}
+
+juce::Image iconOfSize (const juce::Image& picture, int size)
+{
+    if (! picture.isValid())
         return {};
 
-    return source.rescaled (size, size, juce::Graphics::highResamplingQuality);
+    return picture.rescaled (size, size, juce::Graphics::highResamplingQuality);
 }
 
 juce::String sizeText (int size, bool loaded)
@@ -56,17 +61,47 @@ HubLiteWindow::HubLiteWindow()
     // made while it is there replaces its native window, and an X client that already found the first one
     // (a desktop's task list, a test) is left holding a window that is gone.
     setUsingNativeTitleBar (true);
-
-    auto shell = std::make_unique<HubShellComponent>();
-    const auto size = AppRules::initialWindowSize (mainDisplayUserArea());
-    shell->setSize (size.width, size.height);
-    setContentOwned (shell.release(), true);
-
     setResizable (true, false);
     setResizeLimits (AppRules::minimumWindowWidth, AppRules::minimumWindowHeight, 8192, 8192);
-    centreWithSize (getWidth(), getHeight());
+
+    const auto size = AppRules::initialWindowSize (mainDisplayUserArea());
+    centreWithSize (size.width, size.height);
+
+    // The native window is asked for first: the display maps it while the shell is being built, and the
+    // first frame, painted once the message loop runs, already holds the shell.
     addToDesktop();
     setVisible (true);
+    setContentOwned (new HubShellComponent(), false);
+
+    // The icon is no part of the first frame: it is bound once that is painted, or after a moment when the
+    // window is not painted (hidden right away).
+    juce::Component::SafePointer<HubLiteWindow> safeThis (this);
+    juce::Timer::callAfterDelay (iconFallbackDelayMs,
+                                 [safeThis]
+                                 {
+                                     if (safeThis != nullptr)
+                                         safeThis->bindWindowIconOnce();
+                                 });
+}
+
+void HubLiteWindow::paintOverChildren (juce::Graphics&)
+{
+    if (iconBound)
+        return;
+
+    juce::Component::SafePointer<HubLiteWindow> safeThis (this);
+    juce::MessageManager::callAsync (
+        [safeThis]
+        {
+            if (safeThis != nullptr)
+                safeThis->bindWindowIconOnce();
+        });
+}
+
+void HubLiteWindow::bindWindowIconOnce()
+{
+    if (std::exchange (iconBound, true))
+        return;
 
     bindWindowIcon();
 }
@@ -118,8 +153,9 @@ void HubLiteWindow::bindWindowIcon()
         return;
     }
 
-    const auto large = loadIcon (largeIconSize);
-    const auto small = loadIcon (smallIconSize);
+    const auto picture = loadIconPicture();
+    const auto large = iconOfSize (picture, largeIconSize);
+    const auto small = iconOfSize (picture, smallIconSize);
 
     // X11 windows carry one icon property; the desktop scales it for the title bar and the task list.
     if (large.isValid() || small.isValid())

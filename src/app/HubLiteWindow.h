@@ -26,7 +26,11 @@ public:
     HubShellComponent* getShell() const;
 
 private:
+    void paintOverChildren (juce::Graphics&) override;
+    void bindWindowIconOnce();
     void bindWindowIcon();
+
+    bool iconBound = false;
 
     std::function<void()> closeHandler;
 
