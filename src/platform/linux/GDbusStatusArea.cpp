@@ -1,8 +1,7 @@
 #include "platform/StatusArea.h"
+#include "platform/linux/SessionBus.h"
 
 #include <juce_events/juce_events.h>
-
-#include <gio/gio.h>
 
 #include <X11/Xlib.h>
 
@@ -18,6 +17,12 @@ constexpr const char* itemPath = "/StatusNotifierItem";
 constexpr const char* menuPath = "/MenuBar";
 constexpr int callTimeoutMs = 1500;
 constexpr int pumpIntervalMs = 40;
+
+// Only called once a bus connection exists, which needs GIO loaded.
+const sessionbus::GLibFunctions& gio()
+{
+    return *sessionbus::glib();
+}
 
 // The item (org.kde.StatusNotifierItem) and its menu (com.canonical.dbusmenu), as desktops read them.
 constexpr const char* interfaceXml = R"(<node>
@@ -85,32 +90,34 @@ const char* menuLabel (int id)
 GVariant* menuProperties (int id)
 {
     GVariantBuilder properties;
-    g_variant_builder_init (&properties, G_VARIANT_TYPE ("a{sv}"));
+    gio().g_variant_builder_init (&properties, sessionbus::variantType ("a{sv}"));
 
     if (const auto* label = menuLabel (id))
     {
-        g_variant_builder_add (&properties, "{sv}", "label", g_variant_new_string (label));
-        g_variant_builder_add (&properties, "{sv}", "enabled", g_variant_new_boolean (TRUE));
-        g_variant_builder_add (&properties, "{sv}", "visible", g_variant_new_boolean (TRUE));
+        gio().g_variant_builder_add (&properties, "{sv}", "label", gio().g_variant_new_string (label));
+        gio().g_variant_builder_add (&properties, "{sv}", "enabled", gio().g_variant_new_boolean (TRUE));
+        gio().g_variant_builder_add (&properties, "{sv}", "visible", gio().g_variant_new_boolean (TRUE));
     }
     else
     {
-        g_variant_builder_add (&properties, "{sv}", "children-display", g_variant_new_string ("submenu"));
+        gio().g_variant_builder_add (&properties, "{sv}", "children-display",
+                                     gio().g_variant_new_string ("submenu"));
     }
 
-    return g_variant_builder_end (&properties);
+    return gio().g_variant_builder_end (&properties);
 }
 
 GVariant* menuNode (int id, bool withChildren)
 {
     GVariantBuilder children;
-    g_variant_builder_init (&children, G_VARIANT_TYPE ("av"));
+    gio().g_variant_builder_init (&children, sessionbus::variantType ("av"));
 
     if (id == 0 && withChildren)
         for (const int child : {StatusArea::openCommand, StatusArea::quitCommand})
-            g_variant_builder_add (&children, "v", menuNode (child, false));
+            gio().g_variant_builder_add (&children, "v", menuNode (child, false));
 
-    return g_variant_new ("(i@a{sv}@av)", id, menuProperties (id), g_variant_builder_end (&children));
+    return gio().g_variant_new ("(i@a{sv}@av)", id, menuProperties (id),
+                                gio().g_variant_builder_end (&children));
 }
 
 bool isKnownMenuId (int id)
@@ -118,29 +125,11 @@ bool isKnownMenuId (int id)
     return id == 0 || menuLabel (id) != nullptr;
 }
 
-/** The session bus address, or nothing. A desktop session names its bus in the environment or in the
-    runtime folder; no bus is started on the hub's behalf (GLib would try X11 autolaunch otherwise). */
-juce::String sessionBusAddress()
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {});
-
-    if (fromEnvironment.isNotEmpty())
-        return fromEnvironment;
-
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-
-    if (runtime.isNotEmpty() && juce::File (runtime).getChildFile ("bus").exists())
-        return "unix:path=" + juce::File (runtime).getChildFile ("bus").getFullPathName();
-
-    return {};
-}
-
 class GDbusStatusArea final : public StatusArea, private juce::Timer
 {
 public:
     explicit GDbusStatusArea (StatusIconPixels pixels)
         : icon (std::move (pixels))
-        , context (g_main_context_new())
     {
         connect();
     }
@@ -153,26 +142,29 @@ public:
         if (connection != nullptr)
         {
             for (const auto id : registrations)
-                g_dbus_connection_unregister_object (connection, id);
+                gio().g_dbus_connection_unregister_object (connection, id);
 
             if (watcherSubscription != 0)
-                g_dbus_connection_signal_unsubscribe (connection, watcherSubscription);
+                gio().g_dbus_connection_signal_unsubscribe (connection, watcherSubscription);
 
             // Replies already handed to the connection (QUIT's own) still go out.
-            g_dbus_connection_flush_sync (connection, nullptr, nullptr);
-            g_dbus_connection_close_sync (connection, nullptr, nullptr);
-            g_object_unref (connection);
-        }
-
-        // Let the closing connection's pending callbacks run out in our context before it goes.
-        while (g_main_context_iteration (context, FALSE))
-        {
+            gio().g_dbus_connection_flush_sync (connection, nullptr, nullptr);
+            gio().g_dbus_connection_close_sync (connection, nullptr, nullptr);
+            gio().g_object_unref (connection);
         }
 
         if (nodeInfo != nullptr)
-            g_dbus_node_info_unref (nodeInfo);
+            gio().g_dbus_node_info_unref (nodeInfo);
 
-        g_main_context_unref (context);
+        if (context != nullptr)
+        {
+            // Let the closing connection's pending callbacks run out in our context before it goes.
+            while (gio().g_main_context_iteration (context, FALSE))
+            {
+            }
+
+            gio().g_main_context_unref (context);
+        }
 
         if (display != nullptr)
             XCloseDisplay (display);
@@ -183,14 +175,15 @@ public:
         if (connection == nullptr)
             return false;
 
-        auto* reply = callBus ("NameHasOwner", g_variant_new ("(s)", watcherName), G_VARIANT_TYPE ("(b)"));
+        auto* reply = callBus ("NameHasOwner", gio().g_variant_new ("(s)", watcherName),
+                               sessionbus::variantType ("(b)"));
 
         if (reply == nullptr)
             return false;
 
         gboolean present = FALSE;
-        g_variant_get (reply, "(b)", &present);
-        g_variant_unref (reply);
+        gio().g_variant_get (reply, "(b)", &present);
+        gio().g_variant_unref (reply);
         return present != FALSE;
     }
 
@@ -200,18 +193,18 @@ public:
             return false;
 
         GError* error = nullptr;
-        auto* reply = g_dbus_connection_call_sync (
+        auto* reply = gio().g_dbus_connection_call_sync (
             connection, watcherName, watcherPath, watcherName, "RegisterStatusNotifierItem",
-            g_variant_new ("(s)", busName.toRawUTF8()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+            gio().g_variant_new ("(s)", busName.toRawUTF8()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
             callTimeoutMs, nullptr, &error);
 
         if (reply == nullptr)
         {
-            g_clear_error (&error);
+            gio().g_clear_error (&error);
             return false;
         }
 
-        g_variant_unref (reply);
+        gio().g_variant_unref (reply);
         return true;
     }
 
@@ -259,61 +252,65 @@ public:
             return NoticeResult::muted;
 
         GVariantBuilder hints;
-        g_variant_builder_init (&hints, G_VARIANT_TYPE ("a{sv}"));
-        g_variant_builder_add (&hints, "{sv}", "desktop-entry", g_variant_new_string ("ombrix-hub"));
+        gio().g_variant_builder_init (&hints, sessionbus::variantType ("a{sv}"));
+        gio().g_variant_builder_add (&hints, "{sv}", "desktop-entry",
+                                     gio().g_variant_new_string ("ombrix-hub"));
 
         GError* error = nullptr;
-        auto* reply = g_dbus_connection_call_sync (
+        auto* reply = gio().g_dbus_connection_call_sync (
             connection, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
             "org.freedesktop.Notifications", "Notify",
-            g_variant_new ("(susssasa{sv}i)", "Ombrix Hub", 0u, "ombrix-hub", title.toRawUTF8(),
-                           text.toRawUTF8(), nullptr, &hints, -1),
-            G_VARIANT_TYPE ("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
+            gio().g_variant_new ("(susssasa{sv}i)", "Ombrix Hub", 0u, "ombrix-hub", title.toRawUTF8(),
+                                 text.toRawUTF8(), nullptr, &hints, -1),
+            sessionbus::variantType ("(u)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
 
         if (reply != nullptr)
         {
-            g_variant_unref (reply);
+            gio().g_variant_unref (reply);
             return NoticeResult::shown;
         }
 
         // No notification service (or none answering) means notices are off on this desktop.
-        const bool absent = g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                            g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-                            g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
-                            g_error_matches (error, G_DBUS_ERROR, G_DBUS_ERROR_TIMED_OUT) ||
-                            g_error_matches (error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT);
-        g_clear_error (&error);
+        const bool absent =
+            gio().g_error_matches (error, gio().g_dbus_error_quark(), G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+            gio().g_error_matches (error, gio().g_dbus_error_quark(), G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+            gio().g_error_matches (error, gio().g_dbus_error_quark(), G_DBUS_ERROR_NO_REPLY) ||
+            gio().g_error_matches (error, gio().g_dbus_error_quark(), G_DBUS_ERROR_TIMED_OUT) ||
+            gio().g_error_matches (error, gio().g_io_error_quark(), G_IO_ERROR_TIMED_OUT);
+        gio().g_clear_error (&error);
         return absent ? NoticeResult::muted : NoticeResult::refused;
     }
 
 private:
     void connect()
     {
-        const auto address = sessionBusAddress();
+        const auto address = sessionbus::address();
 
-        if (address.isEmpty())
+        // GIO is loaded only now, for a bus that is there.
+        if (address.isEmpty() || sessionbus::glib() == nullptr)
             return;
 
-        g_main_context_push_thread_default (context);
+        context = gio().g_main_context_new();
+        gio().g_main_context_push_thread_default (context);
 
         GError* error = nullptr;
-        connection = g_dbus_connection_new_for_address_sync (
+        connection = gio().g_dbus_connection_new_for_address_sync (
             address.toRawUTF8(),
             (GDBusConnectionFlags) (G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                     G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, &error);
-        g_clear_error (&error);
+        gio().g_clear_error (&error);
 
         if (connection != nullptr)
         {
-            g_dbus_connection_set_exit_on_close (connection, FALSE);
-            watcherSubscription = g_dbus_connection_signal_subscribe (
+            gio().g_dbus_connection_set_exit_on_close (connection, FALSE);
+            watcherSubscription = gio().g_dbus_connection_signal_subscribe (
                 connection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
                 "/org/freedesktop/DBus", watcherName, G_DBUS_SIGNAL_FLAGS_NONE,
                 &GDbusStatusArea::ownerChanged, this, nullptr);
         }
 
-        g_main_context_pop_thread_default (context);
+        gio().g_main_context_pop_thread_default (context);
 
         if (connection != nullptr)
             startTimer (pumpIntervalMs);
@@ -326,22 +323,23 @@ private:
             return true;
 
         GError* error = nullptr;
-        nodeInfo = nodeInfo != nullptr ? nodeInfo : g_dbus_node_info_new_for_xml (interfaceXml, &error);
-        g_clear_error (&error);
+        nodeInfo = nodeInfo != nullptr ? nodeInfo : gio().g_dbus_node_info_new_for_xml (interfaceXml, &error);
+        gio().g_clear_error (&error);
 
         if (nodeInfo == nullptr)
             return false;
 
         busName = "org.kde.StatusNotifierItem-" + juce::String ((int) ::getpid()) + "-1";
-        auto* reply = callBus ("RequestName", g_variant_new ("(su)", busName.toRawUTF8(), 4u /* no queue */),
-                               G_VARIANT_TYPE ("(u)"));
+        auto* reply =
+            callBus ("RequestName", gio().g_variant_new ("(su)", busName.toRawUTF8(), 4u /* no queue */),
+                     sessionbus::variantType ("(u)"));
 
         if (reply == nullptr)
             return false;
 
         guint32 outcome = 0;
-        g_variant_get (reply, "(u)", &outcome);
-        g_variant_unref (reply);
+        gio().g_variant_get (reply, "(u)", &outcome);
+        gio().g_variant_unref (reply);
 
         if (outcome != 1 && outcome != 4) // primary owner, or already the owner
             return false;
@@ -349,22 +347,22 @@ private:
         static const GDBusInterfaceVTable vtable{
             &GDbusStatusArea::methodCall, &GDbusStatusArea::getProperty, nullptr, {}};
 
-        g_main_context_push_thread_default (context);
+        gio().g_main_context_push_thread_default (context);
 
         for (const auto* path : {itemPath, menuPath})
         {
-            auto* interface = g_dbus_node_info_lookup_interface (nodeInfo, juce::String (path) == itemPath
-                                                                               ? "org.kde.StatusNotifierItem"
-                                                                               : "com.canonical.dbusmenu");
-            const auto id = g_dbus_connection_register_object (connection, path, interface, &vtable, this,
-                                                               nullptr, &error);
-            g_clear_error (&error);
+            auto* interface = gio().g_dbus_node_info_lookup_interface (
+                nodeInfo,
+                juce::String (path) == itemPath ? "org.kde.StatusNotifierItem" : "com.canonical.dbusmenu");
+            const auto id = gio().g_dbus_connection_register_object (connection, path, interface, &vtable,
+                                                                     this, nullptr, &error);
+            gio().g_clear_error (&error);
 
             if (id != 0)
                 registrations.push_back (id);
         }
 
-        g_main_context_pop_thread_default (context);
+        gio().g_main_context_pop_thread_default (context);
 
         exported = registrations.size() == 2;
         return exported;
@@ -373,16 +371,16 @@ private:
     GVariant* callBus (const char* method, GVariant* arguments, const GVariantType* replyType)
     {
         GError* error = nullptr;
-        auto* reply = g_dbus_connection_call_sync (
+        auto* reply = gio().g_dbus_connection_call_sync (
             connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
             arguments, replyType, G_DBUS_CALL_FLAGS_NONE, callTimeoutMs, nullptr, &error);
-        g_clear_error (&error);
+        gio().g_clear_error (&error);
         return reply;
     }
 
     void timerCallback() override
     {
-        for (int round = 0; round < 64 && g_main_context_iteration (context, FALSE); ++round)
+        for (int round = 0; round < 64 && gio().g_main_context_iteration (context, FALSE); ++round)
         {
         }
     }
@@ -404,7 +402,7 @@ private:
         const gchar* name = nullptr;
         const gchar* oldOwner = nullptr;
         const gchar* newOwner = nullptr;
-        g_variant_get (parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+        gio().g_variant_get (parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
         const bool present = newOwner != nullptr && *newOwner != 0;
         auto* area = static_cast<GDbusStatusArea*> (self);
         area->post (
@@ -424,7 +422,7 @@ private:
 
         if (juce::String (interfaceName) == "org.kde.StatusNotifierItem")
         {
-            g_dbus_method_invocation_return_value (invocation, nullptr);
+            gio().g_dbus_method_invocation_return_value (invocation, nullptr);
 
             if (name == "Activate")
                 area->post (
@@ -439,40 +437,41 @@ private:
         if (name == "GetLayout")
         {
             gint32 parent = 0, depth = 0;
-            g_variant_get (parameters, "(ii@as)", &parent, &depth, nullptr);
+            gio().g_variant_get (parameters, "(ii@as)", &parent, &depth, nullptr);
 
             if (! isKnownMenuId (parent))
-                return g_dbus_method_invocation_return_dbus_error (invocation, "com.canonical.dbusmenu.Error",
-                                                                   "no such menu entry");
+                return gio().g_dbus_method_invocation_return_dbus_error (
+                    invocation, "com.canonical.dbusmenu.Error", "no such menu entry");
 
-            g_dbus_method_invocation_return_value (
-                invocation, g_variant_new ("(u@(ia{sv}av))", 1u, menuNode (parent, depth != 0)));
+            gio().g_dbus_method_invocation_return_value (
+                invocation, gio().g_variant_new ("(u@(ia{sv}av))", 1u, menuNode (parent, depth != 0)));
             return;
         }
 
         if (name == "GetGroupProperties")
         {
             GVariantIter* ids = nullptr;
-            g_variant_get (parameters, "(ai@as)", &ids, nullptr);
+            gio().g_variant_get (parameters, "(ai@as)", &ids, nullptr);
             GVariantBuilder result;
-            g_variant_builder_init (&result, G_VARIANT_TYPE ("a(ia{sv})"));
+            gio().g_variant_builder_init (&result, sessionbus::variantType ("a(ia{sv})"));
             gint32 id = 0;
             bool any = false;
 
-            while (g_variant_iter_next (ids, "i", &id))
+            while (gio().g_variant_iter_next (ids, "i", &id))
             {
                 any = true;
                 if (isKnownMenuId (id))
-                    g_variant_builder_add (&result, "(i@a{sv})", id, menuProperties (id));
+                    gio().g_variant_builder_add (&result, "(i@a{sv})", id, menuProperties (id));
             }
 
-            g_variant_iter_free (ids);
+            gio().g_variant_iter_free (ids);
 
             if (! any)
                 for (const int all : {0, openCommand, quitCommand})
-                    g_variant_builder_add (&result, "(i@a{sv})", all, menuProperties (all));
+                    gio().g_variant_builder_add (&result, "(i@a{sv})", all, menuProperties (all));
 
-            g_dbus_method_invocation_return_value (invocation, g_variant_new ("(a(ia{sv}))", &result));
+            gio().g_dbus_method_invocation_return_value (invocation,
+                                                         gio().g_variant_new ("(a(ia{sv}))", &result));
             return;
         }
 
@@ -480,16 +479,16 @@ private:
         {
             gint32 id = 0;
             const gchar* property = nullptr;
-            g_variant_get (parameters, "(i&s)", &id, &property);
+            gio().g_variant_get (parameters, "(i&s)", &id, &property);
             auto* all = menuProperties (id);
-            auto* value = g_variant_lookup_value (all, property, nullptr);
-            g_variant_unref (all);
+            auto* value = gio().g_variant_lookup_value (all, property, nullptr);
+            gio().g_variant_unref (all);
 
             if (value == nullptr)
-                return g_dbus_method_invocation_return_dbus_error (invocation, "com.canonical.dbusmenu.Error",
-                                                                   "no such property");
+                return gio().g_dbus_method_invocation_return_dbus_error (
+                    invocation, "com.canonical.dbusmenu.Error", "no such property");
 
-            g_dbus_method_invocation_return_value (invocation, g_variant_new ("(v)", value));
+            gio().g_dbus_method_invocation_return_value (invocation, gio().g_variant_new ("(v)", value));
             return;
         }
 
@@ -497,9 +496,9 @@ private:
         {
             gint32 id = 0;
             const gchar* eventId = nullptr;
-            g_variant_get (parameters, "(i&s@vu)", &id, &eventId, nullptr, nullptr);
+            gio().g_variant_get (parameters, "(i&s@vu)", &id, &eventId, nullptr, nullptr);
             const bool clicked = juce::String (eventId) == "clicked" && menuLabel (id) != nullptr;
-            g_dbus_method_invocation_return_value (invocation, nullptr);
+            gio().g_dbus_method_invocation_return_value (invocation, nullptr);
 
             if (clicked)
                 area->post (
@@ -513,27 +512,27 @@ private:
 
         if (name == "EventGroup")
         {
-            g_dbus_method_invocation_return_value (invocation,
-                                                   g_variant_new ("(@ai)", g_variant_new ("ai", nullptr)));
+            gio().g_dbus_method_invocation_return_value (
+                invocation, gio().g_variant_new ("(@ai)", gio().g_variant_new ("ai", nullptr)));
             return;
         }
 
         if (name == "AboutToShow")
         {
-            g_dbus_method_invocation_return_value (invocation, g_variant_new ("(b)", FALSE));
+            gio().g_dbus_method_invocation_return_value (invocation, gio().g_variant_new ("(b)", FALSE));
             return;
         }
 
         if (name == "AboutToShowGroup")
         {
-            g_dbus_method_invocation_return_value (
-                invocation,
-                g_variant_new ("(@ai@ai)", g_variant_new ("ai", nullptr), g_variant_new ("ai", nullptr)));
+            gio().g_dbus_method_invocation_return_value (
+                invocation, gio().g_variant_new ("(@ai@ai)", gio().g_variant_new ("ai", nullptr),
+                                                 gio().g_variant_new ("ai", nullptr)));
             return;
         }
 
-        g_dbus_method_invocation_return_dbus_error (invocation, "org.freedesktop.DBus.Error.UnknownMethod",
-                                                    "unknown method");
+        gio().g_dbus_method_invocation_return_dbus_error (
+            invocation, "org.freedesktop.DBus.Error.UnknownMethod", "unknown method");
     }
 
     static GVariant* getProperty (GDBusConnection*, const gchar*, const gchar*, const gchar*,
@@ -543,33 +542,34 @@ private:
         const juce::String name (propertyName);
 
         if (name == "Category")
-            return g_variant_new_string ("ApplicationStatus");
+            return gio().g_variant_new_string ("ApplicationStatus");
         if (name == "Id")
-            return g_variant_new_string ("ombrix-hub");
+            return gio().g_variant_new_string ("ombrix-hub");
         if (name == "Title")
-            return g_variant_new_string ("Ombrix Hub");
+            return gio().g_variant_new_string ("Ombrix Hub");
         if (name == "Status")
-            return g_variant_new_string (area->exported ? "Active" : "normal");
+            return gio().g_variant_new_string (area->exported ? "Active" : "normal");
         if (name == "WindowId")
-            return g_variant_new_int32 (0);
+            return gio().g_variant_new_int32 (0);
         if (name == "IconName")
-            return g_variant_new_string ("ombrix-hub");
+            return gio().g_variant_new_string ("ombrix-hub");
         if (name == "IconPixmap")
             return area->pixmaps();
         if (name == "ToolTip")
-            return g_variant_new ("(s@a(iiay)ss)", "", area->pixmaps(), "Ombrix Hub", "");
+            return gio().g_variant_new ("(s@a(iiay)ss)", "", area->pixmaps(), "Ombrix Hub", "");
         if (name == "ItemIsMenu")
-            return g_variant_new_boolean (FALSE);
+            return gio().g_variant_new_boolean (FALSE);
         if (name == "Menu")
-            return g_variant_new_object_path (menuPath);
+            return gio().g_variant_new_object_path (menuPath);
         if (name == "Version")
-            return g_variant_new_uint32 (3);
+            return gio().g_variant_new_uint32 (3);
         if (name == "TextDirection")
-            return g_variant_new_string ("ltr");
+            return gio().g_variant_new_string ("ltr");
         if (name == "IconThemePath")
-            return g_variant_new_strv (nullptr, 0);
+            return gio().g_variant_new_strv (nullptr, 0);
 
-        g_set_error (error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "unknown property %s", propertyName);
+        gio().g_set_error (error, gio().g_dbus_error_quark(), G_DBUS_ERROR_UNKNOWN_PROPERTY,
+                           "unknown property %s", propertyName);
         return nullptr;
     }
 
@@ -577,7 +577,7 @@ private:
     GVariant* pixmaps() const
     {
         GVariantBuilder list;
-        g_variant_builder_init (&list, G_VARIANT_TYPE ("a(iiay)"));
+        gio().g_variant_builder_init (&list, sessionbus::variantType ("a(iiay)"));
 
         if (icon.width > 0 && icon.height > 0 && icon.argb.size() == (size_t) (icon.width * icon.height))
         {
@@ -588,12 +588,12 @@ private:
                 for (const int shift : {24, 16, 8, 0})
                     bytes.push_back ((guint8) ((pixel >> shift) & 0xff));
 
-            g_variant_builder_add (
-                &list, "(ii@ay)", icon.width, icon.height,
-                g_variant_new_fixed_array (G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), sizeof (guint8)));
+            gio().g_variant_builder_add (&list, "(ii@ay)", icon.width, icon.height,
+                                         gio().g_variant_new_fixed_array (G_VARIANT_TYPE_BYTE, bytes.data(),
+                                                                          bytes.size(), sizeof (guint8)));
         }
 
-        return g_variant_builder_end (&list);
+        return gio().g_variant_builder_end (&list);
     }
 
     StatusIconPixels icon;
