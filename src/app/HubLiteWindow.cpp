@@ -13,7 +13,6 @@ namespace
 constexpr int iconResourceId = 101;
 constexpr int largeIconSize = 32;
 constexpr int smallIconSize = 16;
-constexpr int iconFallbackDelayMs = 1000;
 
 std::optional<AppRules::WindowSize> mainDisplayUserArea()
 {
@@ -21,20 +20,6 @@ std::optional<AppRules::WindowSize> mainDisplayUserArea()
         return AppRules::WindowSize{display->userArea.getWidth(), display->userArea.getHeight()};
 
     return std::nullopt;
-}
-
-juce::Image loadIconPicture()
-{
-    return juce::ImageFileFormat::loadFrom (HubBinaryData::ombrixhubicon_png,
-                                            (size_t) HubBinaryData::ombrixhubicon_pngSize);
-}
-
-juce::Image iconOfSize (const juce::Image& picture, int size)
-{
-    if (! picture.isValid())
-        return {};
-
-    return picture.rescaled (size, size, juce::Graphics::highResamplingQuality);
 }
 
 juce::String sizeText (int size, bool loaded)
@@ -61,49 +46,25 @@ HubLiteWindow::HubLiteWindow()
     // made while it is there replaces its native window, and an X client that already found the first one
     // (a desktop's task list, a test) is left holding a window that is gone.
     setUsingNativeTitleBar (true);
+
+    // Where the icon is a picture of our own, it is decoded and scaled on a worker while the shell is built.
+    std::future<IconPictures> iconPictures;
+
+    if (! hub::platform::programsCarryIconResources())
+        iconPictures = std::async (std::launch::async, &HubLiteWindow::drawIconPictures);
+
+    auto shell = std::make_unique<HubShellComponent>();
+    const auto size = AppRules::initialWindowSize (mainDisplayUserArea());
+    shell->setSize (size.width, size.height);
+    setContentOwned (shell.release(), true);
+
     setResizable (true, false);
     setResizeLimits (AppRules::minimumWindowWidth, AppRules::minimumWindowHeight, 8192, 8192);
-
-    const auto size = AppRules::initialWindowSize (mainDisplayUserArea());
-    centreWithSize (size.width, size.height);
-
-    // The native window is asked for first: the display maps it while the shell is being built, and the
-    // first frame, painted once the message loop runs, already holds the shell.
+    centreWithSize (getWidth(), getHeight());
     addToDesktop();
     setVisible (true);
-    setContentOwned (new HubShellComponent(), false);
 
-    // The icon is no part of the first frame: it is bound once that is painted, or after a moment when the
-    // window is not painted (hidden right away).
-    juce::Component::SafePointer<HubLiteWindow> safeThis (this);
-    juce::Timer::callAfterDelay (iconFallbackDelayMs,
-                                 [safeThis]
-                                 {
-                                     if (safeThis != nullptr)
-                                         safeThis->bindWindowIconOnce();
-                                 });
-}
-
-void HubLiteWindow::paintOverChildren (juce::Graphics&)
-{
-    if (iconBound)
-        return;
-
-    juce::Component::SafePointer<HubLiteWindow> safeThis (this);
-    juce::MessageManager::callAsync (
-        [safeThis]
-        {
-            if (safeThis != nullptr)
-                safeThis->bindWindowIconOnce();
-        });
-}
-
-void HubLiteWindow::bindWindowIconOnce()
-{
-    if (std::exchange (iconBound, true))
-        return;
-
-    bindWindowIcon();
+    bindWindowIcon (std::move (iconPictures));
 }
 
 void HubLiteWindow::setCloseHandler (std::function<void()> handler)
@@ -135,7 +96,19 @@ HubShellComponent* HubLiteWindow::getShell() const
     return dynamic_cast<HubShellComponent*> (getContentComponent());
 }
 
-void HubLiteWindow::bindWindowIcon()
+// Uses only the embedded picture, so any thread may run it.
+HubLiteWindow::IconPictures HubLiteWindow::drawIconPictures()
+{
+    const auto picture = juce::ImageFileFormat::loadFrom (HubBinaryData::ombrixhubicon_png,
+                                                          (size_t) HubBinaryData::ombrixhubicon_pngSize);
+    if (! picture.isValid())
+        return {};
+
+    return {picture.rescaled (largeIconSize, largeIconSize, juce::Graphics::highResamplingQuality),
+            picture.rescaled (smallIconSize, smallIconSize, juce::Graphics::highResamplingQuality)};
+}
+
+void HubLiteWindow::bindWindowIcon (std::future<IconPictures> pictures)
 {
     auto* peer = getPeer();
 
@@ -153,9 +126,7 @@ void HubLiteWindow::bindWindowIcon()
         return;
     }
 
-    const auto picture = loadIconPicture();
-    const auto large = iconOfSize (picture, largeIconSize);
-    const auto small = iconOfSize (picture, smallIconSize);
+    const auto [large, small] = pictures.valid() ? pictures.get() : drawIconPictures();
 
     // X11 windows carry one icon property; the desktop scales it for the title bar and the task list.
     if (large.isValid() || small.isValid())

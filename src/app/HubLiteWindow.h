@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <future>
 
 class HubShellComponent;
 
@@ -26,11 +27,13 @@ public:
     HubShellComponent* getShell() const;
 
 private:
-    void paintOverChildren (juce::Graphics&) override;
-    void bindWindowIconOnce();
-    void bindWindowIcon();
+    struct IconPictures
+    {
+        juce::Image large, small;
+    };
 
-    bool iconBound = false;
+    static IconPictures drawIconPictures();
+    void bindWindowIcon (std::future<IconPictures> pictures);
 
     std::function<void()> closeHandler;
 

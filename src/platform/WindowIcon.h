@@ -12,6 +12,9 @@ struct ResourceIconBinding
     bool smallLoaded = false;
 };
 
+/** Whether programs on this system carry icon resources, so that bindResourceIcon() does the binding. */
+bool programsCarryIconResources();
+
 /** Loads the icon resource with this number from the program at the system's large and small icon sizes
     and makes each one that loaded the native window's icon of that size. Call on the message thread. */
 ResourceIconBinding bindResourceIcon (void* nativeWindow, int resourceId);

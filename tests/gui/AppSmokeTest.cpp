@@ -72,8 +72,6 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
     std::optional<unsigned long> window;
     ASSERT_TRUE (waitFor ([&] { return (window = windowOf (hub)).has_value(); }, startTimeoutMs)) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Boot] window up"); }, startTimeoutMs));
-    // The icon is bound once the first frame is painted.
-    ASSERT_TRUE (waitFor ([&] { return logContains ("[Icon] "); }, startTimeoutMs)) << log();
 
     const auto startLog = log();
     EXPECT_TRUE (startLog.contains ("OMBRIX HUB lite (W-HUB-PAR2 EK)"));

@@ -3,6 +3,11 @@
 namespace hub::platform
 {
 // Linux programs carry no icon resources; the window gets the embedded picture instead.
+bool programsCarryIconResources()
+{
+    return false;
+}
+
 ResourceIconBinding bindResourceIcon (void*, int)
 {
     return {};

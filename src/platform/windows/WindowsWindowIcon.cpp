@@ -37,6 +37,11 @@ bool bind (HWND window, int resourceId, int size, WPARAM which, HICON& held)
 }
 } // namespace
 
+bool programsCarryIconResources()
+{
+    return true;
+}
+
 ResourceIconBinding bindResourceIcon (void* nativeWindow, int resourceId)
 {
     ResourceIconBinding result;
