@@ -73,6 +73,10 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
             juce::File::getSpecialLocation (juce::File::currentExecutableFile)))
         log ("[Boot] the ombrixhub link scheme could not be registered");
 
+    // The first typeface made has JUCE list every font on the system, which would hold up the shell's layout;
+    // the embedded faces are made on a worker instead, while the toolkit connects to the display.
+    fontsReady = std::async (std::launch::async, &OmbrixFontCache::prepareEmbeddedFaces);
+
     // Desktop settings are read by helper processes; this one runs while the toolkit starts its own.
     if (auto settings = hub::platform::services().settings)
         settings->prepare();
@@ -82,10 +86,6 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
 
     mainWindow = std::make_unique<HubLiteWindow>();
     log ("[Boot] window up");
-
-    // The display face is parsed from its embedded data on first use; doing it while the new window waits
-    // for the display to show it keeps that work out of the first frame.
-    juce::MessageManager::callAsync ([] { OmbrixFontCache::displayTypeface(); });
 
     if (const auto reason = InstanceHandOver::unavailableReason(); reason.isNotEmpty())
         log ("[Instance] single instance unavailable: " + reason + " - this hub runs without it");
@@ -184,6 +184,9 @@ void HubLiteApplication::tearDown()
     trayIcon = nullptr;
     mainWindow = nullptr;
     endBackgroundWork();
+
+    if (fontsReady.valid())
+        fontsReady.wait();
 
     if (lookAndFeel != nullptr)
     {

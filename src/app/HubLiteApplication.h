@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <future>
+
 class HubLiteWindow;
 class HubLookAndFeel;
 class TrayIcon;
@@ -40,6 +42,7 @@ private:
     void createTrayIcon();
 
     bool loggerAttached = false;
+    std::future<void> fontsReady;
     std::unique_ptr<HubLookAndFeel> lookAndFeel;
     std::unique_ptr<HubLiteWindow> mainWindow;
     std::unique_ptr<TrayIcon> trayIcon;

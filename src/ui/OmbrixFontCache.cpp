@@ -107,6 +107,14 @@ juce::Font OmbrixFontCache::monoWithSpacing (float height, float spacingPixels)
 }
 
 //==============================================================================
+void OmbrixFontCache::prepareEmbeddedFaces()
+{
+    auto* cache = getInstance();
+    cache->typeface (Slot::regular);
+    cache->typeface (Slot::bold);
+    displayTypeface();
+}
+
 juce::Typeface::Ptr OmbrixFontCache::displayTypeface()
 {
     auto* cache = getInstance();

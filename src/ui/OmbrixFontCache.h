@@ -53,6 +53,9 @@ public:
     /** True when the display face opened. */
     static bool hasDisplayFace() { return displayTypeface() != nullptr; }
 
+    /** Makes the regular, bold and display faces, as their first use would; for a worker at start-up. */
+    static void prepareEmbeddedFaces();
+
     /** The display font at size s: Unbounded SemiBold with -3 % tracking, or its fallbacks (JetBrains Mono
         Bold, then Regular) without extra spacing. */
     static juce::Font displayFont (float size);
