@@ -32,12 +32,18 @@ void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour
     g.setGradientFill (glow);
     g.fillRect (area);
 
+    // The ember is clear beyond its radius, so only the part of the area within it is filled.
     const auto low = area.getRelativePoint (0.18f, 1.0f);
+    const auto emberRadius = area.getWidth() * 0.45f;
     juce::ColourGradient ember (colour.withAlpha (0.10f * alpha), low.x, low.y, colour.withAlpha (0.0f),
-                                low.x + area.getWidth() * 0.45f, low.y, true);
+                                low.x + emberRadius, low.y, true);
     g.setGradientFill (ember);
-    g.fillRect (area);
+    g.fillRect (area.getIntersection (juce::Rectangle<float> (2.0f * emberRadius, 2.0f * emberRadius)
+                                          .withCentre (low)
+                                          .getSmallestIntegerContainer()
+                                          .toFloat()));
 }
+
 juce::Image scenePicture (const juce::String& productId)
 {
     return productId.isNotEmpty() ? hub::SceneCache::instance().picture (productId) : juce::Image();
