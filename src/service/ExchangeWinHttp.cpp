@@ -1,13 +1,7 @@
 #include "service/BackgroundWork.h"
 #include "service/WinHttpExchange.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows/WindowsApi.h"
 #include <winhttp.h>
 
 #include <condition_variable>

@@ -3,13 +3,7 @@
 #include "platform/OpenableAddress.h"
 #include "platform/windows/WindowsArguments.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows/WindowsApi.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
