@@ -19,20 +19,6 @@ namespace
 constexpr size_t fileChunkSize = 1 << 20;
 constexpr size_t digestSize = 32;
 
-juce::String toLowerHex (const unsigned char* bytes, size_t size)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text (size * 2, '0');
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0f];
-    }
-
-    return juce::String (text);
-}
-
 struct DigestContextDeleter
 {
     void operator() (EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free (context); }
@@ -87,17 +73,6 @@ juce::MemoryBlock sha256 (const void* data, size_t size)
     abortOnFailure (EVP_Digest (size == 0 ? "" : data, size, digest, &length, EVP_sha256(), nullptr) == 1 &&
                     length == digestSize);
     return juce::MemoryBlock (digest, length);
-}
-
-juce::String sha256Hex (const void* data, size_t size)
-{
-    const auto digest = sha256 (data, size);
-    return toLowerHex (static_cast<const unsigned char*> (digest.getData()), digest.getSize());
-}
-
-juce::String sha256Hex (const juce::MemoryBlock& data)
-{
-    return sha256Hex (data.getData(), data.getSize());
 }
 
 std::optional<juce::String> sha256HexOfFile (const juce::File& file)
@@ -175,6 +150,6 @@ juce::String Sha256::finishHex()
     unsigned char digest[EVP_MAX_MD_SIZE]{};
     unsigned int length = 0;
     abortOnFailure (EVP_DigestFinal_ex (impl->context.get(), digest, &length) == 1 && length == digestSize);
-    return toLowerHex (digest, length);
+    return juce::String::toHexString (digest, (int) length, 0);
 }
 } // namespace hub::platform

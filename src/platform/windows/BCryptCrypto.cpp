@@ -1,6 +1,4 @@
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include "platform/windows/WindowsApi.h"
 
 #include <bcrypt.h>
 
@@ -50,20 +48,6 @@ BCRYPT_ALG_HANDLE sha256Provider()
     }();
 
     return provider;
-}
-
-juce::String toLowerHex (const unsigned char* bytes, size_t size)
-{
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text (size * 2, '0');
-
-    for (size_t i = 0; i < size; ++i)
-    {
-        text[2 * i] = digits[bytes[i] >> 4];
-        text[2 * i + 1] = digits[bytes[i] & 0x0f];
-    }
-
-    return juce::String (text);
 }
 
 /** One running SHA-256 digest; the system keeps the hash object's memory. */
@@ -130,17 +114,6 @@ juce::MemoryBlock sha256 (const void* data, size_t size)
     return juce::MemoryBlock (digest, digestSize);
 }
 
-juce::String sha256Hex (const void* data, size_t size)
-{
-    const auto digest = sha256 (data, size);
-    return toLowerHex (static_cast<const unsigned char*> (digest.getData()), digest.getSize());
-}
-
-juce::String sha256Hex (const juce::MemoryBlock& data)
-{
-    return sha256Hex (data.getData(), data.getSize());
-}
-
 std::optional<juce::String> sha256HexOfFile (const juce::File& file)
 {
     // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS, so what opens is a file. Sequential scan
@@ -200,6 +173,6 @@ juce::String Sha256::finishHex()
 
     unsigned char digest[digestSize]{};
     impl->hash.finish (digest);
-    return toLowerHex (digest, digestSize);
+    return juce::String::toHexString (digest, (int) digestSize, 0);
 }
 } // namespace hub::platform
