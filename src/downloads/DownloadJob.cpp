@@ -2,31 +2,19 @@
 
 namespace hub
 {
-bool isPlainFileName (const juce::String& name)
-{
-    if (name.isEmpty() || name == "." || name == ".." || name.startsWithChar (' ') || name.length() > 255)
-        return false;
-
-    for (auto c : name)
-        if (c == '/' || c == '\\' || c == ':' || c < 0x20 || c == 0x7f)
-            return false;
-
-    return true;
-}
-
 juce::File finalFileOf (const DownloadJob& job)
 {
-    return job.targetDir.getChildFile (job.fileName);
+    return fileInside (job.targetDir, job.fileName);
 }
 
 juce::File partialFileOf (const DownloadJob& job)
 {
-    return job.targetDir.getChildFile (job.fileName + ".part");
+    return fileInside (job.targetDir, job.fileName + ".part");
 }
 
 juce::File validatorFileOf (const DownloadJob& job)
 {
-    return job.targetDir.getChildFile (job.fileName + ".part.validator");
+    return fileInside (job.targetDir, job.fileName + ".part.validator");
 }
 
 bool isCompleteOnDisk (const DownloadJob& job)

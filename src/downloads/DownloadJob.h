@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FolderJoin.h"
+
 #include <juce_core/juce_core.h>
 
 namespace hub
@@ -20,12 +22,7 @@ struct DownloadJob
     juce::int64 maxBytes = 0;  ///< when > 0, a body larger than this ends the download and drops the ".part"
 };
 
-/** True when the name can only ever mean a file directly inside a folder: not empty, not "." or "..",
-    without separators of any system, without control characters, and not starting with a blank.
-    Names that come from the service (bank files, installer names) must pass this before they are used. */
-bool isPlainFileName (const juce::String& name);
-
-/** targetDir/fileName. */
+/** targetDir/fileName, joined through fileInside: an empty File when the name is not a plain name. */
 juce::File finalFileOf (const DownloadJob& job);
 
 /** targetDir/fileName + ".part": where the bytes land until the file is complete. */
