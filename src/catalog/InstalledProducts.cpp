@@ -1,5 +1,6 @@
 #include "catalog/InstalledProducts.h"
 
+#include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
 #include "core/Utf8Text.h"
 #include "platform/Platform.h"
@@ -137,11 +138,8 @@ InstallScan scanInstalled (const juce::String& productId, const juce::String& pr
     {
         for (const auto& folder : vst3Folders)
         {
-            // A candidate with a separator would reach outside the folder; such a name is not a bundle name.
-            if (candidate.containsChar ('/'))
-                continue;
-
-            const auto bundle = folder.getChildFile (candidate + bundleSuffix);
+            // Names come from the catalog; one that is not a plain name inside the folder is not a bundle.
+            const auto bundle = fileInside (folder, candidate + bundleSuffix);
             ++scan.probedCount;
 
             // isDirectory follows links and is false for a link loop; a bundle we may not read is skipped.
@@ -169,12 +167,9 @@ juce::File findBundleForReveal (const juce::String& productId, const juce::Strin
     for (const auto& candidate : nameCandidates (productId, productName))
         for (const auto& folder : vst3Folders)
         {
-            if (candidate.containsChar ('/'))
-                continue;
+            const auto bundle = fileInside (folder, candidate + bundleSuffix);
 
-            const auto bundle = folder.getChildFile (candidate + bundleSuffix);
-
-            if (bundle.isDirectory())
+            if (bundle != juce::File() && bundle.isDirectory())
                 return bundle;
         }
 

@@ -39,4 +39,16 @@ juce::File fileInside (const juce::File& folder, const juce::String& name)
     const juce::File joined (path);
     return joined.isAChildOf (folder) ? joined : juce::File();
 }
+
+juce::File fileFromCommandLine (const juce::File& workingFolder, const juce::String& typed)
+{
+    if (typed.isEmpty())
+        return {};
+
+    if (juce::File::isAbsolutePath (typed) && ! typed.startsWithChar ('~'))
+        return juce::File (typed);
+
+    // "./" first: getChildFile only reads a "~" at the very start of what it is given.
+    return workingFolder.getChildFile ("./" + typed);
+}
 } // namespace hub

@@ -24,4 +24,10 @@ bool isPlainFileName (const juce::String& name);
     must be an absolute path). Pure; any thread.
 */
 juce::File fileInside (const juce::File& folder, const juce::String& name);
+
+/** A path typed on the command line: absolute when it starts at a root of this system, otherwise relative
+    to workingFolder, with ".." allowed (the person chose it). A leading "~" reached us because the shell
+    left it alone (quoted, or no such user), so it is a character of a relative name, never the home folder.
+    Pure; any thread. */
+juce::File fileFromCommandLine (const juce::File& workingFolder, const juce::String& typed);
 } // namespace hub

@@ -1,5 +1,6 @@
 #include "downloads/ContentFiles.h"
 
+#include "core/FolderJoin.h"
 #include "core/HubConfig.h"
 #include "core/JsonGuard.h"
 #include "core/Utf8Text.h"
@@ -110,7 +111,8 @@ juce::File bankFolder (const juce::String& productId)
 
     // The id comes from the service; one that is not a plain folder name gets a folder of its own that
     // cannot be the support folder itself or lie outside it.
-    return HubConfig::supportFolder().getChildFile (isPlainFileName (name) ? name : juce::String ("CONTENT"));
+    const auto folder = fileInside (HubConfig::supportFolder(), name);
+    return folder != juce::File() ? folder : HubConfig::supportFolder().getChildFile ("CONTENT");
 }
 
 juce::File modelFolder()

@@ -1,4 +1,5 @@
 #include "downloads/FetchCommand.h"
+#include "core/FolderJoin.h"
 #include "platform/Crypto.h"
 
 namespace hub
@@ -6,7 +7,8 @@ namespace hub
 namespace
 {
 const char* const usageLine = "usage: ombrix fetch URL -o FILE [--sha256 HEX] [--size N] [--verbose]";
-const char* const zipUsageLines = "       ombrix zip list URL|FILE\n       ombrix zip get URL|FILE MEMBER -o FILE";
+const char* const zipUsageLines =
+    "       ombrix zip list URL|FILE\n       ombrix zip get URL|FILE MEMBER -o FILE";
 
 constexpr int progressEveryMs = 200;
 constexpr int plainLineEveryMs = 5000;
@@ -145,8 +147,7 @@ ParsedFetch parseFetchArguments (const juce::StringArray& arguments, const juce:
     if (outputText.isEmpty())
         return fail ("no output file given (-o FILE)");
 
-    a.output = juce::File::isAbsolutePath (outputText) ? juce::File (outputText)
-                                                       : workingDir.getChildFile (outputText);
+    a.output = fileFromCommandLine (workingDir, outputText);
 
     if (outputText.endsWithChar ('/') || a.output.isDirectory())
         return fail (outputText + " is a folder, not a file");

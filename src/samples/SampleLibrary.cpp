@@ -1,5 +1,6 @@
 #include "samples/SampleLibrary.h"
 
+#include "core/FolderJoin.h"
 #include "platform/KnownFolders.h"
 
 namespace hub::samples::library
@@ -24,6 +25,10 @@ juce::String packFolderName (const juce::String& packId)
 
     name = name.trim();
 
+    // A folder called "~" beside the person's music would be one slip away from their home in a shell.
+    if (name.startsWithChar ('~'))
+        name = "-" + name.substring (1);
+
     // A name of dots alone would climb out of the library; one made only of replaced characters says nothing.
     if (name.isEmpty() || name.containsOnly (".") || name.containsOnly ("-"))
         return emptyPackFolder;
@@ -33,7 +38,7 @@ juce::String packFolderName (const juce::String& packId)
 
 juce::File packFolder (const juce::String& packId)
 {
-    return root().getChildFile (packFolderName (packId));
+    return fileInside (root(), packFolderName (packId));
 }
 
 juce::File libraryFileOf (const Row& row)
@@ -43,8 +48,7 @@ juce::File libraryFileOf (const Row& row)
 
 juce::File memberFileIn (const juce::File& packFolder, const juce::String& memberPath)
 {
-    auto file = packFolder;
-    bool any = false;
+    juce::StringArray parts;
 
     for (const auto& part : juce::StringArray::fromTokens (memberPath, "/", ""))
     {
@@ -52,11 +56,10 @@ juce::File memberFileIn (const juce::File& packFolder, const juce::String& membe
         if (part.isEmpty() || part == "." || part == "..")
             continue;
 
-        file = file.getChildFile (part.replaceCharacter ('\\', '-').replaceCharacter (':', '-'));
-        any = true;
+        parts.add (part.replaceCharacter ('\\', '-').replaceCharacter (':', '-'));
     }
 
-    return any && file.isAChildOf (packFolder) ? file : juce::File();
+    return parts.isEmpty() ? juce::File() : fileInside (packFolder, parts.joinIntoString ("/"));
 }
 
 juce::File localPackArchive (const juce::String& packId)

@@ -32,7 +32,8 @@ struct BundleTree
     /** A bundle folder; with a version, its moduleinfo.json names it. */
     juce::File bundle (int folder, const juce::String& name, const juce::String& version = {})
     {
-        const auto b = folders[folder].getChildFile (name + ".vst3");
+        // Built as text: getChildFile would read a name beginning with "~" as a path of its own.
+        const juce::File b (folders[folder].getFullPathName() + "/" + name + ".vst3");
         b.getChildFile ("Contents/x86_64-linux").createDirectory();
 
         if (version.isNotEmpty())
@@ -152,6 +153,17 @@ TEST (InstalledProducts, BadModuleInfoGivesAnEmptyVersionAndBadBundlesAreSkipped
     // A name with a separator never reaches outside the folders.
     tree.temp.path().getChildFile ("outside.vst3").createDirectory();
     EXPECT_FALSE (scanInstalled ("x", "../outside", tree.folders).installed());
+
+    // Nor does a name beginning with "~", which the file layer would otherwise read as a path of its own.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    tree.temp.path().setAsCurrentWorkingDirectory();
+    ASSERT_TRUE (juce::File (tree.temp.path().getFullPathName() + "/~.vst3").createDirectory().wasOk());
+    EXPECT_FALSE (scanInstalled ("tilde", "~", tree.folders).installed());
+    EXPECT_EQ (findBundleForReveal ("tilde", "~", tree.folders), tree.folders[0]);
+    const auto literal = tree.bundle (1, "~", "2.0");
+    EXPECT_EQ (scanInstalled ("tilde", "~", tree.folders).installedVersion(), "2.0");
+    EXPECT_EQ (findBundleForReveal ("tilde", "~", tree.folders), literal);
+    previous.setAsCurrentWorkingDirectory();
 
     if (::geteuid() != 0)
     {

@@ -5,7 +5,8 @@
 
 TEST (FolderJoin, NamesFromOutsideStayInsideTheirFolder)
 {
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("join");
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("join");
     const auto inside = [&folder] (const char* relative)
     { return folder.getFullPathName() + juce::File::getSeparatorString() + juce::String (relative); };
 
@@ -18,7 +19,8 @@ TEST (FolderJoin, NamesFromOutsideStayInsideTheirFolder)
         {"kick.wav", inside ("kick.wav")},
         {"~", inside ("~")},
         {"~x", inside ("~x")},
-        {"~/.config/autostart/evil.desktop", {}},
+        {"~/.config/autostart/evil.desktop",
+         inside ("~/.config/autostart/evil.desktop").replace ("/", juce::File::getSeparatorString())},
         {"~root", inside ("~root")},
         {"pack/~/kick.wav", inside ("pack/~/kick.wav").replace ("/", juce::File::getSeparatorString())},
         {"Drums/Kick 01.wav", inside ("Drums/Kick 01.wav").replace ("/", juce::File::getSeparatorString())},
@@ -45,7 +47,9 @@ TEST (FolderJoin, NamesFromOutsideStayInsideTheirFolder)
         EXPECT_EQ (joined.getFullPathName(), c.expected);
 
         if (c.expected.isNotEmpty())
+        {
             EXPECT_TRUE (joined.isAChildOf (folder));
+        }
     }
 }
 

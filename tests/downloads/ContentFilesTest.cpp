@@ -218,3 +218,23 @@ TEST (ContentFiles, HostileBankNamesNeverWriteOutsideTheBankFolder)
     for (const auto& f : found)
         EXPECT_FALSE (f.getFileName().startsWith ("outside")) << f.getFullPathName();
 }
+
+TEST (ContentFiles, NamesBeginningWithATildeStayInTheirFolder)
+{
+    hub::test::TemporaryFolder root;
+    const auto folder = root.path().getChildFile ("KOPPA");
+
+    for (const auto* name : {"~", "~x.okb", "~/.bashrc", "~root"})
+    {
+        SCOPED_TRACE (name);
+        DownloadJob job;
+        job.targetDir = folder;
+        job.fileName = name;
+
+        for (const auto& file : {finalFileOf (job), partialFileOf (job), validatorFileOf (job)})
+            EXPECT_TRUE (file == juce::File() || file.isAChildOf (folder)) << file.getFullPathName();
+
+        EXPECT_TRUE (bankFolder (name).isAChildOf (HubConfig::supportFolder()))
+            << bankFolder (name).getFullPathName();
+    }
+}

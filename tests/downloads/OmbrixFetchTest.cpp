@@ -56,6 +56,24 @@ TEST (FetchArguments, badArgumentsGiveOneClearProblem)
     EXPECT_EQ (parsed.arguments->output, here.getChildFile ("out/x.bin"));
     EXPECT_EQ (parsed.arguments->sha256, digest);
     EXPECT_EQ (parsed.arguments->size, 1234);
+
+    // A "~" the shell left alone is part of a name relative to the working folder, never the home folder.
+    const struct
+    {
+        const char* typed;
+        const char* expected;
+    } outputs[] = {
+        {"~x", "/tmp/work/~x"}, {"~/x", "/tmp/work/~/x"}, {"dir/~x", "/tmp/work/dir/~x"},
+        {"../x", "/tmp/x"},     {"/srv/~x", "/srv/~x"},
+    };
+
+    for (const auto& o : outputs)
+    {
+        SCOPED_TRACE (o.typed);
+        const auto withOutput = parseFetchArguments ({"http://h/x", "-o", o.typed}, here);
+        ASSERT_TRUE (withOutput.arguments.has_value()) << withOutput.error;
+        EXPECT_EQ (withOutput.arguments->output.getFullPathName(), juce::String (o.expected));
+    }
 }
 
 TEST (FetchProgress, barOnATerminalAndWordsElsewhere)
@@ -267,6 +285,24 @@ TEST_F (OmbrixFetchTest, exitStatusesTellTheOutcomesApart)
     // The cut transfer left a partial file that the verified run continued.
     EXPECT_EQ (contentOf (out()), contents["file.bin"]);
     EXPECT_FALSE (juce::File (path + ".part").exists());
+}
+
+TEST_F (OmbrixFetchTest, aNameBeginningWithATildeIsSavedWhereTheCommandSays)
+{
+    publish ("file.bin", 200000);
+    const auto url = service.fileUrl (areaName + "/file.bin");
+    // Built as text: getChildFile would read the "~" as a path of its own.
+    const juce::File saved (target.path().getFullPathName() + "/~x");
+    const juce::File strayInWorkingFolder (juce::File::getCurrentWorkingDirectory().getFullPathName() +
+                                           "/~x");
+
+    const auto run = runOmbrixBinary ({"fetch", url, "-o", saved.getFullPathName()});
+
+    EXPECT_EQ (run.exitStatus, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("ombrix: saved " + saved.getFullPathName())) << run.output;
+    EXPECT_EQ (contentOf (saved), contents["file.bin"]);
+    EXPECT_FALSE (strayInWorkingFolder.exists());
+    EXPECT_FALSE (juce::File (strayInWorkingFolder.getFullPathName() + ".part").exists());
 }
 
 TEST_F (OmbrixFetchTest, resumesAPartialFileAndSaysSo)

@@ -24,6 +24,10 @@ TEST (SampleLibrary, packFolderNames)
         // A name of dots would lead out of the library.
         {"..", "ombrix-pack"},
         {".", "ombrix-pack"},
+        // A folder called "~" would be one slip away from the home folder in a shell.
+        {"~", "ombrix-pack"},
+        {"~Drums", "-drums"},
+        {"Drums~", "drums~"},
     };
 
     for (const auto& c : cases)
@@ -71,6 +75,18 @@ TEST_F (SampleLibraryTest, filesAndArchivesLiveUnderTheMusicFolder)
                    SampleService::memberTarget (library::packFolder ("drum-forge"), member));
     }
 
+    // Whatever the service calls a pack or a member, the file stays inside the library.
+    for (const auto* id : {"~", "~root", "~/.config", "..", "drum-forge"})
+        for (const auto* member : {"~/.config/autostart/evil.desktop", "~", "Kick.wav"})
+        {
+            SCOPED_TRACE (juce::String (id) + " " + member);
+            row.pack = id;
+            row.file = member;
+            EXPECT_TRUE (library::packFolder (id).isAChildOf (library::root()));
+            EXPECT_TRUE (library::libraryFileOf (row).isAChildOf (library::packFolder (id)));
+        }
+
+    row.pack = "drum-forge";
     EXPECT_EQ (library::localPackArchive ("drum-forge"), juce::File());
     const auto folder = library::packFolder ("drum-forge");
     ASSERT_TRUE (folder.createDirectory().wasOk());

@@ -1,5 +1,6 @@
 #include "samples/components/SamplesPage.h"
 
+#include "core/FolderJoin.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
 #include "samples/SampleLibrary.h"
@@ -995,9 +996,8 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
                        [&samples] (const Row& row)
                        {
                            return row.isArchiveFile() &&
-                                  samples.service()
-                                      .previewsFolder()
-                                      .getChildFile (SampleService::heardCopyName (row.pack, row.file))
+                                  hub::fileInside (samples.service().previewsFolder(),
+                                                   SampleService::heardCopyName (row.pack, row.file))
                                       .existsAsFile();
                        }},
              PageDesktop{}, hubModelToUse.catalogMessage())
