@@ -20,11 +20,6 @@ constexpr const char* verifyingLabel = "VERIFYING...";
 constexpr const char* googleLabel = "CONTINUE WITH GOOGLE";
 constexpr const char* googleWaitingLabel = "WAITING FOR BROWSER...";
 
-void logRedacted (const juce::String& line)
-{
-    juce::Logger::writeToLog (redactForLog (line));
-}
-
 bool openInBrowser (const juce::String& address)
 {
     auto launcher = platform::services().launcher;

@@ -1,6 +1,7 @@
 #include "catalog/Feed.h"
 
 #include "catalog/StageRules.h"
+#include "core/LogRedaction.h"
 
 #include "core/HubConfig.h"
 #include "core/JsonGuard.h"
@@ -130,7 +131,7 @@ void Feed::apply (int status, const juce::String& body)
 {
     if (status < 200 || status > 299)
     {
-        juce::Logger::writeToLog ("[Blog] feed -> " + juce::String (status) + " (the shelf stays hidden)");
+        logRedacted ("[Blog] feed -> " + juce::String (status) + " (the shelf stays hidden)");
         return;
     }
 
@@ -138,15 +139,14 @@ void Feed::apply (int status, const juce::String& body)
 
     if (document.problem.isNotEmpty())
     {
-        juce::Logger::writeToLog (document.problem);
+        logRedacted (document.problem);
         kept.clear();
         return;
     }
 
     kept = std::move (document.posts);
-    juce::Logger::writeToLog ("[Blog] feed -> " + juce::String (status) + ", " +
-                              juce::String ((int) kept.size()) + " post(s) kept, " +
-                              juce::String (drawnPerLaunch) + " drawn per launch");
+    logRedacted ("[Blog] feed -> " + juce::String (status) + ", " + juce::String ((int) kept.size()) +
+                 " post(s) kept, " + juce::String (drawnPerLaunch) + " drawn per launch");
     changes.sendChangeMessage();
 }
 } // namespace hub

@@ -3,6 +3,7 @@
 #include "catalog/HubModel.h"
 
 #include "core/HubHelpers.h"
+#include "core/LogRedaction.h"
 #include "downloads/ContentFiles.h"
 
 namespace hub
@@ -13,7 +14,7 @@ constexpr int pollIntervalMs = 100;
 
 void log (const juce::String& line)
 {
-    juce::Logger::writeToLog (line);
+    logRedacted (line);
 }
 } // namespace
 

@@ -261,6 +261,11 @@ juce::String redactForLog (const juce::String& text)
     return juce::String::fromUTF8 (redacted.data(), (int) redacted.size());
 }
 
+void logRedacted (const juce::String& line)
+{
+    juce::Logger::writeToLog (redactForLog (line));
+}
+
 juce::String maskEmail (const juce::String& email)
 {
     const int at = email.indexOfChar ('@');

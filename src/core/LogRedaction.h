@@ -14,6 +14,11 @@ namespace hub
 */
 juce::String redactForLog (const juce::String& text);
 
+/** Writes one line to the log through redactForLog. Every line that carries an address, a body, a header
+    or any other text from the network or a file is written through this, never straight to the logger.
+    Any thread. */
+void logRedacted (const juce::String& line);
+
 /** An e-mail address for the log: the first character, "***", then everything from the first at-sign
     ("j***@example.com"). Just "***" when there is no at-sign or it is the first character. */
 juce::String maskEmail (const juce::String& email);

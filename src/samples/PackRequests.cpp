@@ -1,5 +1,6 @@
 #include "samples/PackRequests.h"
 
+#include "core/LogRedaction.h"
 #include "service/ServiceClient.h"
 
 #include <limits>
@@ -20,7 +21,7 @@ ApiResult get (const juce::String& apiBase, const juce::String& pathAndQuery, co
 
 void log (const juce::String& line)
 {
-    juce::Logger::writeToLog (line);
+    logRedacted (line);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "samples/PeaksStore.h"
 
 #include "core/JsonGuard.h"
+#include "core/LogRedaction.h"
 #include "service/HttpTransport.h"
 
 #include <cmath>
@@ -135,7 +136,7 @@ void PeaksStore::arrive (const juce::String& key, const juce::String& address,
     if (! waveform.has_value())
     {
         requested.erase (key);
-        juce::Logger::writeToLog (failedLine + peaksAddressForLog (address));
+        logRedacted (failedLine + peaksAddressForLog (address));
         return;
     }
 

@@ -1,6 +1,8 @@
 #include "samples/SampleService.h"
 
+#include "core/FolderJoin.h"
 #include "core/HubConfig.h"
+#include "core/LogRedaction.h"
 #include "samples/ArchiveHttp.h"
 #include "samples/SampleLibrary.h"
 
@@ -29,6 +31,21 @@ int since (juce::uint32 start)
 juce::String fileNameOf (const juce::String& path)
 {
     return path.fromLastOccurrenceOf ("/", false, false);
+}
+
+/** The last segment of an address's path, without its query or fragment (which may carry a signature). */
+juce::String addressFileName (const juce::String& address)
+{
+    const auto path =
+        address.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    return juce::URL::removeEscapeChars (fileNameOf (path));
+}
+
+juce::String extensionOf (const juce::String& fileName)
+{
+    return fileName.containsChar ('.')
+               ? fileName.fromLastOccurrenceOf (".", false, false).toLowerCase().trim()
+               : juce::String();
 }
 
 juce::String getKey (const juce::String& packId, const juce::String& path)
@@ -89,8 +106,9 @@ juce::String safeName (const juce::String& text)
 
     name = name.trim();
 
-    // Names starting with a dot are the cache's temporary files, never counted against the ceiling.
-    while (name.startsWithChar ('.') && ! name.containsOnly ("."))
+    // Names starting with a dot are the cache's temporary files, never counted against the ceiling; a
+    // leading "~" reads as the home folder to a shell.
+    while ((name.startsWithChar ('.') && ! name.containsOnly (".")) || name.startsWithChar ('~'))
         name = "-" + name.substring (1);
 
     return name.isEmpty() || name.containsOnly (".") || name.containsOnly ("-") ? juce::String ("ombrix-pack")
@@ -221,10 +239,7 @@ juce::uint64 SampleService::fnv1a (const juce::String& text)
 
 juce::String SampleService::heardCopyName (const juce::String& packId, const juce::String& path)
 {
-    const auto last = fileNameOf (path);
-    const auto extension = last.containsChar ('.')
-                               ? last.fromLastOccurrenceOf (".", false, false).toLowerCase().trim()
-                               : juce::String();
+    const auto extension = extensionOf (fileNameOf (path));
     return safeName (packId.toLowerCase()) + "-" +
            juce::String::toHexString ((juce::int64) fnv1a (path)).paddedLeft ('0', 16) +
            (extension.isNotEmpty() ? "." + safeName (extension) : juce::String());
@@ -232,12 +247,11 @@ juce::String SampleService::heardCopyName (const juce::String& packId, const juc
 
 juce::String SampleService::renderCopyName (const juce::String& previewUrl)
 {
-    auto name = juce::URL (previewUrl).getFileName();
-
-    if (name.isEmpty())
-        name = previewUrl.fromLastOccurrenceOf ("/", false, false);
-
-    return safeName (juce::URL::removeEscapeChars (name));
+    // Keyed by the whole address: renders of different rows often share their last segment
+    // ("/a/preview.wav", "/b/preview.wav"), and one must never be played for the other.
+    const auto extension = extensionOf (addressFileName (previewUrl));
+    return "render-" + juce::String::toHexString ((juce::int64) fnv1a (previewUrl)).paddedLeft ('0', 16) +
+           (extension.isNotEmpty() ? "." + safeName (extension) : juce::String());
 }
 
 juce::File SampleService::memberTarget (const juce::File& packFolder, const juce::String& path)
@@ -290,15 +304,15 @@ void SampleService::keepCeiling (const juce::File& folder, juce::int64 ceilingBy
     }
 
     if (count > 0)
-        juce::Logger::writeToLog ("[Previews] tavan asildi: " + juce::String (count) + " dosya silindi, " +
-                                  juce::String (deleted / 1048576) + " MB");
+        logRedacted ("[Previews] tavan asildi: " + juce::String (count) + " dosya silindi, " +
+                     juce::String (deleted / 1048576) + " MB");
 }
 
 juce::File SampleService::findCached (const juce::String& name) const
 {
-    const auto file = previews.getChildFile (name);
+    const auto file = fileInside (previews, name);
 
-    if (name.isEmpty() || name.startsWithChar ('.') || ! file.existsAsFile())
+    if (name.startsWithChar ('.') || file == juce::File() || ! file.existsAsFile())
         return {};
 
     file.setLastModificationTime (juce::Time::getCurrentTime());
@@ -314,8 +328,15 @@ bool SampleService::storeCached (const std::string& bytes, const juce::String& n
         return false;
     }
 
-    if (! writeThroughTemporary (previews.getChildFile (name), bytes, error, "onizleme yazilamadi",
-                                 "onizleme yerine konamadi"))
+    const auto target = fileInside (previews, name);
+
+    if (target == juce::File())
+    {
+        error = "onizleme adi gecersiz";
+        return false;
+    }
+
+    if (! writeThroughTemporary (target, bytes, error, "onizleme yazilamadi", "onizleme yerine konamadi"))
         return false;
 
     std::lock_guard<std::mutex> guard (providerLock);
@@ -326,7 +347,14 @@ bool SampleService::storeCached (const std::string& bytes, const juce::String& n
 bool SampleService::adoptCached (const juce::File& temporary, const juce::String& name,
                                  juce::String& error) const
 {
-    const auto target = previews.getChildFile (name);
+    const auto target = fileInside (previews, name);
+
+    if (target == juce::File())
+    {
+        error = "onizleme adi gecersiz";
+        return false;
+    }
+
     target.deleteFile();
 
     if (! temporary.moveFileTo (target))
@@ -400,8 +428,8 @@ void SampleService::getSample (const Row& row, Completion completion)
 
     if (target.existsAsFile())
     {
-        juce::Logger::writeToLog ("[Get] " + row.pack + " / " + fileNameOf (row.file) +
-                                  ": door=library 0 ms (zaten kutuphanede)");
+        logRedacted ("[Get] " + row.pack + " / " + fileNameOf (row.file) +
+                     ": door=library 0 ms (zaten kutuphanede)");
         completion (target, {});
         return;
     }
@@ -415,7 +443,7 @@ void SampleService::getSample (const Row& row, Completion completion)
 
     states[key] = FetchState{};
     const auto access = accessOf (row.pack);
-    const auto heard = previews.getChildFile (heardCopyName (row.pack, row.file));
+    const auto heard = fileInside (previews, heardCopyName (row.pack, row.file));
     const auto localArchive = library::localPackArchive (row.pack);
     auto* remote = &archive;
     auto liveness = alive.handle();
@@ -464,8 +492,8 @@ void SampleService::getSample (const Row& row, Completion completion)
                 if (target.getParentDirectory().createDirectory().wasOk() && heard.copyFileTo (temporary) &&
                     (target.deleteFile(), temporary.moveFileTo (target)))
                 {
-                    juce::Logger::writeToLog ("[SampleFetch] " + row.pack + " / " + name +
-                                              ": dinlenen kopyadan alindi, tel yok");
+                    logRedacted ("[SampleFetch] " + row.pack + " / " + name +
+                                 ": dinlenen kopyadan alindi, tel yok");
                     outcome.file = target;
                     outcome.door = "heard-cache";
                     finish();
@@ -473,7 +501,7 @@ void SampleService::getSample (const Row& row, Completion completion)
                 }
 
                 temporary.deleteFile();
-                juce::Logger::writeToLog ("[SampleFetch] dinlenen kopya kullanilamadi");
+                logRedacted ("[SampleFetch] dinlenen kopya kullanilamadi");
             }
 
             // archive-disk
@@ -496,8 +524,8 @@ void SampleService::getSample (const Row& row, Completion completion)
                     {
                         outcome.file = target;
                         outcome.door = "archive-disk";
-                        juce::Logger::writeToLog ("[SampleFetch] " + row.pack + " / " + name + ": arsivden " +
-                                                  juce::String (since (start)) + " ms'de cikti");
+                        logRedacted ("[SampleFetch] " + row.pack + " / " + name + ": arsivden " +
+                                     juce::String (since (start)) + " ms'de cikti");
                         finish();
                         return;
                     }
@@ -535,21 +563,20 @@ void SampleService::getSample (const Row& row, Completion completion)
                     outcome.wire = true;
                     const auto writeMs = since (writeStart);
                     const auto from = [] (bool cached) { return cached ? "(onbellek)" : "(telden)"; };
-                    juce::Logger::writeToLog ("[SampleFetch] " + row.pack + " / " + name + ": " +
-                                              juce::String ((juce::int64) bytes.size()) + " bayt telden " +
-                                              juce::String (wireMs) + " ms'de indi");
-                    juce::Logger::writeToLog (
-                        "[Get] " + row.pack + " / " + name + ": door=archive-wire, tikdan sonra " +
-                        juce::String (since (click)) + " ms | kuyruk " + juce::String (queueMs) +
-                        " | dizin " + juce::String (timings.directoryMs) + " " +
-                        from (timings.directoryWasCached) + " | imza " + juce::String (timings.addressMs) +
-                        " " + from (timings.addressWasCached) + " | baslik " +
-                        juce::String (timings.headerMs) + " | el sikisma " +
-                        juce::String (timings.connectMs) + " | ilk bayt " +
-                        juce::String (timings.firstByteMs) + " | son bayt " +
-                        juce::String (timings.lastByteMs) + " | acma " + juce::String (timings.inflateMs) +
-                        " | yazma " + juce::String (writeMs) + ", " +
-                        juce::String ((juce::int64) bytes.size()) + " bayt");
+                    logRedacted ("[SampleFetch] " + row.pack + " / " + name + ": " +
+                                 juce::String ((juce::int64) bytes.size()) + " bayt telden " +
+                                 juce::String (wireMs) + " ms'de indi");
+                    logRedacted ("[Get] " + row.pack + " / " + name + ": door=archive-wire, tikdan sonra " +
+                                 juce::String (since (click)) + " ms | kuyruk " + juce::String (queueMs) +
+                                 " | dizin " + juce::String (timings.directoryMs) + " " +
+                                 from (timings.directoryWasCached) + " | imza " +
+                                 juce::String (timings.addressMs) + " " + from (timings.addressWasCached) +
+                                 " | baslik " + juce::String (timings.headerMs) + " | el sikisma " +
+                                 juce::String (timings.connectMs) + " | ilk bayt " +
+                                 juce::String (timings.firstByteMs) + " | son bayt " +
+                                 juce::String (timings.lastByteMs) + " | acma " +
+                                 juce::String (timings.inflateMs) + " | yazma " + juce::String (writeMs) +
+                                 ", " + juce::String ((juce::int64) bytes.size()) + " bayt");
                 }
             }
 
@@ -568,9 +595,8 @@ void SampleService::finishGet (const juce::String& key, const Row& row, juce::ui
     if (ok)
     {
         states.erase (key);
-        juce::Logger::writeToLog ("[Get] " + row.pack + "/" + row.file +
-                                  ": satir IN LIBRARY (DRAG), tikdan sonra " +
-                                  juce::String (since (clickMs)) + " ms, door=" + outcome.door);
+        logRedacted ("[Get] " + row.pack + "/" + row.file + ": satir IN LIBRARY (DRAG), tikdan sonra " +
+                     juce::String (since (clickMs)) + " ms, door=" + outcome.door);
     }
     else
     {
@@ -578,7 +604,7 @@ void SampleService::finishGet (const juce::String& key, const Row& row, juce::ui
         failed.state = FetchState::failed;
         failed.error = error;
         states[key] = failed;
-        juce::Logger::writeToLog ("[SampleFetch] " + row.pack + "/" + row.file + ": alinamadi: " + error);
+        logRedacted ("[SampleFetch] " + row.pack + "/" + row.file + ": alinamadi: " + error);
     }
 
     for (auto& completion : waiting)
@@ -607,13 +633,13 @@ void SampleService::listenSample (const Row& row, Completion completion)
         if (const auto render = findCached (renderCopyName (row.previewURL)); render.existsAsFile())
             hit = render, door = "render-cache";
 
-    const auto name = fileNameOf (row.file.isNotEmpty() ? row.file : row.previewURL);
+    const auto name = row.file.isNotEmpty() ? fileNameOf (row.file) : addressFileName (row.previewURL);
 
     if (hit != juce::File())
     {
-        juce::Logger::writeToLog ("[Listen] " + row.pack + " / " + name + ": door=" + door + " " +
-                                  juce::String (since (start)) + " ms, " + juce::String (hit.getSize()) +
-                                  " bayt (kutuphaneye yazilmadi)");
+        logRedacted ("[Listen] " + row.pack + " / " + name + ": door=" + door + " " +
+                     juce::String (since (start)) + " ms, " + juce::String (hit.getSize()) +
+                     " bayt (kutuphaneye yazilmadi)");
         completion (hit, {});
         return;
     }
@@ -678,7 +704,7 @@ void SampleService::listenSample (const Row& row, Completion completion)
 
                     if (renderError.isEmpty() && adoptCached (temporary, renderName, renderError))
                     {
-                        outcome.file = previews.getChildFile (renderName);
+                        outcome.file = fileInside (previews, renderName);
                         outcome.door = "render-wire";
                     }
 
@@ -690,10 +716,9 @@ void SampleService::listenSample (const Row& row, Completion completion)
                 renderMs = since (renderStart);
 
                 if (outcome.file == juce::File())
-                    juce::Logger::writeToLog (
-                        "[Listen] yayinlanan onizleme kullanilamadi (" +
-                        (renderError.isNotEmpty() ? renderError : juce::String ("bilinmiyor")) + "), " +
-                        juce::String (renderMs) + " ms sonra arsive dusuluyor");
+                    logRedacted ("[Listen] yayinlanan onizleme kullanilamadi (" +
+                                 (renderError.isNotEmpty() ? renderError : juce::String ("bilinmiyor")) +
+                                 "), " + juce::String (renderMs) + " ms sonra arsive dusuluyor");
             }
 
             if (outcome.file == juce::File() && row.file.isNotEmpty())
@@ -728,7 +753,7 @@ void SampleService::listenSample (const Row& row, Completion completion)
                 const auto heardName = heardCopyName (row.pack, row.file);
 
                 if (ok && storeCached (bytes, heardName, archiveError))
-                    outcome.file = previews.getChildFile (heardName);
+                    outcome.file = fileInside (previews, heardName);
 
                 archiveMs = since (archiveStart);
             }
@@ -736,11 +761,11 @@ void SampleService::listenSample (const Row& row, Completion completion)
             outcome.error = renderError.isNotEmpty() ? renderError : archiveError;
 
             if (outcome.file != juce::File())
-                juce::Logger::writeToLog ("[Listen] " + row.pack + " / " + name + ": door=" + outcome.door +
-                                          " " + juce::String (since (jobStart)) + " ms (render " +
-                                          juce::String (renderMs) + " ms, arsiv " + juce::String (archiveMs) +
-                                          " ms), " + juce::String (outcome.file.getSize()) +
-                                          " bayt dinlemek icin alindi (kutuphaneye yazilmadi)");
+                logRedacted ("[Listen] " + row.pack + " / " + name + ": door=" + outcome.door + " " +
+                             juce::String (since (jobStart)) + " ms (render " + juce::String (renderMs) +
+                             " ms, arsiv " + juce::String (archiveMs) + " ms), " +
+                             juce::String (outcome.file.getSize()) +
+                             " bayt dinlemek icin alindi (kutuphaneye yazilmadi)");
 
             juce::MessageManager::callAsync (
                 [liveness, this, key, outcome]

@@ -13,11 +13,6 @@ constexpr int maxRedirects = 5;
 constexpr int loggedBodyChars = 300;
 constexpr int redactedBodyChars = 16 * 1024;
 
-void logRedacted (const juce::String& line)
-{
-    juce::Logger::writeToLog (redactForLog (line));
-}
-
 bool isSuccessStatus (int status)
 {
     return status >= 200 && status <= 299;

@@ -1000,7 +1000,7 @@ void HubStageScreen::showNews (const std::vector<hub::Post>& posts)
         tile->setPicture (&model.artwork(), post.coverURL);
         tile->onClick = [address = post.url]
         {
-            juce::Logger::writeToLog (hub::redactForLog ("[Blog] open " + address));
+            hub::logRedacted ("[Blog] open " + address);
 
             // Feed addresses are text from the network: only the launcher, never a shell, sees them.
             if (auto launcher = hub::platform::services().launcher; launcher != nullptr)

@@ -51,10 +51,28 @@ TEST (SampleServiceNames, heardAndRenderCopiesAndMemberTargets)
                    juce::String::toHexString ((juce::int64) SampleService::fnv1a ("Loops/x.WAV"))
                        .paddedLeft ('0', 16) +
                    ".wav");
-    EXPECT_EQ (SampleService::renderCopyName ("http://h/files/previews/p/p-01.ogg?sig=1"), "p-01.ogg");
-    EXPECT_EQ (SampleService::renderCopyName ("http://h/a/%3Cb%3E.ogg"), "-b-.ogg");
-    EXPECT_EQ (SampleService::renderCopyName ("http://h/a/.hidden.ogg"), "-hidden.ogg");
-    EXPECT_EQ (SampleService::renderCopyName ("http://h/a/.."), "ombrix-pack");
+    EXPECT_EQ (SampleService::heardCopyName ("~", "a"), "ombrix-pack-af63dc4c8601ec8c");
+
+    // Renders are keyed by their whole address: two rows whose renders share a file name never share a copy.
+    const struct
+    {
+        const char* address;
+        const char* name;
+    } renders[] = {
+        {"http://h/a/preview.wav", "render-9aa5667ef9c8a66e.wav"},
+        {"http://h/b/preview.wav", "render-6bbfa885da166733.wav"},
+        {"http://h/files/previews/p/p-01.ogg?sig=1", "render-ba1040133e8544ac.ogg"},
+        {"http://h/files/previews/p/p-01.ogg?sig=2", "render-ba1043133e8549c5.ogg"},
+        {"http://h/a/%3Cb%3E.ogg", "render-58decae177360b7f.ogg"},
+        {"http://h/a/.hidden.ogg", "render-3def984f56bc2f05.ogg"},
+        {"http://h/a/..", "render-7cd08c8b18cb543e"},
+    };
+
+    for (const auto& r : renders)
+    {
+        SCOPED_TRACE (r.address);
+        EXPECT_EQ (SampleService::renderCopyName (r.address), r.name);
+    }
 
     // Names from an archive or a row never lead out of the pack folder.
     hub::test::TemporaryFolder folder;
@@ -72,6 +90,10 @@ TEST (SampleServiceNames, heardAndRenderCopiesAndMemberTargets)
         {"C:/Windows/x.dll", "C-/Windows/x.dll"},
         {"../..", ""},
         {"", ""},
+        // A leading "~" is a name like any other, never the home folder.
+        {"~/.config/autostart/evil.desktop", "~/.config/autostart/evil.desktop"},
+        {"~root/x.wav", "~root/x.wav"},
+        {"Loops/\tTab.wav", ""},
     };
 
     for (const auto& c : cases)
@@ -82,7 +104,7 @@ TEST (SampleServiceNames, heardAndRenderCopiesAndMemberTargets)
         if (juce::String (c.expected).isEmpty())
             EXPECT_EQ (target, juce::File());
         else
-            EXPECT_EQ (target, pack.getChildFile (c.expected));
+            EXPECT_EQ (target, juce::File (pack.getFullPathName() + "/" + c.expected));
     }
 }
 
@@ -309,12 +331,43 @@ TEST_F (SampleServiceTest, aRenderAnswered404FallsBackToTheArchive)
     samples->listenSample (renderRow, into (render));
     ASSERT_TRUE (hub::test::pumpUntil ([&] { return render.called; }));
     ASSERT_EQ (render.error, "");
-    EXPECT_EQ (render.file.getFileName(), "drum-forge-01.ogg");
+    EXPECT_EQ (render.file.getFileName(),
+               SampleService::renderCopyName (service.fileUrl ("previews/drum-forge/drum-forge-01.ogg")));
     EXPECT_EQ (contentsOf (render.file), contentsOf (service.dataFolder().getChildFile (
                                              "files/previews/drum-forge/drum-forge-01.ogg")));
     samples->listenSample (renderRow, into (cached));
     EXPECT_TRUE (cached.called);
     EXPECT_TRUE (log.text().contains ("door=render-cache"));
+}
+
+TEST_F (SampleServiceTest, rendersThatShareAFileNameAreEachHeardAsThemselves)
+{
+    const std::string first = "first render", second = "second render, another sound";
+
+    for (const auto& [folder, bytes] : {std::pair{"a", first}, std::pair{"b", second}})
+    {
+        const auto file = service.dataFolder().getChildFile ("files/renders").getChildFile (folder);
+        ASSERT_TRUE (file.createDirectory().wasOk());
+        ASSERT_TRUE (file.getChildFile ("preview.wav").replaceWithData (bytes.data(), bytes.size()));
+    }
+
+    // The signature in the query is a secret of the account: it never reaches the log.
+    const auto rowA = rowOf ("drum-forge", {}, service.fileUrl ("renders/a/preview.wav") + "?sig=SECRET-A");
+    const auto rowB = rowOf ("drum-forge", {}, service.fileUrl ("renders/b/preview.wav") + "?sig=SECRET-B");
+    Done a, b, againA;
+    samples->listenSample (rowA, into (a));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return a.called; }));
+    samples->listenSample (rowB, into (b));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return b.called; }));
+    samples->listenSample (rowA, into (againA));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return againA.called; }));
+
+    EXPECT_EQ (contentsOf (a.file), first);
+    EXPECT_EQ (contentsOf (b.file), second);
+    EXPECT_EQ (contentsOf (againA.file), first);
+    EXPECT_TRUE (log.text().contains ("[Listen] drum-forge / preview.wav: door=render-wire "));
+    EXPECT_TRUE (log.text().contains ("[Listen] drum-forge / preview.wav: door=render-cache "));
+    EXPECT_FALSE (log.text().contains ("SECRET"));
 }
 
 TEST_F (SampleServiceTest, aWholeArchiveInTheLibraryIsReadWithoutTheWireAndCannotWriteOutside)
