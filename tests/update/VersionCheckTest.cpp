@@ -1,6 +1,7 @@
 #include "update/VersionCheck.h"
 #include "core/HubHelpers.h"
 #include "core/JsonGuard.h"
+#include "downloads/Installers.h"
 #include "platform/PlatformTexts.h"
 #include "update/UpdateBarController.h"
 
@@ -250,9 +251,13 @@ TEST (UpdateTexts, progressAndFileNames)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.address);
-        EXPECT_EQ (installerFileName (c.address, "0.14.0"), c.name);
+        EXPECT_EQ (installerFileName (c.address, hubInstallerFallbackName ("0.14.0")), c.name);
     }
 
-    EXPECT_EQ (installerFileName ("https://x.test/get", ""), "Ombrix_Hub_latest" + extension);
+    EXPECT_EQ (installerFileName ("https://x.test/get", hubInstallerFallbackName ("")),
+               "Ombrix_Hub_latest" + extension);
+    // The version is the service's text too: it never carries the name out of the folder.
+    EXPECT_EQ (installerFileName ("https://x.test/get", hubInstallerFallbackName ("0.14/../../x")),
+               "Ombrix_Hub_0.14....x" + extension);
 }
 } // namespace hub
