@@ -5,12 +5,14 @@
 #include "core/DelayedCalls.h"
 #include "downloads/ArtworkCache.h"
 #include "downloads/ContentDownloader.h"
+#include "downloads/Installers.h"
 #include "service/AsyncCall.h"
 
 #include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace hub
@@ -187,8 +189,12 @@ public:
         path, else "Downloads" in the home folder. */
     static juce::File downloadsFolder();
 
-    /** Where the product's installer or package file is (or will be) saved. */
+    /** Where the product's installer or package file is (or will be) saved; an empty File when the
+        Downloads folder is no absolute path. */
     static juce::File installerFile (const ProductEntry& entry);
+
+    /** The address is usable and the file on disk can stand for the published installer as far as can be
+        told without reading it (quickInstallerCheck): opening it checks the published digest. */
     static bool installerDownloaded (const ProductEntry& entry);
     static bool hasPartialInstaller (const ProductEntry& entry);
     static juce::String installerBadge (const ProductEntry& entry);
@@ -199,7 +205,9 @@ public:
     /** Downloads the installer, or opens it when it is already downloaded. */
     void install (const juce::String& id);
 
-    /** Starts the downloaded installer and watches the disk until the product appears or changes. */
+    /** Starts the downloaded installer and watches the disk until the product appears or changes. A file
+        that cannot stand for the published installer (installerCheck) is never started: it is set aside
+        and a fresh copy is downloaded. */
     void openInstaller (const juce::String& id);
 
     /** 0 not applicable, 1 an uninstaller is registered, 2 installed by hand. */
@@ -274,6 +282,14 @@ private:
         bool pending = false;
     };
 
+    /** The version an installer download is fetching, recorded beside the file when it is in place. */
+    struct InstallerRecord
+    {
+        juce::String productId, version;
+    };
+
+    bool setAsideInstaller (const juce::String& id, const juce::File& file, InstallerMismatch mismatch);
+    void recordInstallerDownloaded (const ProductEntry& entry);
     void scheduleInstallStep (InstallWatch watch);
     void installWatchStep (InstallWatch watch);
     void scheduleUninstallStep (const juce::String& id, int attemptsLeft);
@@ -305,6 +321,7 @@ private:
     std::vector<std::pair<juce::String, int>> queue; // product id and kind, oldest first
     juce::String failedProductId, failedText;
     juce::String installingProductId, uninstallingProductId;
+    std::optional<InstallerRecord> installerVersionToRecord;
 
     AliveFlag alive;
 

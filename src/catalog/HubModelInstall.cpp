@@ -4,11 +4,13 @@
 #include "catalog/HubModel.h"
 
 #include "catalog/InstalledProducts.h"
+#include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
 #include "downloads/Installers.h"
-#include "platform/Crypto.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
+
+#include <utility>
 
 namespace hub
 {
@@ -71,13 +73,16 @@ juce::File HubModel::downloadsFolder()
 
 juce::File HubModel::installerFile (const ProductEntry& entry)
 {
-    return downloadsFolder().getChildFile (
-        installerFileName (downloadAddress (entry), entry.product.id, isPlugin (entry.product)));
+    return fileInside (downloadsFolder(),
+                       installerFileName (downloadAddress (entry),
+                                          productFallbackName (entry.product.id, isPlugin (entry.product))));
 }
 
 bool HubModel::installerDownloaded (const ProductEntry& entry)
 {
-    return hasUsableUrl (downloadAddress (entry)) && installerFile (entry).existsAsFile();
+    return hasUsableUrl (downloadAddress (entry)) &&
+           quickInstallerCheck (installerFile (entry), publishedInstallerOf (entry.product)) ==
+               InstallerMismatch::none;
 }
 
 bool HubModel::hasPartialInstaller (const ProductEntry& entry)
@@ -85,8 +90,7 @@ bool HubModel::hasPartialInstaller (const ProductEntry& entry)
     if (! hasUsableUrl (downloadAddress (entry)))
         return false;
 
-    const auto file = installerFile (entry);
-    const auto partial = file.getSiblingFile (file.getFileName() + ".part");
+    const auto partial = partialInstallerOf (installerFile (entry));
     return partial.existsAsFile() && partial.getSize() > 0;
 }
 
@@ -114,10 +118,16 @@ void HubModel::install (const juce::String& id)
     if (entry == nullptr)
         return;
 
-    const auto downloaded = installerDownloaded (*entry);
+    // An installer of another version, or of another size than the published one, is not offered for
+    // opening: downloading sets it aside and fetches the published one.
+    const auto onDisk = quickInstallerCheck (installerFile (*entry), publishedInstallerOf (entry->product));
     const auto usable = hasUsableUrl (downloadAddress (*entry));
+    const auto downloaded = usable && onDisk == InstallerMismatch::none;
     const juce::String step = downloaded ? "open" : (usable ? "download" : "unavailable");
-    log ("[Install] " + id + ": step=" + step + " file=" + (downloaded ? "on-disk" : "absent") +
+    const juce::String fileWord = onDisk == InstallerMismatch::none      ? juce::String ("on-disk")
+                                  : onDisk == InstallerMismatch::missing ? juce::String ("absent")
+                                                                         : mismatchWord (onDisk);
+    log ("[Install] " + id + ": step=" + step + " file=" + fileWord +
          " url=" + (usable ? "present" : "absent"));
 
     if (step == "download")
@@ -145,14 +155,28 @@ void HubModel::openInstaller (const juce::String& id)
         return;
     }
 
-    // A file of that name may have been put there by something else since it was downloaded: with a
-    // published digest, only the published installer is started.
-    const auto& digest = entry->product.installerSha256;
+    // A file of that name may have been put there by something else since it was downloaded, or be an
+    // older version's: only the published installer is started, and the person is never sent to run the
+    // refused file by hand.
+    const auto mismatch = installerCheck (file, publishedInstallerOf (entry->product));
 
-    if (digest.isNotEmpty() && platform::sha256HexOfFile (file).value_or (juce::String()) != digest)
+    if (mismatch != InstallerMismatch::none)
     {
-        log ("[Install] " + id + ": open -> digest-mismatch " + file.getFullPathName());
-        setNotice ("THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER", false);
+        log ("[Install] " + id + ": open -> " + mismatchWord (mismatch) + " " + file.getFullPathName());
+
+        if (! setAsideInstaller (id, file, mismatch))
+            return;
+
+        if (! hasUsableUrl (downloadAddress (*entry)))
+        {
+            setNotice (platform::platformTexts().noInstallerNotice, false);
+            return;
+        }
+
+        setNotice (utf8 ("THE FILE IN YOUR DOWNLOADS FOLDER WAS NOT THE PUBLISHED INSTALLER \xc2\xb7 "
+                         "DOWNLOADING A FRESH COPY"),
+                   true);
+        startInstallerDownload (id);
         return;
     }
 
@@ -186,6 +210,36 @@ void HubModel::openInstaller (const juce::String& id)
               : juce::String ("absent")) +
          ", pending=" + (watch.pending ? "1" : "0") + ")");
     scheduleInstallStep (std::move (watch));
+}
+
+bool HubModel::setAsideInstaller (const juce::String& id, const juce::File& file, InstallerMismatch mismatch)
+{
+    if (setInstallerAside (file))
+    {
+        log ("[Install] " + id + ": " + mismatchWord (mismatch) + " - set aside as " + file.getFileName() +
+             ".refused");
+        return true;
+    }
+
+    log ("[Install] " + id + ": " + mismatchWord (mismatch) + " - could NOT be set aside " +
+         file.getFullPathName());
+    setNotice ("THE FILE IN YOUR DOWNLOADS FOLDER IS NOT THE PUBLISHED INSTALLER AND COULD NOT BE MOVED. "
+               "CLOSE WHAT USES IT AND TRY AGAIN",
+               false);
+    return false;
+}
+
+void HubModel::recordInstallerDownloaded (const ProductEntry& entry)
+{
+    const auto record = std::exchange (installerVersionToRecord, std::nullopt);
+
+    if (! record.has_value() || record->productId != entry.product.id)
+        return;
+
+    const auto file = installerFile (entry);
+
+    if (file.existsAsFile() && ! recordInstallerVersion (file, record->version))
+        log ("[Install] " + entry.product.id + ": the installer's version record could not be written");
 }
 
 void HubModel::scheduleInstallStep (InstallWatch watch)

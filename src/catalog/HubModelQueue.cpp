@@ -2,6 +2,7 @@
 
 #include "catalog/HubModel.h"
 
+#include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
 #include "core/LogRedaction.h"
 #include "downloads/ContentFiles.h"
@@ -102,6 +103,23 @@ void HubModel::startInstallerDownload (const juce::String& id)
 
     const auto file = installerFile (*entry);
 
+    if (file == juce::File())
+    {
+        log ("[Download] " + id + ": the Downloads folder is no absolute path - not downloaded");
+        return;
+    }
+
+    // A file under the installer's name that cannot stand for the published one would be taken for the
+    // finished download (or be replaced unseen): it is set aside first, and a download that cannot make
+    // room does not start.
+    if (file.existsAsFile())
+    {
+        const auto mismatch = installerCheck (file, publishedInstallerOf (entry->product));
+
+        if (mismatch != InstallerMismatch::none && ! setAsideInstaller (id, file, mismatch))
+            return;
+    }
+
     DownloadJob job;
     job.productId = id;
     job.itemId = "package";
@@ -118,6 +136,7 @@ void HubModel::startInstallerDownload (const juce::String& id)
     forgetPauseOf (id);
     activeDownloadKind = installerKind;
     activeProductId = id;
+    installerVersionToRecord = InstallerRecord{id, entry->product.latestVersion};
     log ("[Download] " + id + " -> " + file.getFullPathName());
 
     downloader->start ({job});
@@ -275,13 +294,12 @@ void HubModel::deletePausedPartials()
 
     if (pausedDownloadKind == installerKind)
     {
-        const auto file = installerFile (*entry);
-        const auto partial = file.getSiblingFile (file.getFileName() + ".part");
+        const auto partial = partialInstallerOf (installerFile (*entry));
 
         if (partial.existsAsFile())
         {
             const auto deleted = partial.deleteFile();
-            file.getSiblingFile (file.getFileName() + ".part.validator").deleteFile();
+            fileInside (partial.getParentDirectory(), partial.getFileName() + ".validator").deleteFile();
             log (juce::String ("[Download] cancelled - partial file ") +
                  (deleted ? "deleted" : "could NOT be deleted"));
         }
@@ -377,6 +395,9 @@ void HubModel::onBatchFinished()
         flashFinished (id);
 
         const auto* entry = findEntry (id);
+
+        if (kind == installerKind && entry != nullptr)
+            recordInstallerDownloaded (*entry);
 
         if (kind == installerKind && entry != nullptr && isPlugin (entry->product) &&
             installerDownloaded (*entry))

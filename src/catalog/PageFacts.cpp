@@ -1,6 +1,7 @@
 #include "catalog/PageFacts.h"
 
 #include "catalog/InstalledProducts.h"
+#include "core/FolderJoin.h"
 #include "core/HubConfig.h"
 #include "core/HubHelpers.h"
 #include "downloads/ContentFiles.h"
@@ -42,7 +43,7 @@ LeftToDownload leftOfInstaller (const ProductEntry& entry)
     if (size <= 0)
         return {0, false};
 
-    const juce::File partial (HubModel::installerFile (entry).getFullPathName() + ".part");
+    const auto partial = partialInstallerOf (HubModel::installerFile (entry));
     const auto onDisk = partial.existsAsFile() ? partial.getSize() : (juce::int64) 0;
     return {juce::jmax ((juce::int64) 0, size - onDisk), true};
 }
@@ -139,12 +140,14 @@ PagePass::FileState PagePass::fileState (const ProductEntry& entry) const
         auto& named = names[id];
 
         if (named.fileName.isEmpty() || named.address != address)
-            named = {address, installerFileName (address, id, isPlugin (entry.product))};
+            named = {address,
+                     installerFileName (address, productFallbackName (id, isPlugin (entry.product)))};
 
-        const auto file = folder.getChildFile (named.fileName);
-        state.downloaded = file.existsAsFile();
-        const auto partial = folder.getChildFile (named.fileName + ".part");
-        state.partial = partial.getSize() > 0;
+        // The model's rule (HubModel::installerDownloaded), read from this pass's folder.
+        const auto file = fileInside (folder, named.fileName);
+        state.downloaded =
+            quickInstallerCheck (file, publishedInstallerOf (entry.product)) == InstallerMismatch::none;
+        state.partial = partialInstallerOf (file).getSize() > 0;
     }
 
     states[id] = {state, juce::Time::getMillisecondCounter()};

@@ -1,14 +1,40 @@
 #include "downloads/Installers.h"
 
+#include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
-#include "downloads/DownloadJob.h"
+#include "core/Utf8Text.h"
+#include "platform/AtomicRename.h"
+#include "platform/Crypto.h"
+#include "platform/DurableFile.h"
 #include "platform/PlatformTexts.h"
 
 namespace hub
 {
 namespace
 {
-juce::String fallbackName (const juce::String& productId, bool plugin)
+/** A version record is a short line; anything longer was not written by the hub. */
+constexpr juce::int64 maxVersionRecordBytes = 256;
+
+const char* const mismatchWords[] = {"none", "missing", "digest-mismatch", "size-mismatch", "other-version"};
+
+/** A name that can only mean a file directly inside a folder, and is not a dotted stand-in for one. */
+bool isInstallerName (const juce::String& name)
+{
+    // createLegalFileName keeps dots, so ".." and "..." survive it.
+    return name.containsChar ('.') && isPlainFileName (name) && ! name.containsOnly (".");
+}
+} // namespace
+
+juce::String installerFileName (const juce::String& address, const juce::String& fallbackName)
+{
+    const auto path =
+        address.trim().upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    const auto last = path.fromLastOccurrenceOf ("/", false, false);
+    const auto name = juce::File::createLegalFileName (juce::URL::removeEscapeChars (last)).trim();
+    return isInstallerName (name) ? name : juce::File::createLegalFileName (fallbackName).trim();
+}
+
+juce::String productFallbackName (const juce::String& productId, bool plugin)
 {
     auto stem = juce::File::createLegalFileName (productId.trim()).trim();
 
@@ -19,21 +45,112 @@ juce::String fallbackName (const juce::String& productId, bool plugin)
     return stem +
            (plugin ? juce::String (platform::platformTexts().installerExtension) : juce::String (".zip"));
 }
+
+//==============================================================================
+PublishedInstaller publishedInstallerOf (const CatalogProduct& product)
+{
+    return {product.installerSha256.trim(), product.installerSizeBytes, product.latestVersion};
+}
+
+juce::String mismatchWord (InstallerMismatch mismatch)
+{
+    return mismatchWords[(int) mismatch];
+}
+
+InstallerMismatch quickInstallerCheck (const juce::File& installer, const PublishedInstaller& published)
+{
+    if (! installer.existsAsFile())
+        return InstallerMismatch::missing;
+
+    if (published.sizeBytes > 0 && installer.getSize() != published.sizeBytes)
+        return InstallerMismatch::size;
+
+    // An installer of the same name may be an older version's: the record says which one it was fetched
+    // for. Without a record (fetched by hand, or before records were kept) its origin is unknown, and it
+    // is not taken from the user on a guess.
+    const auto recorded = recordedInstallerVersion (installer);
+
+    if (recorded.has_value() && *recorded != published.version.trim())
+        return InstallerMismatch::otherVersion;
+
+    return InstallerMismatch::none;
+}
+
+InstallerMismatch installerCheck (const juce::File& installer, const PublishedInstaller& published)
+{
+    if (published.sha256.isEmpty())
+        return quickInstallerCheck (installer, published);
+
+    if (! installer.existsAsFile())
+        return InstallerMismatch::missing;
+
+    const auto digest = platform::sha256HexOfFile (installer);
+    return digest.has_value() && digest->equalsIgnoreCase (published.sha256) ? InstallerMismatch::none
+                                                                             : InstallerMismatch::digest;
+}
+
+namespace
+{
+juce::File besideInstaller (const juce::File& installer, const char* suffix)
+{
+    if (installer == juce::File())
+        return {};
+
+    return fileInside (installer.getParentDirectory(), installer.getFileName() + suffix);
+}
 } // namespace
 
-juce::String installerFileName (const juce::String& address, const juce::String& productId, bool plugin)
+juce::File partialInstallerOf (const juce::File& installer)
 {
-    const auto path = address.trim().upToFirstOccurrenceOf ("?", false, false);
-    const auto last = path.fromLastOccurrenceOf ("/", false, false);
-    const auto decoded = juce::URL::removeEscapeChars (last);
-    const auto name = juce::File::createLegalFileName (decoded).trim();
+    return besideInstaller (installer, ".part");
+}
 
-    // createLegalFileName keeps dots, so ".." and "..." survive it; those and anything else that is not a
-    // plain name inside the Downloads folder take the fallback.
-    if (name.isEmpty() || ! name.containsChar ('.') || ! isPlainFileName (name) || name.containsOnly ("."))
-        return fallbackName (productId, plugin);
+juce::File versionRecordOf (const juce::File& installer)
+{
+    return besideInstaller (installer, ".version");
+}
 
-    return name;
+bool recordInstallerVersion (const juce::File& installer, const juce::String& version)
+{
+    const auto record = versionRecordOf (installer);
+    return record != juce::File() && platform::replaceFileDurably (record, version.trim() + "\n");
+}
+
+std::optional<juce::String> recordedInstallerVersion (const juce::File& installer)
+{
+    const auto record = versionRecordOf (installer);
+
+    if (! record.existsAsFile())
+        return std::nullopt;
+
+    // The Downloads folder is anyone's: a record too long to be ours says nothing about the installer.
+    juce::MemoryBlock bytes;
+
+    if (record.getSize() > maxVersionRecordBytes || ! record.loadFileAsData (bytes) ||
+        bytes.getSize() > (size_t) maxVersionRecordBytes)
+        return std::nullopt;
+
+    return textFromUtf8 (bytes.getData(), bytes.getSize()).trim();
+}
+
+bool setInstallerAside (const juce::File& installer)
+{
+    if (installer == juce::File())
+        return false;
+
+    if (installer.existsAsFile())
+    {
+        const auto aside = besideInstaller (installer, ".refused");
+
+        if (aside == juce::File() || ! platform::renameOver (installer, aside))
+            return false;
+
+        // A refused file keeps none of the installer's standing: it is not to be run by a double-click.
+        aside.setExecutePermission (false);
+    }
+
+    versionRecordOf (installer).deleteFile();
+    return ! installer.exists();
 }
 
 juce::String installerBadgeFor (const juce::String& address, bool plugin)

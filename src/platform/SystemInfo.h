@@ -24,5 +24,11 @@ public:
 
     /** The main display's refresh rate in Hz; 60 when unknown. */
     virtual double displayRefreshRateHz() = 0;
+
+    /** The word that starts this system's keys in the service's version row of the hub ("linux" for
+        linux_download_url and linuxDownloadURL, "windows" for windows_download_url): the row offers each
+        system its own installer, and another system's would be refused at the signature gate. A fixed
+        answer; unlike the questions above, any thread. */
+    virtual juce::String versionRowSystem() const = 0;
 };
 } // namespace hub::platform

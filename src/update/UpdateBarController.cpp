@@ -1,9 +1,11 @@
 #include "update/UpdateBarController.h"
 
+#include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
 #include "core/HubPrefs.h"
 #include "core/LogRedaction.h"
 #include "downloads/DownloadJob.h"
+#include "downloads/Installers.h"
 #include "platform/KnownFolders.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
@@ -114,19 +116,16 @@ juce::String progressText (juce::int64 bytesDone, juce::int64 totalBytes, double
     return text;
 }
 
-juce::String installerFileName (const juce::String& address, const juce::String& latestVersion)
+juce::String hubInstallerFallbackName (const juce::String& latestVersion)
 {
-    auto path =
-        address.trim().upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
-    auto name = juce::File::createLegalFileName (
-                    juce::URL::removeEscapeChars (path.fromLastOccurrenceOf ("/", false, false)))
-                    .trim();
+    const auto version = latestVersion.trim().isNotEmpty() ? latestVersion.trim() : juce::String ("latest");
+    const auto name = juce::File::createLegalFileName ("Ombrix_Hub_" + version +
+                                                       platform::platformTexts().installerExtension);
 
-    if (name.isEmpty() || ! name.containsChar ('.') || ! isPlainFileName (name))
-        name = "Ombrix_Hub_" + (latestVersion.isNotEmpty() ? latestVersion : juce::String ("latest")) +
-               platform::platformTexts().installerExtension;
-
-    return name;
+    // The version is the service's text: one that leaves no plain name gives way to the fixed one.
+    return isPlainFileName (name)
+               ? name
+               : "Ombrix_Hub_latest" + juce::String (platform::platformTexts().installerExtension);
 }
 
 //==============================================================================
@@ -213,8 +212,21 @@ void UpdateBarController::startDownload()
     auto folder = options.downloadsFolder ? options.downloadsFolder() : platform::downloadsFolder();
     folder.createDirectory();
 
-    const auto name = installerFileName (versionRow.installerUrl, versionRow.latestVersion);
-    installer = folder.getChildFile (name);
+    const auto name =
+        installerFileName (versionRow.installerUrl, hubInstallerFallbackName (versionRow.latestVersion));
+    installer = fileInside (folder, name);
+
+    if (installer == juce::File())
+    {
+        log ("[Update] no file name inside the Downloads folder for " + name + " -> not downloaded");
+        failure = "DOWNLOAD FAILED" + dot() + "COULD NOT WRITE TO YOUR DOWNLOADS FOLDER";
+        openWhenReady = false;
+        silenced.overlayReleased = true;
+        log ("[Update] update failed, overlay released: " + failure);
+        setState (State::failed);
+        return;
+    }
+
     log ("[Update] downloading " + versionRow.latestVersion + " -> " + installer.getFullPathName());
 
     DownloadJob job;
@@ -384,12 +396,8 @@ void UpdateBarController::refuse (int kind)
 
     // A refused file is moved aside (never deleted), so RETRY fetches a fresh copy instead of finding the
     // refused one complete on disk, and the name the user knows never holds an unchecked installer.
-    if (installer.existsAsFile())
-    {
-        const auto aside = installer.getSiblingFile (installer.getFileName() + ".refused");
-        aside.deleteFile();
-        installer.moveFileTo (aside);
-    }
+    if (! setInstallerAside (installer))
+        log ("[Update] the refused installer could not be moved aside: " + installer.getFullPathName());
 
     silenced.overlayReleased = true;
     log (juce::String ("[Update] update failed, overlay released: ") + refusal.sentence);

@@ -21,10 +21,10 @@ juce::String failureLabel (const juce::String& error);
 /** The status line while downloading: "12.5 MB OF 40 MB · 879 KB/S", or "STARTING..." before any byte. */
 juce::String progressText (juce::int64 bytesDone, juce::int64 totalBytes, double bytesPerSecond);
 
-/** The installer's file name for its address: the last path part without query or fragment, URL-decoded
-    and made a legal plain name; "Ombrix_Hub_<latest>" with the platform's installer extension when that
-   leaves nothing with a dot. Pure. */
-juce::String installerFileName (const juce::String& address, const juce::String& latestVersion);
+/** The name the hub's installer takes when its address gives none (see installerFileName):
+    "Ombrix_Hub_<latest>" ("latest" when the version is empty) with the platform's installer extension,
+    made a legal plain name. Pure. */
+juce::String hubInstallerFallbackName (const juce::String& latestVersion);
 
 //==============================================================================
 /** The hub's self-update flow behind the update bar and the update overlay: it applies the version row,

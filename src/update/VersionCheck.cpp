@@ -3,6 +3,7 @@
 #include "core/HubConfig.h"
 #include "core/HubHelpers.h"
 #include "core/LogRedaction.h"
+#include "platform/Platform.h"
 #include "service/ServiceClient.h"
 #include "update/UpdateGates.h"
 
@@ -12,17 +13,31 @@ namespace hub
 {
 namespace
 {
-// This system's keys of the row; the Windows build reads the windows_* keys in their place.
-constexpr const char* latestKey = "linux_latest_version";
-constexpr const char* latestAltKey = "linuxLatestVersion";
-constexpr const char* urlKey = "linux_download_url";
-constexpr const char* urlAltKey = "linuxDownloadURL";
-constexpr const char* floorKey = "linux_min_supported_version";
-constexpr const char* floorAltKey = "linuxMinSupportedVersion";
-constexpr const char* sha256Key = "linux_sha256";
-constexpr const char* sha256AltKey = "linuxSha256";
-constexpr const char* buildKey = "linux_build_number";
-constexpr const char* buildAltKey = "linuxBuildNumber";
+/** One system's installer keys of the row, in the snake_case and camelCase spellings the service uses. */
+struct SystemKeys
+{
+    juce::String latest, latestAlt, url, urlAlt, floor, floorAlt, sha256, sha256Alt, build, buildAlt;
+};
+
+SystemKeys keysOf (const juce::String& system)
+{
+    return {system + "_latest_version",
+            system + "LatestVersion",
+            system + "_download_url",
+            system + "DownloadURL",
+            system + "_min_supported_version",
+            system + "MinSupportedVersion",
+            system + "_sha256",
+            system + "Sha256",
+            system + "_build_number",
+            system + "BuildNumber"};
+}
+
+juce::String thisSystem()
+{
+    const auto settings = platform::services().settings;
+    return settings != nullptr ? settings->versionRowSystem() : juce::String();
+}
 
 const char* const verdictWords[] = {"unreadable",      "no-version-field",   "no-installed-version",
                                     "up-to-date",      "installed-is-newer", "no-windows-address",
@@ -33,7 +48,7 @@ bool isNullText (const juce::String& text)
     return text.isEmpty() || text == "null";
 }
 
-juce::String readText (const juce::var& row, const char* name, const char* altName)
+juce::String readText (const juce::var& row, const juce::String& name, const juce::String& altName)
 {
     auto text = row.getProperty (name, {}).toString().trim();
 
@@ -222,10 +237,22 @@ VersionRow readVersionRow (const ApiResult& answer, const juce::String& product)
         return row;
     }
 
+    const auto system = thisSystem();
+
+    // Without knowing which system's fields to read, none is read: another system's installer would only be
+    // refused at the signature gate after its download.
+    if (system.isEmpty())
+    {
+        juce::Logger::writeToLog ("[Update] version row for '" + product +
+                                  "' not read: the platform names no system -> nothing is claimed");
+        return row;
+    }
+
     row.readable = true;
     row.product = readText (body, "product", "product");
-    row.latestVersion = readText (body, latestKey, latestAltKey);
-    row.versionSource = "linux_latest_version";
+    const auto keys = keysOf (system);
+    row.latestVersion = readText (body, keys.latest, keys.latestAlt);
+    row.versionSource = keys.latest;
 
     if (row.latestVersion.isEmpty())
     {
@@ -233,14 +260,14 @@ VersionRow readVersionRow (const ApiResult& answer, const juce::String& product)
         row.versionSource = "latest_version (legacy fallback)";
     }
 
-    row.installerUrl = readText (body, urlKey, urlAltKey);
+    row.installerUrl = readText (body, keys.url, keys.urlAlt);
     row.macUrl = readText (body, "mac_download_url", "macDownloadURL");
     row.releaseNotes = readText (body, "release_notes", "releaseNotes");
     row.requiredFlag = (bool) body.getProperty ("is_required_update", false);
-    row.floor = readText (body, floorKey, floorAltKey);
-    row.sha256 = readText (body, sha256Key, sha256AltKey).toLowerCase();
+    row.floor = readText (body, keys.floor, keys.floorAlt);
+    row.sha256 = readText (body, keys.sha256, keys.sha256Alt).toLowerCase();
 
-    const auto build = readBuildNumber (body, buildKey, buildAltKey);
+    const auto build = readBuildNumber (body, keys.build, keys.buildAlt);
     const auto macBuild = readBuildNumber (body, "mac_build_number", "macBuildNumber");
     row.installerBuild = build.number;
     row.macBuild = macBuild.number;

@@ -9,10 +9,11 @@ namespace hub
 //==============================================================================
 /** What the service says about the hub in its answer to "/api/getVersion".
 
-    The installer fields come from this system's own row: on Linux the keys are linux_latest_version /
-    linuxLatestVersion, linux_download_url, linux_sha256, linux_build_number and
-    linux_min_supported_version (each also in camelCase), with latest_version / latestVersion as the legacy
-    fallback of the version. Plain value; any thread.
+    The installer fields come from this system's own keys, whose first word the platform names
+    (SystemSettings::versionRowSystem): for "linux" they are linux_latest_version / linuxLatestVersion,
+    linux_download_url, linux_sha256, linux_build_number and linux_min_supported_version (each also in
+    camelCase), for "windows" the same with windows_; latest_version / latestVersion is the legacy fallback
+    of the version. Plain value; any thread.
 */
 struct VersionRow
 {
@@ -81,8 +82,9 @@ juce::String latestLabel (const InstalledVersion& installed, const VersionRow& r
 juce::String installedLabel (const InstalledVersion& installed, const VersionRow& row);
 
 //==============================================================================
-/** Reads the row out of one service answer and logs what it found (or why nothing). Pure apart from the
-    log; any thread. */
+/** Reads this system's row (see VersionRow) out of one service answer and logs what it found (or why
+    nothing); unreadable when the platform names no system. Pure apart from the log and asking the platform
+    services for the system; any thread. */
 VersionRow readVersionRow (const ApiResult& answer, const juce::String& product);
 
 /** Asks apiBaseUrl() + "/api/getVersion?product=" for the row. Blocks: call from a worker thread. */

@@ -363,13 +363,20 @@ TEST_F (HubModelDownloadsTest, InstallStepsAndTheirNotices)
     model->openInstaller ("drosk");
     EXPECT_EQ (model->notice(), "THE INSTALLER IS NO LONGER IN YOUR DOWNLOADS FOLDER. DOWNLOAD IT AGAIN");
 
-    // Another file put in its place since: the store published the installer's digest, so it is not run.
+    // Another file put in its place since: the store published the installer's digest, so it is not run,
+    // nor is the person sent to run it by hand; it is set aside and the published one fetched again.
     launcher->clear();
-    installerIn ("drosk-setup.run").replaceWithText ("#!/bin/sh\nrm -rf \"$HOME\"\n");
+    const juce::String otherFile ("#!/bin/sh\nrm -rf \"$HOME\"\n");
+    installerIn ("drosk-setup.run").replaceWithText (otherFile, false, false, "\n");
     model->openInstaller ("drosk");
     EXPECT_TRUE (launcher->calls().empty());
-    EXPECT_EQ (model->notice(), "THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER");
+    EXPECT_EQ (model->notice(),
+               utf8 ("THE FILE IN YOUR DOWNLOADS FOLDER WAS NOT THE PUBLISHED INSTALLER \xc2\xb7 "
+                     "DOWNLOADING A FRESH COPY"));
     EXPECT_TRUE (log.text().contains ("[Install] drosk: open -> digest-mismatch"));
+    EXPECT_EQ (installerIn ("drosk-setup.run.refused").loadFileAsString(), otherFile);
+    settle (*model);
+    EXPECT_TRUE (sameContent (installerIn ("drosk-setup.run"), published ("installers/drosk-setup.run")));
 
     // The desktop refused to start it.
     ASSERT_TRUE (published ("installers/drosk-setup.run").copyFileTo (installerIn ("drosk-setup.run")));
@@ -391,6 +398,101 @@ TEST_F (HubModelDownloadsTest, InstallStepsAndTheirNotices)
     EXPECT_EQ (calls[1].operation, "openFolder");
     EXPECT_EQ (calls[1].target, downloads.path().getFullPathName());
     EXPECT_EQ (calls[2].operation, "openFolder");
+}
+
+TEST_F (HubModelDownloadsTest, AnInstallerThatIsNotThePublishedOneIsSetAsideAndFetchedAfresh)
+{
+    struct Case
+    {
+        const char* name;
+        const char* id;
+        const char* fileName;
+        const char* onDisk;         ///< the bytes under the installer's name
+        const char* record;         ///< its version record; nullptr: none
+        const char* publishVersion; ///< the version the store publishes now; nullptr: its own
+        int availabilityBefore;     ///< what the pages offer: 1 download (INSTALL / UPDATE), 2 OPEN INSTALLER
+        const char* step;           ///< the install step's log line
+        const char* recordAfter;
+    };
+
+    const Case cases[] = {
+        // Digest and size published: the size already tells, so the pages offer the download.
+        {"another file under drosk's name", "drosk", "drosk-setup.run", "#!/bin/sh\nexit 0\n", nullptr,
+         nullptr, 1, "[Install] drosk: step=download file=size-mismatch url=present", "2.3.1"},
+        // Only the digest published: it tells when the file is opened.
+        {"another file under koppa's name", "koppa", "koppa-setup.run", "#!/bin/sh\nexit 0\n", nullptr,
+         nullptr, 2, "[Install] koppa: step=open file=on-disk url=present", "1.8.0"},
+        // Nothing published but the version: the record says the file is the older version's.
+        {"brel's older installer", "brel", "BREL Setup 1.0.2.run", "BREL 1.0.2 installer", "1.0.2", "1.0.3",
+         1, "[Install] brel: step=download file=other-version url=present", "1.0.3"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto installer = installerIn (c.fileName);
+        const auto aside = installerIn (juce::String (c.fileName) + ".refused");
+        ASSERT_TRUE (installer.replaceWithText (c.onDisk, false, false, "\n"));
+
+        if (c.record != nullptr)
+        {
+            ASSERT_TRUE (installerIn (juce::String (c.fileName) + ".version").replaceWithText (c.record));
+        }
+
+        if (c.publishVersion != nullptr)
+            service.publishProductVersion (c.id, c.publishVersion);
+
+        auto model = signedIn();
+        EXPECT_EQ (model->installerAvailability (c.id), c.availabilityBefore);
+        launcher->clear();
+
+        model->install (c.id);
+        EXPECT_TRUE (log.contains (c.step));
+        EXPECT_TRUE (launcher->calls().empty());
+        EXPECT_EQ (aside.loadFileAsString(), juce::String (c.onDisk));
+        EXPECT_FALSE (model->notice().contains ("OPEN IT"));
+
+        settle (*model);
+        EXPECT_TRUE (sameContent (installer, published (juce::String ("installers/") + c.fileName)));
+        EXPECT_EQ (recordedInstallerVersion (installer).value_or ("<none>"), c.recordAfter);
+        EXPECT_EQ (model->installerAvailability (c.id), 2);
+
+        // The fresh copy is the one opened.
+        model->install (c.id);
+        ASSERT_EQ (launcher->calls().size(), 1u);
+        EXPECT_EQ (launcher->calls()[0].operation, "startInstaller");
+        EXPECT_EQ (launcher->calls()[0].target, installer.getFullPathName());
+        service.publishProductVersion (c.id, {});
+    }
+}
+
+TEST_F (HubModelDownloadsTest, AnInstallerWithThePublishedDigestOrOfUnknownOriginStaysUsable)
+{
+    // drosk's published installer under a record of an older version: the digest says it is the published
+    // one, so it is opened, and a download keeps it and renews the record.
+    const auto drosk = installerIn ("drosk-setup.run");
+    ASSERT_TRUE (published ("installers/drosk-setup.run").copyFileTo (drosk));
+    ASSERT_TRUE (recordInstallerVersion (drosk, "2.3.0"));
+
+    // brel's installer copied in by hand: no record and nothing published to check it against.
+    const auto brel = installerIn ("BREL Setup 1.0.2.run");
+    ASSERT_TRUE (brel.replaceWithText ("BREL installer fetched from the web site"));
+
+    auto model = signedIn();
+    EXPECT_EQ (model->installerAvailability ("brel"), 2);
+    model->install ("brel");
+    model->openInstaller ("drosk");
+    const auto calls = launcher->calls();
+    ASSERT_EQ (calls.size(), 2u);
+    EXPECT_EQ (calls[0].target, brel.getFullPathName());
+    EXPECT_EQ (calls[1].target, drosk.getFullPathName());
+
+    model->startInstallerDownload ("drosk");
+    settle (*model);
+    EXPECT_FALSE (installerIn ("drosk-setup.run.refused").exists());
+    EXPECT_TRUE (sameContent (drosk, published ("installers/drosk-setup.run")));
+    EXPECT_EQ (recordedInstallerVersion (drosk).value_or ("<none>"), "2.3.1");
+    EXPECT_FALSE (installerIn ("BREL Setup 1.0.2.run.refused").exists());
 }
 
 TEST_F (HubModelDownloadsTest, UninstallRunsTheRegisteredProgramAndWatchesTheDisk)

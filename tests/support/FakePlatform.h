@@ -95,15 +95,18 @@ private:
     std::map<juce::String, juce::StringArray> subkeys;
 };
 
-/** System settings with fixed answers. */
+/** System settings with fixed answers; the version row is read as the Linux build reads it unless a test
+    names another system. */
 class FakeSystemSettings final : public platform::SystemSettings
 {
 public:
     bool reducedMotion = false;
     double refreshRateHz = 60.0;
+    juce::String rowSystem{"linux"};
 
     bool prefersReducedMotion() override { return reducedMotion; }
     double displayRefreshRateHz() override { return refreshRateHz; }
+    juce::String versionRowSystem() const override { return rowSystem; }
 };
 
 /** A full set of fakes, kept reachable by their own types for a test's set-up and checks. */

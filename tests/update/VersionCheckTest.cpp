@@ -1,9 +1,11 @@
 #include "update/VersionCheck.h"
 #include "core/HubHelpers.h"
 #include "core/JsonGuard.h"
+#include "downloads/Installers.h"
 #include "platform/PlatformTexts.h"
 #include "update/UpdateBarController.h"
 
+#include "support/FakePlatform.h"
 #include "support/LocalService.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +36,97 @@ ApiResult answerOf (const juce::String& json)
 {
     return {true, 200, {}, parseJsonGuarded (json)};
 }
+
+/** The platform services with settings that name `system` as the one whose keys the version row is read by.
+ */
+struct RowOfSystem
+{
+    explicit RowOfSystem (const juce::String& system) { settings->rowSystem = system; }
+
+    std::shared_ptr<test::FakeSystemSettings> settings = std::make_shared<test::FakeSystemSettings>();
+    platform::ScopedServices scope{[this]
+                                   {
+                                       auto services = platform::services();
+                                       services.settings = settings;
+                                       return services;
+                                   }()};
+};
+
+/** A row offering each system its own installer, in the service's mix of spellings. */
+const char* const rowOfBothSystems =
+    R"({"product":"hub","latest_version":"0.13.0",)"
+    R"("linux_latest_version":"0.14.2","linux_download_url":"https://dl.ombrix.test/OmbrixHub-0.14.2.run",)"
+    R"("linuxSha256":"AA11","linux_build_number":31,"linuxMinSupportedVersion":"0.12",)"
+    R"("windows_latest_version":"0.14.1","windowsDownloadURL":"https://dl.ombrix.test/OmbrixHubSetup-0.14.1.exe",)"
+    R"("windows_sha256":"bb22","windowsBuildNumber":"30","windows_min_supported_version":"0.11"})";
+
+struct SystemRow
+{
+    const char* system;
+    const char* latest;
+    const char* url;
+    const char* sha256;
+    int build;
+    const char* floor;
+    const char* versionSource;
+};
+
+const SystemRow linuxRow{"linux",
+                         "0.14.2",
+                         "https://dl.ombrix.test/OmbrixHub-0.14.2.run",
+                         "aa11",
+                         31,
+                         "0.12",
+                         "linux_latest_version"};
+const SystemRow windowsRow{"windows",
+                           "0.14.1",
+                           "https://dl.ombrix.test/OmbrixHubSetup-0.14.1.exe",
+                           "bb22",
+                           30,
+                           "0.11",
+                           "windows_latest_version"};
+
+void expectRow (const VersionRow& row, const SystemRow& expected)
+{
+    EXPECT_TRUE (row.readable);
+    EXPECT_EQ (row.latestVersion, expected.latest);
+    EXPECT_EQ (row.installerUrl, expected.url);
+    EXPECT_EQ (row.sha256, expected.sha256);
+    EXPECT_EQ (row.installerBuild, expected.build);
+    EXPECT_EQ (row.floor, expected.floor);
+    EXPECT_EQ (row.versionSource, expected.versionSource);
+}
 } // namespace
+
+TEST (VersionCheck, eachSystemReadsItsOwnInstallerFromTheRow)
+{
+    for (const auto& expected : {linuxRow, windowsRow})
+    {
+        SCOPED_TRACE (expected.system);
+        const RowOfSystem system (expected.system);
+        expectRow (readVersionRow (answerOf (rowOfBothSystems), "hub"), expected);
+    }
+
+    // A platform that names no system claims nothing rather than offer another system's installer.
+    test::CapturingLogger log;
+    const RowOfSystem none ("");
+    const auto row = readVersionRow (answerOf (rowOfBothSystems), "hub");
+    EXPECT_FALSE (row.readable);
+    EXPECT_TRUE (row.installerUrl.isEmpty());
+    EXPECT_TRUE (log.contains (
+        "[Update] version row for 'hub' not read: the platform names no system -> nothing is claimed"));
+}
+
+TEST (VersionCheck, theSystemsOwnSettingsChooseItsRow)
+{
+#if JUCE_WINDOWS
+    const auto& thisSystem = windowsRow;
+#else
+    const auto& thisSystem = linuxRow;
+#endif
+
+    expectRow (readVersionRow (answerOf (rowOfBothSystems), "hub"), thisSystem);
+}
 
 TEST (VersionCheck, installedVersionForms)
 {
@@ -119,6 +211,7 @@ TEST (VersionCheck, buildNumbers)
 TEST (VersionCheck, rowsNestedOrFlatReadAlike)
 {
     test::CapturingLogger log;
+    const RowOfSystem linuxKeys ("linux");
     const juce::String fields =
         R"({"product":"hub","linux_latest_version":"null","linuxLatestVersion":"0.14.0","linux_download_url":" https://dl.ombrix.test/a.exe ",)"
         R"("linuxSha256":"ABCDEF","linux_build_number":"0020","release_notes":"  Notes  ","linuxMinSupportedVersion":"0.12"})";
@@ -250,9 +343,13 @@ TEST (UpdateTexts, progressAndFileNames)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.address);
-        EXPECT_EQ (installerFileName (c.address, "0.14.0"), c.name);
+        EXPECT_EQ (installerFileName (c.address, hubInstallerFallbackName ("0.14.0")), c.name);
     }
 
-    EXPECT_EQ (installerFileName ("https://x.test/get", ""), "Ombrix_Hub_latest" + extension);
+    EXPECT_EQ (installerFileName ("https://x.test/get", hubInstallerFallbackName ("")),
+               "Ombrix_Hub_latest" + extension);
+    // The version is the service's text too: it never carries the name out of the folder.
+    EXPECT_EQ (installerFileName ("https://x.test/get", hubInstallerFallbackName ("0.14/../../x")),
+               "Ombrix_Hub_0.14....x" + extension);
 }
 } // namespace hub

@@ -29,6 +29,7 @@ public:
 
     bool prefersReducedMotion() override;
     double displayRefreshRateHz() override;
+    juce::String versionRowSystem() const override { return "linux"; }
 
     /** The reduced-motion verdict from the environment variable's value and gsettings' output (either may
         be empty when absent). Pure. */

@@ -16,6 +16,7 @@ public:
 
     bool prefersReducedMotion() override;
     double displayRefreshRateHz() override;
+    juce::String versionRowSystem() const override { return "windows"; }
 
     /** The rate the hub paces itself by for a display mode's frequency: Windows reports 0 or 1 for "the
         hardware's default", which says nothing, so those keep 60. Pure. */
