@@ -6,6 +6,7 @@
 #include "catalog/InstalledProducts.h"
 #include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
+#include "core/LogRedaction.h"
 #include "downloads/Installers.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
@@ -18,7 +19,7 @@ namespace
 {
 void log (const juce::String& line)
 {
-    juce::Logger::writeToLog (line);
+    logRedacted (line);
 }
 
 juce::String utf8 (const char* text)
