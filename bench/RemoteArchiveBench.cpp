@@ -167,9 +167,10 @@ void BM_MemberBytesOnTheWire (benchmark::State& state)
         std::vector<ArchiveEntry> entries;
         juce::String error;
         std::string bytes;
+        juce::int64 length = 0;
         const auto start = archiveWireBytes();
 
-        if (! RemoteArchive::readDirectoryAt (pack.url, entries, error))
+        if (! RemoteArchive::readDirectoryAt (pack.url, entries, error, &length))
         {
             state.SkipWithError (error.toRawUTF8());
             return;
@@ -177,10 +178,10 @@ void BM_MemberBytesOnTheWire (benchmark::State& state)
 
         const auto entry =
             *std::find_if (entries.begin(), entries.end(), [] (auto& e) { return e.name == bigMember; });
-        RemoteArchive::fetchEntryAt (pack.url, entry, bytes, error);
+        RemoteArchive::fetchEntryAt (pack.url, length, entry, bytes, error);
         cold = archiveWireBytes() - start;
         const auto warmStart = archiveWireBytes();
-        RemoteArchive::fetchEntryAt (pack.url, entry, bytes, error);
+        RemoteArchive::fetchEntryAt (pack.url, length, entry, bytes, error);
         warm = archiveWireBytes() - warmStart;
         benchmark::DoNotOptimize (bytes);
     }
@@ -207,7 +208,8 @@ void BM_WarmMemberToFileVsCurl (benchmark::State& state)
     auto& pack = bigPack();
     std::vector<ArchiveEntry> entries;
     juce::String error;
-    RemoteArchive::readDirectoryAt (pack.url, entries, error);
+    juce::int64 length = 0;
+    RemoteArchive::readDirectoryAt (pack.url, entries, error, &length);
     const auto entry =
         *std::find_if (entries.begin(), entries.end(), [] (auto& e) { return e.name == bigMember; });
     const auto dataOffset = entry.localHeaderOffset + 30 + (juce::int64) bigMember.size();
@@ -221,7 +223,7 @@ void BM_WarmMemberToFileVsCurl (benchmark::State& state)
         {
             auto start = juce::Time::getMillisecondCounterHiRes();
             std::string bytes;
-            RemoteArchive::fetchEntryAt (pack.url, entry, bytes, error);
+            RemoteArchive::fetchEntryAt (pack.url, length, entry, bytes, error);
             target.replaceWithData (bytes.data(), bytes.size());
             ours.push_back (juce::Time::getMillisecondCounterHiRes() - start);
 

@@ -3,7 +3,10 @@
 #include "core/HubConfig.h"
 #include "core/JsonGuard.h"
 #include "core/LogRedaction.h"
+#include "core/Utf8Text.h"
 #include "samples/ArchiveHttp.h"
+
+#include <limits>
 
 namespace hub::samples
 {
@@ -18,12 +21,12 @@ constexpr juce::int64 maxReserve = (juce::int64) 64 << 20;
 
 juce::String text (const std::string& utf8)
 {
-    return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
+    return textFromUtf8 (utf8.data(), utf8.size());
 }
 
 zip::LogSink logSink()
 {
-    return [] (const std::string& line) { juce::Logger::writeToLog (text (line)); };
+    return [] (const std::string& line) { logRedacted (text (line)); };
 }
 
 juce::String rangeValue (juce::int64 offset, juce::int64 length)
@@ -66,8 +69,8 @@ juce::int64 startOf (const juce::String& contentRange)
 struct FileSource final : zip::ByteSource
 {
     explicit FileSource (const juce::File& file)
-        : stream (file)
-        , length (stream.failedToOpen() ? 0 : stream.getTotalLength())
+        : input (file)
+        , length (input.failedToOpen() ? 0 : input.getTotalLength())
     {
     }
 
@@ -79,22 +82,102 @@ struct FileSource final : zip::ByteSource
         const auto available = juce::jmax ((int64_t) 0, length - offset);
         const auto count = (size_t) juce::jmin (n, available);
 
-        if (offset < 0 || ! stream.setPosition (offset))
+        if (offset < 0 || ! input.setPosition (offset))
             return false;
 
         out.resize (count);
-        const auto got = count > 0 ? stream.read (out.data(), (int) count) : 0;
+        const auto got = count > 0 ? input.read (out.data(), (int) count) : 0;
         out.resize ((size_t) juce::jmax (0, got));
         return true;
     }
 
-    juce::FileInputStream stream;
+    juce::FileInputStream input;
     int64_t length;
 };
 
 juce::int64 wallClock()
 {
     return juce::Time::currentTimeMillis();
+}
+
+/** An archive on a server as a byte source: each read or stream is one range request. */
+struct RangeReader final : zip::ByteSource
+{
+    RangeReader (const juce::String& a, juce::int64 archiveLength, const RemoteArchive::Progress& p,
+                 FetchTimings* t)
+        : address (a)
+        , length (archiveLength)
+        , progress (p)
+        , timings (t)
+    {
+    }
+
+    int64_t size() const override { return length; }
+
+    // Only the local header is read this way; its time is the header's.
+    bool read (int64_t offset, int64_t n, std::string& out) override
+    {
+        out.clear();
+        const auto start = juce::Time::getMillisecondCounter();
+        auto result = RemoteArchive::requestRange (address, rangeValue (offset, n), n, {}, offset);
+
+        if (timings != nullptr)
+            timings->headerMs = elapsedSince (start);
+
+        if (! result.ok)
+        {
+            transportError = result.error;
+            return false;
+        }
+
+        out = std::move (result.data);
+        return true;
+    }
+
+    bool stream (int64_t offset, int64_t n, const zip::ByteSink& sink, std::string& error) override
+    {
+        // The inflating and writing happen while the data arrives; their share is what the log calls "acma".
+        double handingOnMs = 0.0;
+        const auto timedSink = [&] (const uint8_t* data, size_t size)
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            const auto kept = sink (data, size);
+            handingOnMs += juce::Time::getMillisecondCounterHiRes() - start;
+            return kept;
+        };
+        const auto result =
+            RemoteArchive::requestRange (address, rangeValue (offset, n), n, progress, offset, timedSink);
+
+        if (timings != nullptr)
+        {
+            timings->connectMs = result.connectMs;
+            timings->firstByteMs = result.firstByteMs;
+            timings->lastByteMs = result.lastByteMs;
+            timings->inflateMs = (int) handingOnMs;
+        }
+
+        if (result.ok || result.stopped)
+            return result.ok;
+
+        transportError = result.error;
+        error = result.error.toStdString();
+        return false;
+    }
+
+    juce::String address;
+    juce::int64 length;
+    RemoteArchive::Progress progress;
+    FetchTimings* timings;
+    juce::String transportError; ///< what the server did wrong, which says more than the reader's text
+};
+
+zip::ByteSink collectInto (std::string& bytes)
+{
+    return [&bytes] (const uint8_t* data, size_t n)
+    {
+        bytes.append ((const char*) data, n);
+        return true;
+    };
 }
 } // namespace
 
@@ -176,11 +259,11 @@ bool RemoteArchive::resolveAddress (const juce::String& packId, const Access& ac
     request.connectionTimeoutMs = addressTimeoutMs;
     request.redirectsToFollow = 0;
     request.maxBodyBytes = 1024 * 1024;
-    juce::Logger::writeToLog ("[API] GET " + redactQuery (url));
+    logRedacted ("[API] GET " + url);
     const auto reply = performArchiveGet (request);
 
     if (! reply.responded)
-        juce::Logger::writeToLog ("[API] downloadPack -> transport failure (no stream)");
+        logRedacted ("[API] downloadPack -> transport failure (no stream)");
 
     const auto status = reply.responded ? reply.status : 0;
     juce::String reason;
@@ -189,9 +272,8 @@ bool RemoteArchive::resolveAddress (const juce::String& packId, const Access& ac
     {
         const auto body = parseJsonGuarded (reply.body.data(), reply.body.size());
         reason = body.getProperty ("reason", {}).toString();
-        juce::Logger::writeToLog ("[API] downloadPack intent=" + intentName (intent) + " -> " +
-                                  juce::String (status) +
-                                  (reason.isNotEmpty() ? " reason=" + reason : juce::String()));
+        logRedacted ("[API] downloadPack intent=" + intentName (intent) + " -> " + juce::String (status) +
+                     (reason.isNotEmpty() ? " reason=" + reason : juce::String()));
     }
 
     const auto location = text (reply.header ("location")).trim();
@@ -219,12 +301,13 @@ bool RemoteArchive::resolveAddress (const juce::String& packId, const Access& ac
 
 RangeResult RemoteArchive::requestRange (const juce::String& address, const juce::String& range,
                                          juce::int64 expectedLength, const Progress& progress,
-                                         juce::int64 expectedOffset)
+                                         juce::int64 expectedOffset, const zip::ByteSink& sink)
 {
     RangeResult result;
     // Without a length asked for (the tail) the answer can still not exceed what a tail may hold.
     const auto ceiling = (size_t) (expectedLength > 0 ? expectedLength : zip::tailLength);
     juce::int64 streamLength = -1;
+    size_t received = 0;
     bool overflow = false;
 
     ArchiveHttpRequest request;
@@ -232,26 +315,39 @@ RangeResult RemoteArchive::requestRange (const juce::String& address, const juce
     request.headers.add ("Range: " + range);
     request.connectionTimeoutMs = rangeTimeoutMs;
     request.redirectsToFollow = 5;
-    // Bytes before a 206 (an error page) are kept only up to a small bound, never the archive.
+    // Bytes before a 206 (an error page) are kept only up to a small bound, never the archive. A sink gets
+    // them too (the status is known only at the end), and the answer's checks below then refuse the read.
     request.onBytes = [&] (const char* data, size_t size)
     {
-        if (result.data.size() + size > ceiling)
+        if (received + size > ceiling)
         {
             overflow = true;
             return false;
         }
 
-        if (result.data.empty() && expectedLength > 0)
+        if (! sink && result.data.empty() && expectedLength > 0)
             result.data.reserve ((size_t) juce::jmin (expectedLength, maxReserve));
 
         // Hand the data on in pieces of at most rangePiece bytes so that progress moves smoothly.
         for (size_t at = 0; at < size; at += rangePiece)
         {
             const auto piece = juce::jmin (rangePiece, size - at);
-            result.data.append (data + at, piece);
+
+            if (sink)
+            {
+                if (! sink ((const uint8_t*) data + at, piece))
+                {
+                    result.stopped = true;
+                    return false;
+                }
+            }
+            else
+                result.data.append (data + at, piece);
+
+            received += piece;
 
             if (progress)
-                progress ((juce::int64) result.data.size(), streamLength > 0 ? streamLength : expectedLength);
+                progress ((juce::int64) received, streamLength > 0 ? streamLength : expectedLength);
         }
 
         return true;
@@ -263,56 +359,51 @@ RangeResult RemoteArchive::requestRange (const juce::String& address, const juce
     result.firstByteMs = reply.firstByteMs;
     result.lastByteMs = reply.lastByteMs;
 
-    if (! reply.responded)
+    const auto refuse = [&result] (const juce::String& error)
     {
         result.data.clear();
-        result.error = "menzil istegine gecerli bir cevap gelmedi";
+        result.stopped = false;
+        result.error = error;
         return result;
-    }
+    };
+
+    if (! reply.responded)
+        return refuse ("menzil istegine gecerli bir cevap gelmedi");
 
     if (reply.status != 206)
-    {
-        result.data.clear();
-        result.error = "sunucu menzil istegini karsilamadi (" + juce::String (reply.status) + ")";
-        return result;
-    }
+        return refuse ("sunucu menzil istegini karsilamadi (" + juce::String (reply.status) + ")");
 
     const auto contentRange = text (reply.header ("content-range"));
     result.totalSize = totalOf (contentRange);
 
     if (expectedOffset >= 0 && startOf (contentRange) != expectedOffset)
+        return refuse ("sunucu baska bir menzil gonderdi: " + contentRange);
+
+    // The sink's own failure is the one to tell.
+    if (result.stopped)
     {
         result.data.clear();
-        result.error = "sunucu baska bir menzil gonderdi: " + contentRange;
         return result;
     }
 
-    const auto received = (juce::int64) result.data.size() + (overflow ? 1 : 0);
+    const auto count = (juce::int64) received + (overflow ? 1 : 0);
 
-    if ((expectedLength > 0 && received != expectedLength) || (! reply.complete && expectedLength <= 0))
-    {
-        result.error =
-            juce::String (expectedLength) + " bayt istendi, " + juce::String (received) + " bayt geldi";
-        result.data.clear();
-        return result;
-    }
+    if ((expectedLength > 0 && count != expectedLength) || (! reply.complete && expectedLength <= 0))
+        return refuse (juce::String (expectedLength) + " bayt istendi, " + juce::String (count) +
+                       " bayt geldi");
 
     if (! reply.complete)
-    {
-        result.data.clear();
-        result.error = "menzil istegine gecerli bir cevap gelmedi";
-        return result;
-    }
+        return refuse ("menzil istegine gecerli bir cevap gelmedi");
 
     if (progress)
-        progress ((juce::int64) result.data.size(), (juce::int64) result.data.size());
+        progress ((juce::int64) received, (juce::int64) received);
 
     result.ok = true;
     return result;
 }
 
 bool RemoteArchive::readDirectoryAt (const juce::String& address, std::vector<ArchiveEntry>& entries,
-                                     juce::String& error, juce::int64* archiveSize)
+                                     juce::String& error, juce::int64* archiveLength)
 {
     auto tail = requestRange (address, "bytes=-" + juce::String (zip::tailLength), 0, {});
 
@@ -322,9 +413,10 @@ bool RemoteArchive::readDirectoryAt (const juce::String& address, std::vector<Ar
         return false;
     }
 
-    if (archiveSize != nullptr)
-        *archiveSize = tail.totalSize;
-
+    // Offsets from the end records are asked for only inside the archive. A server that gives no total
+    // leaves the overflow checks alone to guard the requests here.
+    const auto knownLength = tail.totalSize;
+    const auto limit = knownLength > 0 ? knownLength : std::numeric_limits<juce::int64>::max();
     EndRecord record;
     std::string failure;
 
@@ -336,6 +428,13 @@ bool RemoteArchive::readDirectoryAt (const juce::String& address, std::vector<Ar
 
     if (record.needsZip64)
     {
+        if (! zip::liesWithin (record.zip64RecordOffset, zip::zip64RecordLength, limit))
+        {
+            error = "the archive's zip64 end record is said to lie at byte " +
+                    juce::String (record.zip64RecordOffset) + ", past the archive's end";
+            return false;
+        }
+
         const auto zip64 =
             requestRange (address, rangeValue (record.zip64RecordOffset, zip::zip64RecordLength),
                           zip::zip64RecordLength, {}, record.zip64RecordOffset);
@@ -365,6 +464,13 @@ bool RemoteArchive::readDirectoryAt (const juce::String& address, std::vector<Ar
         return false;
     }
 
+    if (! zip::liesWithin (record.directoryOffset, record.directorySize, limit))
+    {
+        error = "the archive's central directory is said to lie at byte " +
+                juce::String (record.directoryOffset) + ", past the archive's end";
+        return false;
+    }
+
     const auto directory = requestRange (address, rangeValue (record.directoryOffset, record.directorySize),
                                          record.directorySize, {}, record.directoryOffset);
 
@@ -376,18 +482,27 @@ bool RemoteArchive::readDirectoryAt (const juce::String& address, std::vector<Ar
 
     entries = zip::parseDirectory ((const uint8_t*) directory.data.data(), directory.data.size(),
                                    record.entryCount, archiveNameOf (address).toStdString(), logSink());
+
+    if (archiveLength != nullptr)
+        *archiveLength = knownLength > 0 ? knownLength : record.directoryOffset + record.directorySize;
+
     return true;
 }
 
 bool RemoteArchive::readDirectory (const juce::String& packId, const Access& access, Intent intent,
-                                   std::vector<ArchiveEntry>& entries, juce::String& error)
+                                   std::vector<ArchiveEntry>& entries, juce::String& error,
+                                   juce::int64* archiveLength)
 {
     {
         std::lock_guard<std::mutex> guard (lock);
 
         if (const auto found = directories.find (packId.toLowerCase()); found != directories.end())
         {
-            entries = found->second;
+            entries = found->second.entries;
+
+            if (archiveLength != nullptr)
+                *archiveLength = found->second.archiveLength;
+
             return true;
         }
     }
@@ -404,79 +519,48 @@ bool RemoteArchive::readDirectory (const juce::String& packId, const Access& acc
     if (! readDirectoryAt (address, read, error, &archiveSize))
         return false;
 
-    juce::Logger::writeToLog ("[RemoteArchive] " + packId + ": " + juce::String (archiveSize) +
-                              " baytlik arsivin dizini " + juce::String (elapsedSince (start)) +
-                              " ms'de okundu, " + juce::String ((int) read.size()) + " girdi");
+    logRedacted ("[RemoteArchive] " + packId + ": " + juce::String (archiveSize) +
+                 " baytlik arsivin dizini " + juce::String (elapsedSince (start)) + " ms'de okundu, " +
+                 juce::String ((int) read.size()) + " girdi");
     entries = read;
+
+    if (archiveLength != nullptr)
+        *archiveLength = archiveSize;
+
     std::lock_guard<std::mutex> guard (lock);
-    directories[packId.toLowerCase()] = std::move (read);
+    directories[packId.toLowerCase()] = {std::move (read), archiveSize};
     return true;
 }
 
-bool RemoteArchive::fetchEntryAt (const juce::String& address, const ArchiveEntry& entry, std::string& bytes,
-                                  juce::String& error, const Progress& progress, FetchTimings* timings)
+bool RemoteArchive::fetchEntryAt (const juce::String& address, juce::int64 archiveLength,
+                                  const ArchiveEntry& entry, const zip::ByteSink& sink, juce::String& error,
+                                  const Progress& progress, FetchTimings* timings)
 {
-    bytes.clear();
+    RangeReader reader (address, archiveLength, progress, timings);
     std::string failure;
 
-    if (! zip::checkPlausible (entry, failure))
+    if (! zip::readEntry (reader, entry, sink, failure))
     {
-        error = text (failure);
+        error = reader.transportError.isNotEmpty() ? reader.transportError : text (failure);
         return false;
     }
 
-    const auto headerStart = juce::Time::getMillisecondCounter();
-    const auto header = requestRange (address, rangeValue (entry.localHeaderOffset, zip::localHeaderLength),
-                                      zip::localHeaderLength, {}, entry.localHeaderOffset);
-
-    if (timings != nullptr)
-        timings->headerMs = elapsedSince (headerStart);
-
-    if (! header.ok)
-    {
-        error = header.error;
-        return false;
-    }
-
-    int64_t dataOffset = 0;
-
-    if (! zip::dataOffsetFromLocalHeader ((const uint8_t*) header.data.data(), header.data.size(), entry,
-                                          dataOffset, failure))
-    {
-        error = text (failure);
-        return false;
-    }
-
-    RangeResult data;
-    data.ok = true;
-
-    if (entry.compressedSize > 0)
-        data = requestRange (address, rangeValue (dataOffset, entry.compressedSize), entry.compressedSize,
-                             progress, dataOffset);
-    else if (progress)
+    if (entry.compressedSize == 0 && progress)
         progress (0, 0);
 
-    if (timings != nullptr)
-    {
-        timings->connectMs = data.connectMs;
-        timings->firstByteMs = data.firstByteMs;
-        timings->lastByteMs = data.lastByteMs;
-    }
+    return true;
+}
 
-    if (! data.ok)
-    {
-        error = data.error;
-        return false;
-    }
-
-    const auto inflateStart = juce::Time::getMillisecondCounter();
-    const auto ok = zip::extract ((const uint8_t*) data.data.data(), data.data.size(), entry, bytes, failure);
-
-    if (timings != nullptr)
-        timings->inflateMs = elapsedSince (inflateStart);
+bool RemoteArchive::fetchEntryAt (const juce::String& address, juce::int64 archiveLength,
+                                  const ArchiveEntry& entry, std::string& bytes, juce::String& error,
+                                  const Progress& progress, FetchTimings* timings)
+{
+    bytes.clear();
+    const auto ok =
+        fetchEntryAt (address, archiveLength, entry, collectInto (bytes), error, progress, timings);
 
     if (! ok)
-        error = text (failure);
+        bytes.clear();
 
     return ok;
 }
@@ -485,13 +569,27 @@ bool RemoteArchive::fetchEntry (const juce::String& packId, const juce::String& 
                                 Intent intent, std::string& bytes, juce::String& error,
                                 const Progress& progress, FetchTimings* timings)
 {
+    bytes.clear();
+    const auto ok = fetchEntry (packId, path, access, intent, collectInto (bytes), error, progress, timings);
+
+    if (! ok)
+        bytes.clear();
+
+    return ok;
+}
+
+bool RemoteArchive::fetchEntry (const juce::String& packId, const juce::String& path, const Access& access,
+                                Intent intent, const zip::ByteSink& sink, juce::String& error,
+                                const Progress& progress, FetchTimings* timings)
+{
     FetchTimings local;
     auto& t = timings != nullptr ? *timings : local;
     t.directoryWasCached = isDirectoryCached (packId);
     const auto directoryStart = juce::Time::getMillisecondCounter();
     std::vector<ArchiveEntry> entries;
+    juce::int64 archiveLength = 0;
 
-    if (! readDirectory (packId, access, intent, entries, error))
+    if (! readDirectory (packId, access, intent, entries, error, &archiveLength))
         return false;
 
     t.directoryMs = elapsedSince (directoryStart);
@@ -513,7 +611,7 @@ bool RemoteArchive::fetchEntry (const juce::String& packId, const juce::String& 
         return false;
 
     t.addressMs = elapsedSince (addressStart);
-    return fetchEntryAt (address, *found, bytes, error, progress, &t);
+    return fetchEntryAt (address, archiveLength, *found, sink, error, progress, &t);
 }
 
 bool RemoteArchive::readLocalDirectory (const juce::File& file, std::vector<ArchiveEntry>& entries,
@@ -522,7 +620,7 @@ bool RemoteArchive::readLocalDirectory (const juce::File& file, std::vector<Arch
     entries.clear();
     FileSource source (file);
 
-    if (source.stream.failedToOpen() || ! file.existsAsFile())
+    if (source.input.failedToOpen() || ! file.existsAsFile())
     {
         error = "arsiv acilamadi: " + file.getFullPathName();
         return false;
@@ -539,13 +637,12 @@ bool RemoteArchive::readLocalDirectory (const juce::File& file, std::vector<Arch
     return true;
 }
 
-bool RemoteArchive::readLocalEntry (const juce::File& file, const ArchiveEntry& entry, std::string& bytes,
-                                    juce::String& error)
+bool RemoteArchive::readLocalEntry (const juce::File& file, const ArchiveEntry& entry,
+                                    const zip::ByteSink& sink, juce::String& error)
 {
-    bytes.clear();
     FileSource source (file);
 
-    if (source.stream.failedToOpen() || ! file.existsAsFile())
+    if (source.input.failedToOpen() || ! file.existsAsFile())
     {
         error = "arsiv acilamadi: " + file.getFullPathName();
         return false;
@@ -553,12 +650,24 @@ bool RemoteArchive::readLocalEntry (const juce::File& file, const ArchiveEntry& 
 
     std::string failure;
 
-    if (! zip::readEntry (source, entry, bytes, failure))
+    if (! zip::readEntry (source, entry, sink, failure))
     {
         error = text (failure);
         return false;
     }
 
     return true;
+}
+
+bool RemoteArchive::readLocalEntry (const juce::File& file, const ArchiveEntry& entry, std::string& bytes,
+                                    juce::String& error)
+{
+    bytes.clear();
+    const auto ok = readLocalEntry (file, entry, collectInto (bytes), error);
+
+    if (! ok)
+        bytes.clear();
+
+    return ok;
 }
 } // namespace hub::samples

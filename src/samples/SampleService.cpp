@@ -63,27 +63,47 @@ juce::File temporaryBeside (const juce::File& target)
     return target.getSiblingFile ("." + juce::Uuid().toDashedString() + ".part");
 }
 
-// Makes the caller's bytes the target's contents: a temporary file beside it, then a rename, so no reader
-// ever sees a partial file. Errors are the texts the log shows.
-bool writeThroughTemporary (const juce::File& target, const std::string& bytes, juce::String& error,
-                            const juce::String& openOrWriteError, const juce::String& renameError)
+// Makes what produce hands on the target's contents: a temporary file beside it, then a rename, so no
+// reader ever sees a partial file and a member refused halfway leaves nothing behind. The bytes go to the
+// disk as they come, never gathered in memory. Errors are the texts the log shows; a failing producer's own.
+bool writeThroughTemporary (const juce::File& target, const SampleService::Producer& produce,
+                            juce::String& error, const juce::String& openOrWriteError,
+                            const juce::String& renameError, juce::int64* bytesWritten = nullptr)
 {
     const auto temporary = temporaryBeside (target);
-    bool written = false;
+    bool produced = false, writeFailed = false;
+    juce::int64 count = 0;
 
     {
         juce::FileOutputStream out (temporary, 16384);
-        written = out.openedOk() && out.write (bytes.data(), bytes.size());
+        writeFailed = ! out.openedOk();
+
+        if (! writeFailed)
+            produced = produce (
+                [&] (const uint8_t* data, size_t n)
+                {
+                    writeFailed = ! out.write (data, n);
+                    count += (juce::int64) n;
+                    return ! writeFailed;
+                },
+                error);
+
         out.flush();
-        written = written && out.getStatus().wasOk();
+        writeFailed = writeFailed || ! out.getStatus().wasOk();
     }
 
-    if (! written)
+    if (writeFailed || ! produced)
     {
         temporary.deleteFile();
-        error = openOrWriteError;
+
+        if (writeFailed)
+            error = openOrWriteError;
+
         return false;
     }
+
+    if (bytesWritten != nullptr)
+        *bytesWritten = count;
 
     target.deleteFile();
 
@@ -322,6 +342,13 @@ juce::File SampleService::findCached (const juce::String& name) const
 bool SampleService::storeCached (const std::string& bytes, const juce::String& name,
                                  juce::String& error) const
 {
+    return storeCached ([&bytes] (const zip::ByteSink& sink, juce::String&)
+                        { return sink ((const uint8_t*) bytes.data(), bytes.size()); },
+                        name, error);
+}
+
+bool SampleService::storeCached (const Producer& produce, const juce::String& name, juce::String& error) const
+{
     if (! previews.createDirectory().wasOk())
     {
         error = "onizleme klasoru olusturulamadi";
@@ -336,7 +363,7 @@ bool SampleService::storeCached (const std::string& bytes, const juce::String& n
         return false;
     }
 
-    if (! writeThroughTemporary (target, bytes, error, "onizleme yazilamadi", "onizleme yerine konamadi"))
+    if (! writeThroughTemporary (target, produce, error, "onizleme yazilamadi", "onizleme yerine konamadi"))
         return false;
 
     std::lock_guard<std::mutex> guard (providerLock);
@@ -470,9 +497,15 @@ void SampleService::getSample (const Row& row, Completion completion)
             const auto finish = [&]
             { post ([this, key, row, click, outcome] { finishGet (key, row, click, outcome); }); };
 
-            const auto writeTarget = [&] (const std::string& bytes, juce::String& error)
+            const auto writeTarget =
+                [&] (const Producer& produce, juce::String& error, juce::int64* bytesWritten = nullptr)
             {
                 const auto folder = target.getParentDirectory();
+                juce::File firstMissing;
+
+                for (auto f = folder; ! f.isDirectory() && f != f.getParentDirectory();
+                     f = f.getParentDirectory())
+                    firstMissing = f;
 
                 if (! folder.createDirectory().wasOk())
                 {
@@ -480,8 +513,18 @@ void SampleService::getSample (const Row& row, Completion completion)
                     return false;
                 }
 
-                return writeThroughTemporary (target, bytes, error, "dosya yazilamadi: " + name,
-                                              "dosya yerine konamadi: " + name);
+                const auto written =
+                    writeThroughTemporary (target, produce, error, "dosya yazilamadi: " + name,
+                                           "dosya yerine konamadi: " + name, bytesWritten);
+
+                // The folders are made before the member's first byte arrives; a member that never arrived
+                // leaves none of them behind (a folder another sample has meanwhile filled stays).
+                for (auto f = folder; ! written && firstMissing != juce::File() && f.deleteFile();
+                     f = f.getParentDirectory())
+                    if (f == firstMissing)
+                        break;
+
+                return written;
             };
 
             // heard-cache
@@ -508,7 +551,6 @@ void SampleService::getSample (const Row& row, Completion completion)
             if (localArchive != juce::File())
             {
                 std::vector<ArchiveEntry> entries;
-                std::string bytes;
                 const auto wanted = row.file.toStdString();
 
                 if (RemoteArchive::readLocalDirectory (localArchive, entries, outcome.error))
@@ -516,11 +558,12 @@ void SampleService::getSample (const Row& row, Completion completion)
                     const auto found =
                         std::find_if (entries.begin(), entries.end(),
                                       [&] (const ArchiveEntry& e) { return e.name == wanted; });
+                    const auto fromArchive = [&] (const zip::ByteSink& sink, juce::String& error)
+                    { return RemoteArchive::readLocalEntry (localArchive, *found, sink, error); };
 
                     if (found == entries.end())
                         outcome.error = row.file + " pack arsivinde yok";
-                    else if (RemoteArchive::readLocalEntry (localArchive, *found, bytes, outcome.error) &&
-                             writeTarget (bytes, outcome.error))
+                    else if (writeTarget (fromArchive, outcome.error))
                     {
                         outcome.file = target;
                         outcome.door = "archive-disk";
@@ -535,7 +578,6 @@ void SampleService::getSample (const Row& row, Completion completion)
             // archive-wire
             outcome.door = "archive-wire";
             FetchTimings timings;
-            std::string bytes;
             const auto progress = [post, key, this] (juce::int64 received, juce::int64 expected)
             {
                 post (
@@ -551,33 +593,38 @@ void SampleService::getSample (const Row& row, Completion completion)
                     });
             };
 
-            if (remote->fetchEntry (row.pack, row.file, access, RemoteArchive::Intent::download, bytes,
-                                    outcome.error, progress, &timings))
+            // The member is written as it arrives; what is left to time as writing is the flush and rename.
+            int wireMs = 0;
+            auto writeStart = nowMs();
+            juce::int64 size = 0;
+            const auto fromWire = [&] (const zip::ByteSink& sink, juce::String& error)
             {
-                const auto wireMs = since (start);
-                const auto writeStart = nowMs();
+                const auto fetched =
+                    remote->fetchEntry (row.pack, row.file, access, RemoteArchive::Intent::download, sink,
+                                        error, progress, &timings);
+                wireMs = since (start);
+                writeStart = nowMs();
+                return fetched;
+            };
 
-                if (writeTarget (bytes, outcome.error))
-                {
-                    outcome.file = target;
-                    outcome.wire = true;
-                    const auto writeMs = since (writeStart);
-                    const auto from = [] (bool cached) { return cached ? "(onbellek)" : "(telden)"; };
-                    logRedacted ("[SampleFetch] " + row.pack + " / " + name + ": " +
-                                 juce::String ((juce::int64) bytes.size()) + " bayt telden " +
-                                 juce::String (wireMs) + " ms'de indi");
-                    logRedacted ("[Get] " + row.pack + " / " + name + ": door=archive-wire, tikdan sonra " +
-                                 juce::String (since (click)) + " ms | kuyruk " + juce::String (queueMs) +
-                                 " | dizin " + juce::String (timings.directoryMs) + " " +
-                                 from (timings.directoryWasCached) + " | imza " +
-                                 juce::String (timings.addressMs) + " " + from (timings.addressWasCached) +
-                                 " | baslik " + juce::String (timings.headerMs) + " | el sikisma " +
-                                 juce::String (timings.connectMs) + " | ilk bayt " +
-                                 juce::String (timings.firstByteMs) + " | son bayt " +
-                                 juce::String (timings.lastByteMs) + " | acma " +
-                                 juce::String (timings.inflateMs) + " | yazma " + juce::String (writeMs) +
-                                 ", " + juce::String ((juce::int64) bytes.size()) + " bayt");
-                }
+            if (writeTarget (fromWire, outcome.error, &size))
+            {
+                outcome.file = target;
+                outcome.wire = true;
+                const auto writeMs = since (writeStart);
+                const auto from = [] (bool cached) { return cached ? "(onbellek)" : "(telden)"; };
+                logRedacted ("[SampleFetch] " + row.pack + " / " + name + ": " + juce::String (size) +
+                             " bayt telden " + juce::String (wireMs) + " ms'de indi");
+                logRedacted (
+                    "[Get] " + row.pack + " / " + name + ": door=archive-wire, tikdan sonra " +
+                    juce::String (since (click)) + " ms | kuyruk " + juce::String (queueMs) + " | dizin " +
+                    juce::String (timings.directoryMs) + " " + from (timings.directoryWasCached) +
+                    " | imza " + juce::String (timings.addressMs) + " " + from (timings.addressWasCached) +
+                    " | baslik " + juce::String (timings.headerMs) + " | el sikisma " +
+                    juce::String (timings.connectMs) + " | ilk bayt " + juce::String (timings.firstByteMs) +
+                    " | son bayt " + juce::String (timings.lastByteMs) + " | acma " +
+                    juce::String (timings.inflateMs) + " | yazma " + juce::String (writeMs) + ", " +
+                    juce::String (size) + " bayt");
             }
 
             finish();
@@ -724,8 +771,7 @@ void SampleService::listenSample (const Row& row, Completion completion)
             if (outcome.file == juce::File() && row.file.isNotEmpty())
             {
                 const auto archiveStart = nowMs();
-                std::string bytes;
-                bool ok = false;
+                const auto heardName = heardCopyName (row.pack, row.file);
 
                 if (localArchive != juce::File())
                 {
@@ -738,22 +784,26 @@ void SampleService::listenSample (const Row& row, Completion completion)
                         const auto found =
                             std::find_if (entries.begin(), entries.end(),
                                           [&] (const ArchiveEntry& e) { return e.name == wanted; });
-                        ok = found != entries.end()
-                                 ? RemoteArchive::readLocalEntry (localArchive, *found, bytes, archiveError)
-                                 : (archiveError = row.file + " pack arsivinde yok", false);
+                        const auto fromArchive = [&] (const zip::ByteSink& sink, juce::String& error)
+                        { return RemoteArchive::readLocalEntry (localArchive, *found, sink, error); };
+
+                        if (found == entries.end())
+                            archiveError = row.file + " pack arsivinde yok";
+                        else if (storeCached (fromArchive, heardName, archiveError))
+                            outcome.file = fileInside (previews, heardName);
                     }
                 }
                 else
                 {
                     outcome.door = "archive-wire";
-                    ok = remote->fetchEntry (row.pack, row.file, access, RemoteArchive::Intent::preview,
-                                             bytes, archiveError);
+                    const auto fromWire = [&] (const zip::ByteSink& sink, juce::String& error) {
+                        return remote->fetchEntry (row.pack, row.file, access, RemoteArchive::Intent::preview,
+                                                   sink, error);
+                    };
+
+                    if (storeCached (fromWire, heardName, archiveError))
+                        outcome.file = fileInside (previews, heardName);
                 }
-
-                const auto heardName = heardCopyName (row.pack, row.file);
-
-                if (ok && storeCached (bytes, heardName, archiveError))
-                    outcome.file = fileInside (previews, heardName);
 
                 archiveMs = since (archiveStart);
             }

@@ -47,6 +47,8 @@ public:
     /** (file, error): the file, or an invalid File and a text saying why. */
     using Completion = std::function<void (const juce::File& file, const juce::String& error)>;
     using AccessProvider = std::function<PackAccess (const juce::String& packId)>;
+    /** Hands a member's bytes to the sink as they come; false with the error text when it cannot. */
+    using Producer = std::function<bool (const zip::ByteSink& sink, juce::String& error)>;
 
     struct Options
     {
@@ -76,6 +78,9 @@ public:
     juce::File findCached (const juce::String& name) const;
     /** Writes bytes as a cache file, then keeps the ceiling. Any thread. */
     bool storeCached (const std::string& bytes, const juce::String& name, juce::String& error) const;
+    /** Writes what produce hands on as a cache file, through a temporary file that is removed when produce
+        fails, then keeps the ceiling. Any thread. */
+    bool storeCached (const Producer& produce, const juce::String& name, juce::String& error) const;
     /** Moves a downloaded temporary file in as a cache file, then keeps the ceiling. Any thread. */
     bool adoptCached (const juce::File& temporary, const juce::String& name, juce::String& error) const;
 

@@ -1,5 +1,6 @@
 #include "samples/ZipCommands.h"
 
+#include "core/FolderJoin.h"
 #include "samples/RemoteArchive.h"
 
 namespace hub::samples
@@ -43,12 +44,13 @@ int fail (std::ostream& err, int status, const juce::String& message)
     return status;
 }
 
-bool readDirectory (const juce::String& source, std::vector<ArchiveEntry>& entries, juce::String& error)
+bool readDirectory (const juce::String& source, std::vector<ArchiveEntry>& entries,
+                    juce::int64& archiveLength, juce::String& error)
 {
     return isAddress (source)
-               ? RemoteArchive::readDirectoryAt (source, entries, error)
+               ? RemoteArchive::readDirectoryAt (source, entries, error, &archiveLength)
                : RemoteArchive::readLocalDirectory (
-                     juce::File::getCurrentWorkingDirectory().getChildFile (source), entries, error);
+                     fileFromCommandLine (juce::File::getCurrentWorkingDirectory(), source), entries, error);
 }
 } // namespace
 
@@ -70,9 +72,10 @@ int runZipCommand (const juce::StringArray& args, std::ostream& out, std::ostrea
         return fail (err, zipBadArguments, usage);
 
     std::vector<ArchiveEntry> entries;
+    juce::int64 archiveLength = 0;
     juce::String error;
 
-    if (! readDirectory (source, entries, error))
+    if (! readDirectory (source, entries, archiveLength, error))
         return fail (err, statusOf (error), source + ": " + error);
 
     if (command == "list")
@@ -93,35 +96,47 @@ int runZipCommand (const juce::StringArray& args, std::ostream& out, std::ostrea
     if (found == entries.end())
         return fail (err, zipBadArguments, member + ": no such member in " + source);
 
-    std::string bytes;
-    const auto ok =
-        isAddress (source)
-            ? RemoteArchive::fetchEntryAt (source, *found, bytes, error)
-            : RemoteArchive::readLocalEntry (juce::File::getCurrentWorkingDirectory().getChildFile (source),
-                                             *found, bytes, error);
-
-    if (! ok)
-        return fail (err, statusOf (error), member + ": " + error);
-
-    const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (output);
+    // The member goes straight from the inflater to a file beside the output, which replaces the output only
+    // once the member was wholly extracted and checked; so memory stays flat whatever the member's size.
+    const auto target = fileFromCommandLine (juce::File::getCurrentWorkingDirectory(), output);
     const auto temporary =
         target.getSiblingFile ("." + target.getFileName() + "." + juce::Uuid().toDashedString() + ".part");
-    bool written = false;
+    bool extracted = false, writeFailed = false;
+    juce::int64 written = 0;
 
     {
         juce::FileOutputStream stream (temporary);
-        written = stream.openedOk() && stream.write (bytes.data(), bytes.size());
+        const zip::ByteSink intoFile = [&] (const uint8_t* data, size_t n)
+        {
+            writeFailed = ! stream.write (data, n);
+            written += (juce::int64) n;
+            return ! writeFailed;
+        };
+
+        if (! stream.openedOk())
+            writeFailed = true;
+        else if (isAddress (source))
+            extracted = RemoteArchive::fetchEntryAt (source, archiveLength, *found, intoFile, error);
+        else
+            extracted = RemoteArchive::readLocalEntry (
+                fileFromCommandLine (juce::File::getCurrentWorkingDirectory(), source), *found, intoFile,
+                error);
+
         stream.flush();
-        written = written && stream.getStatus().wasOk();
+        writeFailed = writeFailed || ! stream.getStatus().wasOk();
     }
 
-    if (! written || ! temporary.moveFileTo (target))
+    if (extracted && ! writeFailed && temporary.moveFileTo (target))
     {
-        temporary.deleteFile();
-        return fail (err, zipWriteFailed, output + ": could not be written");
+        out << written << " bytes written to " << output << "\n";
+        return zipOk;
     }
 
-    out << bytes.size() << " bytes written to " << output << "\n";
-    return zipOk;
+    temporary.deleteFile();
+
+    if (! extracted && ! writeFailed)
+        return fail (err, statusOf (error), member + ": " + error);
+
+    return fail (err, zipWriteFailed, output + ": could not be written");
 }
 } // namespace hub::samples

@@ -19,9 +19,11 @@ constexpr uint32_t escape32 = 0xFFFFFFFFu;
 constexpr size_t endRecordLength = 22;
 constexpr size_t centralHeaderLength = 46;
 
-// Sizes come from the archive itself; reserving them unchecked would let one header claim gigabytes.
-constexpr size_t maxReserveBytes = (size_t) 64 << 20;
+// Counts come from the archive itself; reserving them unchecked would let one record claim gigabytes.
 constexpr size_t maxReserveEntries = 65536;
+
+// Members pass through in pieces of this size: compressed bytes read, inflated bytes handed on.
+constexpr size_t chunkBytes = 65536;
 
 uint16_t get16 (const uint8_t* p)
 {
@@ -329,6 +331,11 @@ bool checkPlausible (const ArchiveEntry& entry, std::string& error)
     return true;
 }
 
+bool liesWithin (int64_t offset, int64_t n, int64_t archiveLength)
+{
+    return offset >= 0 && n >= 0 && offset <= archiveLength && n <= archiveLength - offset;
+}
+
 bool dataOffsetFromLocalHeader (const uint8_t* header, size_t n, const ArchiveEntry& entry,
                                 int64_t& dataOffset, std::string& error)
 {
@@ -344,7 +351,19 @@ bool dataOffsetFromLocalHeader (const uint8_t* header, size_t n, const ArchiveEn
         return false;
     }
 
-    dataOffset = entry.localHeaderOffset + localHeaderLength + get16 (header + 26) + get16 (header + 28);
+    // The offset comes from the directory and may be anything up to 2^63 - 1; the sum must not wrap.
+    const int64_t headerLength = localHeaderLength + get16 (header + 26) + get16 (header + 28);
+
+    if (entry.localHeaderOffset < 0 ||
+        entry.localHeaderOffset > std::numeric_limits<int64_t>::max() - headerLength)
+    {
+        error = entry.name +
+                ": the archive puts this member's data past any possible end (local header at byte " +
+                std::to_string (entry.localHeaderOffset) + ")";
+        return false;
+    }
+
+    dataOffset = entry.localHeaderOffset + headerLength;
     return true;
 }
 
@@ -363,89 +382,168 @@ uint32_t crc32Of (const uint8_t* bytes, size_t n)
     return (uint32_t) crc;
 }
 
-bool extract (const uint8_t* compressed, size_t n, const ArchiveEntry& entry, std::string& out,
-              std::string& error)
+//==============================================================================
+struct MemberExtractor::Inflater
 {
-    if (! checkPlausible (entry, error))
-        return false;
+    z_stream stream{};
+};
 
-    const auto expected = (size_t) entry.uncompressedSize;
-    out.clear();
+MemberExtractor::MemberExtractor (const ArchiveEntry& e, ByteSink s)
+    : entry (e)
+    , sink (std::move (s))
+{
+    if (! checkPlausible (entry, failure))
+        return;
 
-    if (entry.method == 0)
+    if (entry.method != 0 && entry.method != 8)
     {
-        out.assign ((const char*) compressed, n);
+        fail ("bu girdi " + std::to_string (entry.method) +
+              " numarali yontemle sikistirilmis: " + entry.name);
+        return;
     }
-    else if (entry.method == 8)
+
+    if (entry.method == 8)
     {
-        out.reserve (std::min ({expected, maxReserveBytes, n * (size_t) maxDeflateRatio + 1024}));
-        z_stream stream{};
+        inflater = std::make_unique<Inflater>();
 
-        if (inflateInit2 (&stream, -MAX_WBITS) != Z_OK)
+        if (inflateInit2 (&inflater->stream, -MAX_WBITS) != Z_OK)
         {
-            error = "acici baslatilamadi: " + entry.name;
-            return false;
+            inflater.reset();
+            fail ("acici baslatilamadi: " + entry.name);
+            return;
         }
 
-        stream.next_in = const_cast<Bytef*> (compressed);
-        stream.avail_in = (uInt) std::min<size_t> (n, std::numeric_limits<uInt>::max());
-        size_t inputLeft = n - stream.avail_in;
-        uint8_t chunk[65536];
-        int result = Z_OK;
-
-        // Output past the declared size is a lie of the archive: stop at once rather than keep inflating.
-        while (result == Z_OK && out.size() <= expected)
-        {
-            if (stream.avail_in == 0 && inputLeft > 0)
-            {
-                stream.avail_in = (uInt) std::min<size_t> (inputLeft, std::numeric_limits<uInt>::max());
-                inputLeft -= stream.avail_in;
-            }
-
-            stream.next_out = chunk;
-            stream.avail_out = sizeof (chunk);
-            result = inflate (&stream, Z_NO_FLUSH);
-            out.append ((const char*) chunk, sizeof (chunk) - stream.avail_out);
-
-            if (result == Z_BUF_ERROR && stream.avail_in == 0 && inputLeft == 0)
-                break; // the stream ended early; the size check below tells
-        }
-
-        inflateEnd (&stream);
-
-        if (result == Z_DATA_ERROR || result == Z_MEM_ERROR || result == Z_STREAM_ERROR)
-        {
-            error = "deflate verisi bozuk: " + entry.name;
-            out.clear();
-            return false;
-        }
+        chunk.resize (chunkBytes);
     }
-    else
+}
+
+MemberExtractor::~MemberExtractor()
+{
+    if (inflater != nullptr)
+        inflateEnd (&inflater->stream);
+}
+
+void MemberExtractor::fail (std::string text)
+{
+    if (failure.empty())
+        failure = std::move (text);
+}
+
+bool MemberExtractor::handOn (const uint8_t* data, size_t n)
+{
+    if (n == 0)
+        return true;
+
+    // Output past the declared size is a lie of the archive: stop at once rather than keep inflating.
+    if ((int64_t) n > entry.uncompressedSize - produced)
     {
-        error =
-            "bu girdi " + std::to_string (entry.method) + " numarali yontemle sikistirilmis: " + entry.name;
+        fail (entry.name + ": " + std::to_string (entry.uncompressedSize) + " bayt bekleniyordu, " +
+              std::to_string (produced + (int64_t) n) + " cikti");
         return false;
     }
 
-    if (out.size() != expected)
+    produced += (int64_t) n;
+    crc = (uint32_t)::crc32 (crc, data, (uInt) n);
+
+    if (sink && ! sink (data, n))
     {
-        error = entry.name + ": " + std::to_string (expected) + " bayt bekleniyordu, " +
-                std::to_string (out.size()) + " cikti";
-        out.clear();
+        fail (entry.name + ": the extracted bytes could not be kept");
         return false;
     }
 
-    if (entry.crc32 != 0)
-    {
-        const auto computed = crc32Of ((const uint8_t*) out.data(), out.size());
+    return true;
+}
 
-        if (computed != entry.crc32)
+bool MemberExtractor::inflatePiece (const uint8_t* data, size_t n)
+{
+    auto& stream = inflater->stream;
+    stream.next_in = const_cast<Bytef*> (data);
+    stream.avail_in = (uInt) n;
+
+    // Bytes after the end of the deflate stream are padding as far as the member is concerned.
+    while (! streamEnded)
+    {
+        stream.next_out = chunk.data();
+        stream.avail_out = (uInt) chunk.size();
+        const auto result = inflate (&stream, Z_NO_FLUSH);
+
+        if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
         {
-            error =
-                entry.name + ": CRC uyusmadi (arsiv " + hex (entry.crc32) + ", cikan " + hex (computed) + ")";
-            out.clear();
+            fail ("deflate verisi bozuk: " + entry.name);
             return false;
         }
+
+        if (! handOn (chunk.data(), chunk.size() - stream.avail_out))
+            return false;
+
+        streamEnded = result == Z_STREAM_END;
+
+        // Z_BUF_ERROR, or a chunk not filled, means all input is used and nothing more is pending.
+        if (result == Z_BUF_ERROR || stream.avail_out != 0)
+            break;
+    }
+
+    return true;
+}
+
+bool MemberExtractor::feed (const uint8_t* data, size_t n)
+{
+    if (failed())
+        return false;
+
+    for (size_t at = 0; at < n;)
+    {
+        const auto piece = std::min<size_t> (n - at, chunkBytes);
+
+        if (! (inflater != nullptr ? inflatePiece (data + at, piece) : handOn (data + at, piece)))
+            return false;
+
+        at += piece;
+    }
+
+    return true;
+}
+
+bool MemberExtractor::finish()
+{
+    if (failed())
+        return false;
+
+    if (produced != entry.uncompressedSize)
+    {
+        fail (entry.name + ": " + std::to_string (entry.uncompressedSize) + " bayt bekleniyordu, " +
+              std::to_string (produced) + " cikti");
+        return false;
+    }
+
+    if (entry.crc32 != 0 && crc != entry.crc32)
+    {
+        fail (entry.name + ": CRC uyusmadi (arsiv " + hex (entry.crc32) + ", cikan " + hex (crc) + ")");
+        return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+bool ByteSource::stream (int64_t offset, int64_t n, const ByteSink& sink, std::string& error)
+{
+    std::string piece;
+
+    for (int64_t at = 0; at < n;)
+    {
+        const auto want = std::min<int64_t> (n - at, chunkBytes);
+
+        if (! read (offset + at, want, piece) || (int64_t) piece.size() != want)
+        {
+            error = "arsivden " + std::to_string (n) + " bayt okunamadi";
+            return false;
+        }
+
+        if (! sink ((const uint8_t*) piece.data(), piece.size()))
+            return false;
+
+        at += want;
     }
 
     return true;
@@ -519,7 +617,8 @@ bool readDirectory (ByteSource& source, const std::string& archiveName, std::vec
 
     std::string directory;
 
-    if (! source.read (record.directoryOffset, record.directorySize, directory) ||
+    if (! liesWithin (record.directoryOffset, record.directorySize, size) ||
+        ! source.read (record.directoryOffset, record.directorySize, directory) ||
         (int64_t) directory.size() != record.directorySize)
     {
         error = "merkezi dizin okunamadi";
@@ -531,12 +630,25 @@ bool readDirectory (ByteSource& source, const std::string& archiveName, std::vec
     return true;
 }
 
-bool readEntry (ByteSource& source, const ArchiveEntry& entry, std::string& out, std::string& error)
+bool readEntry (ByteSource& source, const ArchiveEntry& entry, const ByteSink& sink, std::string& error)
 {
-    out.clear();
+    MemberExtractor extractor (entry, sink);
 
-    if (! checkPlausible (entry, error))
+    if (extractor.failed())
+    {
+        error = extractor.error();
         return false;
+    }
+
+    const auto archiveLength = source.size();
+
+    if (! liesWithin (entry.localHeaderOffset, localHeaderLength, archiveLength))
+    {
+        error = entry.name + ": the archive puts this member's local header at byte " +
+                std::to_string (entry.localHeaderOffset) + ", past its end (" +
+                std::to_string (archiveLength) + " bytes)";
+        return false;
+    }
 
     std::string header;
 
@@ -552,15 +664,50 @@ bool readEntry (ByteSource& source, const ArchiveEntry& entry, std::string& out,
     if (! dataOffsetFromLocalHeader ((const uint8_t*) header.data(), header.size(), entry, dataOffset, error))
         return false;
 
-    std::string compressed;
-
-    if (entry.compressedSize > 0 && (! source.read (dataOffset, entry.compressedSize, compressed) ||
-                                     (int64_t) compressed.size() != entry.compressedSize))
+    if (! liesWithin (dataOffset, entry.compressedSize, archiveLength))
     {
-        error = "sikistirilmis veri okunamadi: " + entry.name;
+        error = entry.name + ": the archive puts this member's " + std::to_string (entry.compressedSize) +
+                " compressed bytes at byte " + std::to_string (dataOffset) + ", past its end (" +
+                std::to_string (archiveLength) + " bytes)";
         return false;
     }
 
-    return extract ((const uint8_t*) compressed.data(), compressed.size(), entry, out, error);
+    if (entry.compressedSize > 0 &&
+        ! source.stream (
+            dataOffset, entry.compressedSize,
+            [&extractor] (const uint8_t* data, size_t n) { return extractor.feed (data, n); }, error))
+    {
+        // A failed transfer says more than what the extractor made of its broken bytes.
+        if (error.empty())
+            error = extractor.error();
+
+        return false;
+    }
+
+    if (! extractor.finish())
+    {
+        error = extractor.error();
+        return false;
+    }
+
+    return true;
+}
+
+bool readEntry (ByteSource& source, const ArchiveEntry& entry, std::string& out, std::string& error)
+{
+    out.clear();
+    const auto collected = readEntry (
+        source, entry,
+        [&out] (const uint8_t* data, size_t n)
+        {
+            out.append ((const char*) data, n);
+            return true;
+        },
+        error);
+
+    if (! collected)
+        out.clear();
+
+    return collected;
 }
 } // namespace hub::samples::zip

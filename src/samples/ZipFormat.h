@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 /** The ZIP structures the samples need, read from byte buffers: the end record (with zip64), the central
     directory and one member's data. Plain C++ and zlib only, so the same code runs in the fuzzer that has no
-    framework. Every reader takes bytes from outside and checks each length before it reads.
+    framework. Every reader takes bytes from outside and checks each length before it reads, and every offset
+    against the archive's length before it asks for it.
 */
 namespace hub::samples::zip
 {
@@ -44,7 +46,8 @@ constexpr int64_t zip64RecordLength = 56;
 /** The fixed part of a local header. */
 constexpr int64_t localHeaderLength = 30;
 
-/** Members above this are refused: they are extracted in memory. */
+/** Members above this are refused: no sample comes near it, so a larger size is a damaged or hostile
+    directory rather than a sample. */
 constexpr int64_t maxMemberBytes = (int64_t) 1 << 30;
 
 /** Directories above this are refused (20,000 members take about 2 MB). */
@@ -74,31 +77,87 @@ bool isWellFormedUtf8 (const uint8_t* bytes, size_t n);
     of their bytes are fetched. */
 bool checkPlausible (const ArchiveEntry& entry, std::string& error);
 
-/** The offset of a member's data from its 30-byte local header; false when the header is wrong. */
+/** The offset of a member's data from its 30-byte local header; false when the header is wrong or the
+    offset would not fit in 64 bits. */
 bool dataOffsetFromLocalHeader (const uint8_t* header, size_t n, const ArchiveEntry& entry,
                                 int64_t& dataOffset, std::string& error);
 
-/** Stored or deflated bytes to the member's contents, with the exact-size and CRC-32 checks. */
-bool extract (const uint8_t* compressed, size_t n, const ArchiveEntry& entry, std::string& out,
-              std::string& error);
+/** Whether n bytes at offset lie inside an archive of the given length, without overflowing. */
+bool liesWithin (int64_t offset, int64_t n, int64_t archiveLength);
 
 /** The standard CRC-32. */
 uint32_t crc32Of (const uint8_t* bytes, size_t n);
 
-/** Random access to an archive's bytes (a file, a buffer). */
+/** Where a member's bytes go, piece by piece as they come; returning false stops the read. */
+using ByteSink = std::function<bool (const uint8_t* data, size_t n)>;
+
+/** Turns a member's stored or deflated bytes, given piece by piece, into its contents, handed on to a sink
+    in pieces of at most 64 KiB: memory stays flat whatever the member's size. Output past the declared size
+    stops it at once; finish() checks the exact size and the CRC-32. After a failure error() tells why and
+    every later call is refused. One thread at a time.
+*/
+class MemberExtractor final
+{
+public:
+    MemberExtractor (const ArchiveEntry& entry, ByteSink sink);
+    ~MemberExtractor();
+
+    MemberExtractor (const MemberExtractor&) = delete;
+    MemberExtractor& operator= (const MemberExtractor&) = delete;
+
+    /** Takes the next compressed bytes; false when the member is refused or the sink stopped. */
+    bool feed (const uint8_t* data, size_t n);
+
+    /** After the last bytes: false when the size or the CRC-32 is not what the directory says. */
+    bool finish();
+
+    bool failed() const { return ! failure.empty(); }
+    const std::string& error() const { return failure; }
+
+private:
+    bool inflatePiece (const uint8_t* data, size_t n);
+    bool handOn (const uint8_t* data, size_t n);
+    void fail (std::string text);
+
+    ArchiveEntry entry;
+    ByteSink sink;
+    std::vector<uint8_t> chunk;
+    struct Inflater;
+    std::unique_ptr<Inflater> inflater;
+    bool streamEnded = false;
+    int64_t produced = 0;
+    uint32_t crc = 0;
+    std::string failure;
+};
+
+/** Random access to an archive's bytes (a file, a buffer, a server answering range requests). */
 struct ByteSource
 {
     virtual ~ByteSource() = default;
+
+    /** The archive's length in bytes; nothing is asked for past it. */
     virtual int64_t size() const = 0;
+
     /** Reads up to n bytes at offset into out; returns what arrived (short at the end). */
     virtual bool read (int64_t offset, int64_t n, std::string& out) = 0;
+
+    /** Hands exactly n bytes at offset to sink as they arrive. False with error when fewer arrive or the
+        read fails; false with error left empty when the sink stopped it. This one reads 64 KiB pieces
+        through read(); a source that can send one request for the whole range does so instead. */
+    virtual bool stream (int64_t offset, int64_t n, const ByteSink& sink, std::string& error);
 };
 
 /** The central directory of a whole archive in a ByteSource (the local-archive reader). */
 bool readDirectory (ByteSource& source, const std::string& archiveName, std::vector<ArchiveEntry>& entries,
                     std::string& error, const LogSink& log);
 
-/** One member of a whole archive in a ByteSource. */
+/** One member of an archive in a ByteSource, handed to sink as it is extracted: its local header, then its
+    compressed bytes in one stream through the extractor. An offset or size that passes the source's length
+    is refused before anything is asked for. False with the error text; the sink may have had part of the
+    member by then, so a caller writing a file keeps it aside until this returns true. */
+bool readEntry (ByteSource& source, const ArchiveEntry& entry, const ByteSink& sink, std::string& error);
+
+/** The same, collected in memory: for members known to be small (tests, the fuzzer). */
 bool readEntry (ByteSource& source, const ArchiveEntry& entry, std::string& out, std::string& error);
 
 /** A ByteSource over bytes in memory. */

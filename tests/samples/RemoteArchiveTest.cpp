@@ -195,6 +195,58 @@ TEST (ZipReader, namesFoldersEncryptedMembersAndZip64)
     }
 }
 
+/** However the compressed bytes are cut on their way (a connection brings pieces of any size), the member
+    comes out the same. */
+TEST (ZipReader, membersComeOutTheSameWhateverPiecesTheirBytesArriveIn)
+{
+    struct Pieces final : zip::ByteSource
+    {
+        explicit Pieces (const std::string& b)
+            : bytes (b)
+        {
+        }
+
+        int64_t size() const override { return (int64_t) bytes.size(); }
+
+        bool read (int64_t offset, int64_t n, std::string& out) override
+        {
+            out = bytes.substr ((size_t) offset, (size_t) n);
+            return true;
+        }
+
+        bool stream (int64_t offset, int64_t n, const zip::ByteSink& sink, std::string&) override
+        {
+            for (int64_t at = 0; at < n; at += piece)
+                if (! sink ((const uint8_t*) bytes.data() + offset + at, (size_t) std::min (piece, n - at)))
+                    return false;
+
+            return true;
+        }
+
+        const std::string& bytes;
+        int64_t piece = 1;
+    };
+
+    const auto kick = someAudio (300000);
+    const auto bytes = zipOf ({member ("Kick.wav", kick), member ("Raw.bin", kick.substr (0, 70000), false)});
+    Pieces source (bytes);
+    std::vector<ArchiveEntry> entries;
+    std::string error;
+    ASSERT_TRUE (zip::readDirectory (source, "t.zip", entries, error, {})) << error;
+    ASSERT_EQ (entries.size(), 2u);
+
+    for (const int64_t piece : {1, 7, 4096, 65536, 65537, 1 << 20})
+    {
+        SCOPED_TRACE (piece);
+        source.piece = piece;
+        std::string out;
+        EXPECT_TRUE (zip::readEntry (source, entries[0], out, error)) << error;
+        EXPECT_EQ (out, kick);
+        EXPECT_TRUE (zip::readEntry (source, entries[1], out, error)) << error;
+        EXPECT_EQ (out, kick.substr (0, 70000));
+    }
+}
+
 TEST (ZipReader, wellFormedUtf8)
 {
     const struct
@@ -413,22 +465,24 @@ TEST_F (RemoteArchiveTest, rangeAnswersThatAreNotWhatWasAsked)
     ASSERT_EQ (entries.size(), 2u);
 
     // A member of compressed size 0 costs the header request alone.
+    juce::int64 length = 0;
+    ASSERT_TRUE (RemoteArchive::readDirectoryAt (address, entries, error, &length)) << error;
     auto before = service.requestCount (path);
-    ASSERT_TRUE (RemoteArchive::fetchEntryAt (address, entries[1], bytes, error)) << error;
+    ASSERT_TRUE (RemoteArchive::fetchEntryAt (address, length, entries[1], bytes, error)) << error;
     EXPECT_TRUE (bytes.empty());
     EXPECT_EQ (service.requestCount (path), before + 1);
 
     // A body cut short, or a range served from elsewhere, fails with what arrived.
     service.injectFault (path, devservice::Fault::dropAfter (100), 2);
-    EXPECT_FALSE (RemoteArchive::fetchEntryAt (address, entries[0], bytes, error));
+    EXPECT_FALSE (RemoteArchive::fetchEntryAt (address, length, entries[0], bytes, error));
     EXPECT_TRUE (error.contains ("bayt istendi")) << error;
 
     service.injectFault (path, devservice::Fault::rangeIgnored(), 1);
-    EXPECT_FALSE (RemoteArchive::fetchEntryAt (address, entries[0], bytes, error));
+    EXPECT_FALSE (RemoteArchive::fetchEntryAt (address, length, entries[0], bytes, error));
     EXPECT_EQ (error, "sunucu menzil istegini karsilamadi (200)");
 
     before = service.requestCount (path);
-    ASSERT_TRUE (RemoteArchive::fetchEntryAt (address, entries[0], bytes, error)) << error;
+    ASSERT_TRUE (RemoteArchive::fetchEntryAt (address, length, entries[0], bytes, error)) << error;
     EXPECT_EQ (bytes, kick);
     EXPECT_EQ (service.requestCount (path), before + 2);
 
@@ -442,5 +496,123 @@ TEST_F (RemoteArchiveTest, rangeAnswersThatAreNotWhatWasAsked)
     // Nothing is listening.
     EXPECT_FALSE (RemoteArchive::readDirectoryAt (deadAddress() + "/x.zip", entries, error));
     EXPECT_EQ (error, "menzil istegine gecerli bir cevap gelmedi");
+}
+
+/** Offsets and sizes from the directory may be anything up to 2^63 - 1: one that passes the archive's end is
+    refused before any range is asked for there, by the remote reader and the one for files alike. */
+TEST_F (RemoteArchiveTest, membersPlacedPastTheArchivesEndAreRefusedWithoutAskingForThem)
+{
+    // zip64, so the directory holds 64-bit offsets. Kick.wav's data starts at byte 58 (30 header bytes, 8 of
+    // name, 20 of zip64 extra).
+    const auto plain = zipOf ({member ("Kick.wav", someAudio (40000))}, true);
+    const auto length = (juce::int64) plain.size();
+    const auto lengthText = juce::String (length);
+    const auto zip64Extra = findSignature (plain, 1, 2) + 46 + 8 + 4; // uncompressed, compressed, offset
+    const auto compressed = juce::String (get32 (plain, zip64Extra + 8));
+    const auto pastTheEnd = ", past its end (" + lengthText + " bytes)";
+
+    const struct
+    {
+        const char* what;
+        std::function<void (std::string&)> damage;
+        juce::String error;
+        int requests; ///< range requests for the member
+    } cases[] = {
+        {"a local header at 2^63 - 16",
+         [&] (std::string& z) { put64 (z, zip64Extra + 16, 9223372036854775792ull); },
+         "Kick.wav: the archive puts this member's local header at byte 9223372036854775792" + pastTheEnd, 0},
+        {"a local header at 2^63 - 1",
+         [&] (std::string& z) { put64 (z, zip64Extra + 16, 9223372036854775807ull); },
+         "Kick.wav: the archive puts this member's local header at byte 9223372036854775807" + pastTheEnd, 0},
+        {"a local header whose last byte is past the end",
+         [&] (std::string& z) { put64 (z, zip64Extra + 16, (juce::uint64) length - 29); },
+         "Kick.wav: the archive puts this member's local header at byte " + juce::String (length - 29) +
+             pastTheEnd,
+         0},
+        {"compressed bytes running past the end",
+         [&] (std::string& z) { put64 (z, zip64Extra + 8, (juce::uint64) length); },
+         "Kick.wav: the archive puts this member's " + lengthText + " compressed bytes at byte 58" +
+             pastTheEnd,
+         1},
+        {"a local header whose name and extra field lead past the end",
+         [&] (std::string& z)
+         {
+             put16 (z, findSignature (z, 3, 4) + 26, 0xFFFF);
+             put16 (z, findSignature (z, 3, 4) + 28, 0xFFFF);
+         },
+         "Kick.wav: the archive puts this member's " + compressed + " compressed bytes at byte 131100" +
+             pastTheEnd,
+         1},
+    };
+
+    hub::test::TemporaryFolder folder;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bytes = plain;
+        c.damage (bytes);
+        const auto address = serve (bytes);
+        std::vector<ArchiveEntry> entries;
+        juce::int64 archiveLength = 0;
+        juce::String error;
+        std::string out;
+        ASSERT_TRUE (RemoteArchive::readDirectoryAt (address, entries, error, &archiveLength)) << error;
+        ASSERT_EQ (entries.size(), 1u);
+        EXPECT_EQ (archiveLength, length);
+
+        const auto path = "/files/" + crafted.getFileName();
+        const auto before = service.requestCount (path);
+        EXPECT_FALSE (RemoteArchive::fetchEntryAt (address, archiveLength, entries[0], out, error));
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (service.requestCount (path) - before, c.requests);
+        EXPECT_TRUE (out.empty());
+        crafted.deleteFile();
+
+        const auto file = folder.path().getChildFile ("case.zip");
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_TRUE (RemoteArchive::readLocalDirectory (file, entries, error)) << error;
+        ASSERT_EQ (entries.size(), 1u);
+        EXPECT_FALSE (RemoteArchive::readLocalEntry (file, entries[0], out, error));
+        EXPECT_EQ (error, c.error);
+    }
+}
+
+/** The same for the end records: a zip64 record or a directory said to lie past the end is not asked for. */
+TEST_F (RemoteArchiveTest, endRecordsPointingPastTheArchivesEndAreRefusedWithoutAskingForThem)
+{
+    const auto plain = zipOf ({member ("Kick.wav", someAudio (4000))}, true);
+
+    const struct
+    {
+        const char* what;
+        std::function<void (std::string&)> damage;
+        juce::String error;
+        int requests; ///< tail, zip64 record
+    } cases[] = {
+        {"a zip64 end record at 2^63 - 16",
+         [] (std::string& z) { put64 (z, findSignature (z, 6, 7) + 8, 9223372036854775792ull); },
+         "the archive's zip64 end record is said to lie at byte 9223372036854775792, past the archive's end",
+         1},
+        {"a central directory at 2^63 - 16",
+         [] (std::string& z) { put64 (z, findSignature (z, 6, 6) + 48, 9223372036854775792ull); },
+         "the archive's central directory is said to lie at byte 9223372036854775792, past the archive's end",
+         2},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bytes = plain;
+        c.damage (bytes);
+        const auto address = serve (bytes);
+        const auto path = "/files/" + crafted.getFileName();
+        std::vector<ArchiveEntry> entries;
+        juce::String error;
+        EXPECT_FALSE (RemoteArchive::readDirectoryAt (address, entries, error));
+        EXPECT_EQ (error, c.error);
+        EXPECT_EQ (service.requestCount (path), c.requests);
+        crafted.deleteFile();
+    }
 }
 } // namespace hub::samples

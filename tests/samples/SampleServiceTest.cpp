@@ -405,6 +405,32 @@ TEST_F (SampleServiceTest, aWholeArchiveInTheLibraryIsReadWithoutTheWireAndCanno
     EXPECT_EQ (library::packFolder (" /:*? ").getFileName(), "ombrix-pack");
 }
 
+/** A member that inflates past the size its archive declares is refused by a listen and a get alike, and
+    leaves nothing in the previews cache or the library: it is written aside and never moved into place. */
+TEST_F (SampleServiceTest, aMemberInflatingPastItsDeclaredSizeLeavesNothingBehind)
+{
+    const auto packFolder = library::packFolder ("bomb-pack");
+    ASSERT_TRUE (packFolder.createDirectory().wasOk());
+    const auto bytes = bombArchive ((juce::int64) 16 << 20, 1 << 20);
+    ASSERT_TRUE (packFolder.getChildFile ("pack.zip").replaceWithData (bytes.data(), bytes.size()));
+    const auto row = rowOf ("bomb-pack", "zeros.bin");
+
+    Done heard;
+    samples->listenSample (row, into (heard));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return heard.called; }));
+    EXPECT_EQ (heard.file, juce::File());
+    EXPECT_TRUE (heard.error.startsWith ("zeros.bin: 1048576 bayt bekleniyordu, ")) << heard.error;
+    EXPECT_EQ (samples->previewsFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 0);
+
+    Done got;
+    samples->getSample (row, into (got));
+    ASSERT_TRUE (hub::test::pumpUntil ([&] { return got.called; }));
+    EXPECT_EQ (got.file, juce::File());
+    const auto left = packFolder.findChildFiles (juce::File::findFilesAndDirectories, true, "*");
+    ASSERT_EQ (left.size(), 1);
+    EXPECT_EQ (left[0].getFileName(), "pack.zip");
+}
+
 TEST_F (SampleServiceTest, aMemberStoredAsASymbolicLinkBecomesARegularFile)
 {
 #if JUCE_WINDOWS

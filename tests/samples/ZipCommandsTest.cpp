@@ -3,7 +3,10 @@
 #include "samples/ZipFixtures.h"
 #include "support/LocalService.h"
 
+#include <fcntl.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace hub::samples
@@ -96,7 +99,8 @@ public:
              << "    root " << root.getFullPathName() << ";\n  }\n}\n";
         config.replaceWithText (text);
         started = process.start (juce::StringArray{"/usr/sbin/nginx", "-p", prefix.getFullPathName(), "-c",
-                                                   config.getFullPathName(), "-g", "daemon off; master_process off;"},
+                                                   config.getFullPathName(), "-g",
+                                                   "daemon off; master_process off;"},
                                  0);
 
         for (int i = 0; started && i < 200; ++i)
@@ -130,6 +134,97 @@ private:
     juce::ChildProcess process;
     int port = 0;
 };
+/** What a run of the `ombrix` binary printed and its peak resident memory (VmHWM, KiB). */
+struct MeasuredRun
+{
+    int status = -1;
+    std::string output;
+    juce::int64 peakKiB = 0;
+};
+
+/** The field of /proc/<pid>/status, in KiB; 0 when the process is gone or has not yet become `ombrix`. */
+juce::int64 peakOfOmbrix (pid_t pid)
+{
+    const auto proc = juce::File ("/proc/" + juce::String (pid));
+
+    // Until the exec, the child is a copy of this process and its peak is ours.
+    if (proc.getChildFile ("comm").loadFileAsString().trim() != "ombrix")
+        return 0;
+
+    for (const auto& line : juce::StringArray::fromLines (proc.getChildFile ("status").loadFileAsString()))
+        if (line.startsWith ("VmHWM:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return 0;
+}
+
+/** Runs `ombrix` with the arguments, reading its peak memory until it exits. The peak only ever grows, so
+    the last reading before the exit is the run's peak (or, read a moment early, just under it). */
+MeasuredRun runOmbrixMeasuringPeak (const juce::StringArray& arguments)
+{
+    int pipeEnds[2];
+
+    if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return {};
+
+    std::vector<std::string> words{HUB_OMBRIX_BINARY};
+
+    for (const auto& a : arguments)
+        words.push_back (a.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& w : words)
+        argv.push_back (w.data());
+
+    argv.push_back (nullptr);
+    const auto child = fork();
+
+    if (child == 0)
+    {
+        dup2 (pipeEnds[1], STDOUT_FILENO);
+        dup2 (pipeEnds[1], STDERR_FILENO);
+        execv (argv[0], argv.data());
+        _exit (127);
+    }
+
+    close (pipeEnds[1]);
+    fcntl (pipeEnds[0], F_SETFL, O_NONBLOCK);
+    MeasuredRun run;
+    int status = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 240000; // a guard against a hang only
+
+    for (;;)
+    {
+        run.peakKiB = juce::jmax (run.peakKiB, peakOfOmbrix (child));
+        char buffer[4096];
+
+        for (ssize_t got; (got = read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
+            run.output.append (buffer, (size_t) got);
+
+        if (waitpid (child, &status, WNOHANG) == child)
+            break;
+
+        if (juce::Time::getMillisecondCounter() > deadline)
+            kill (child, SIGKILL);
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    for (char buffer[4096];;)
+    {
+        const auto got = read (pipeEnds[0], buffer, sizeof (buffer));
+
+        if (got <= 0)
+            break;
+
+        run.output.append (buffer, (size_t) got);
+    }
+
+    close (pipeEnds[0]);
+    run.status = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    return run;
+}
 } // namespace
 
 TEST (ZipCommands, listAndGetFromFilesWithTheirExitStatuses)
@@ -235,6 +330,65 @@ TEST_F (ZipCommandsService, remoteFailuresHaveTheirOwnStatuses)
         EXPECT_EQ (run.status, c.status) << run.err;
         service.clearFaults();
     }
+}
+
+/** A member of 128 MiB that deflates to about 130 KB goes to the file in pieces: `ombrix zip get` needs no
+    more memory for it than for a member of six bytes. A member that inflates past the size its archive
+    declares is refused as soon as it does, in as little memory, and leaves no file behind. */
+TEST_F (ZipCommandsService, membersInflateToTheFileInFlatMemory)
+{
+    constexpr juce::int64 memberBytes = (juce::int64) 128 << 20;
+    constexpr juce::int64 allowedGrowthKiB = 32 << 10;
+    hub::test::TemporaryFolder folder;
+    std::vector<juce::File> served;
+
+    const auto serve = [&] (const std::string& bytes)
+    {
+        const auto name = "bomb-" + juce::Uuid().toDashedString() + ".zip";
+        served.push_back (service.dataFolder().getChildFile ("files").getChildFile (name));
+        EXPECT_TRUE (served.back().replaceWithData (bytes.data(), bytes.size()));
+        return service.fileUrl (name);
+    };
+
+    const auto honest = serve (bombArchive (memberBytes));
+    const auto lying = serve (bombArchive (memberBytes, 1 << 20));
+    const auto small = folder.path().getChildFile ("small.txt");
+    const auto baseline =
+        runOmbrixMeasuringPeak ({"zip", "get", honest, "small.txt", "-o", small.getFullPathName()});
+    ASSERT_EQ (baseline.status, 0) << baseline.output;
+    ASSERT_EQ (small.getSize(), 6);
+    ASSERT_GT (baseline.peakKiB, 0);
+
+    const struct
+    {
+        const char* what;
+        juce::String url;
+        int status;
+        const char* output;
+        juce::int64 fileBytes; ///< -1: no file
+    } cases[] = {
+        {"a member of 128 MiB", honest, 0, "134217728 bytes written to ", memberBytes},
+        {"a member that says 1 MiB and inflates to 128 MiB", lying, 4,
+         "zeros.bin: 1048576 bayt bekleniyordu, 1114112 cikti", -1}, // stopped in the first 64 KiB past
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto out = folder.path().getChildFile ("zeros.bin");
+        const auto run =
+            runOmbrixMeasuringPeak ({"zip", "get", c.url, "zeros.bin", "-o", out.getFullPathName()});
+        EXPECT_EQ (run.status, c.status) << run.output;
+        EXPECT_NE (run.output.find (c.output), std::string::npos) << run.output;
+        EXPECT_LT (run.peakKiB - baseline.peakKiB, allowedGrowthKiB)
+            << "peak " << run.peakKiB << " KiB against " << baseline.peakKiB << " KiB for six bytes";
+        EXPECT_EQ (out.existsAsFile() ? out.getSize() : -1, c.fileBytes);
+        EXPECT_EQ (folder.path().findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+        out.deleteFile();
+    }
+
+    for (const auto& file : served)
+        file.deleteFile();
 }
 
 /** Archives written by Info-ZIP's zip, Python's zipfile and 7-Zip, served by nginx, read back byte for byte.
