@@ -17,6 +17,14 @@ juce::File validatorFileOf (const DownloadJob& job)
     return fileInside (job.targetDir, job.fileName + ".part.validator");
 }
 
+juce::int64 sizeLimitOf (const DownloadJob& job, juce::int64 ceiling)
+{
+    if (job.sizeBytes > 0)
+        return job.maxBytes > 0 ? juce::jmin (job.sizeBytes, job.maxBytes) : job.sizeBytes;
+
+    return job.maxBytes > 0 ? job.maxBytes : ceiling;
+}
+
 bool isCompleteOnDisk (const DownloadJob& job)
 {
     if (! isPlainFileName (job.fileName))

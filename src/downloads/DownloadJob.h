@@ -22,6 +22,16 @@ struct DownloadJob
     juce::int64 maxBytes = 0;  ///< when > 0, a body larger than this ends the download and drops the ".part"
 };
 
+/** The most a file may grow to when its job publishes no size and sets no maxBytes: a body that runs on
+    past it is a server fault, stopped before it fills the disk. The largest files fetched whole, sample
+    pack archives, run to a few GiB; 16 GiB leaves them ample room and still stops a runaway body long
+    before a typical disk is full. */
+constexpr juce::int64 unpublishedSizeCeiling = (juce::int64) 16 << 30;
+
+/** The most bytes the job's file may have: the smaller of sizeBytes and maxBytes, of those that are set;
+    `ceiling` when neither is. */
+juce::int64 sizeLimitOf (const DownloadJob& job, juce::int64 ceiling = unpublishedSizeCeiling);
+
 /** targetDir/fileName, joined through fileInside: an empty File when the name is not a plain name. */
 juce::File finalFileOf (const DownloadJob& job);
 

@@ -6,7 +6,8 @@ namespace hub
 namespace
 {
 const char* const usageLine = "usage: ombrix fetch URL -o FILE [--sha256 HEX] [--size N] [--verbose]";
-const char* const zipUsageLines = "       ombrix zip list URL|FILE\n       ombrix zip get URL|FILE MEMBER -o FILE";
+const char* const zipUsageLines =
+    "       ombrix zip list URL|FILE\n       ombrix zip get URL|FILE MEMBER -o FILE";
 
 constexpr int progressEveryMs = 200;
 constexpr int plainLineEveryMs = 5000;
@@ -169,6 +170,7 @@ int exitStatusFor (ContentDownloader::Failure failure)
         case F::interrupted:
             return ombrixExit::interrupted;
         case F::incomplete:
+        case F::tooLarge:
         case F::integrity:
             return ombrixExit::mismatch;
         case F::cancelled:

@@ -311,6 +311,86 @@ TEST_F (ContentDownloaderTest, aFileChangedOnTheServerBetweenPauseAndResumeEndsA
     EXPECT_FALSE (log.text().contains ("bank.okb resuming"));
 }
 
+TEST_F (ContentDownloaderTest, aBodyLargerThanTheFileMayBeIsStoppedAndItsPartialDropped)
+{
+    // Files without a published size may grow to this downloader's ceiling.
+    constexpr juce::int64 ceiling = 300000;
+    const struct
+    {
+        const char* name;
+        juce::int64 published;    ///< bytes of the file on the server
+        juce::int64 sizeBytes;    ///< what the job expects; 0: no published size
+        juce::int64 maxBytes;     ///< the job's own cap; 0: none
+        juce::int64 partialBytes; ///< of the published file, before the run
+        std::optional<Fault> fault;
+        const char* error;
+        const char* logLine;
+    } cases[] = {
+        {"a body without end past the published size", 1000, 1000, 0, 0, Fault::runawayBody (16 << 20),
+         "Download larger than expected (more than 1000 bytes).",
+         "the body ran past the 1000 bytes this file may have - stopped, .part dropped"},
+        {"a declared length past the published size",
+         2000,
+         1000,
+         0,
+         0,
+         {},
+         "Download larger than expected (more than 1000 bytes).",
+         "the server says the file has 2000 bytes, more than the 1000 bytes it may have - .part dropped"},
+        {"a range total past the published size",
+         2000,
+         1000,
+         0,
+         500,
+         {},
+         "Download larger than expected (more than 1000 bytes).",
+         "the server says the file has 2000 bytes, more than the 1000 bytes it may have - .part dropped"},
+        {"no published size: a body without end past the ceiling", 1000, 0, 0, 0,
+         Fault::runawayBody (16 << 20), "Download too large: the file is bigger than 293.0 KB.",
+         "the body ran past the 300000 bytes this file may have - stopped, .part dropped"},
+        {"no published size: a declared length past the job's cap",
+         2000,
+         0,
+         1500,
+         0,
+         {},
+         "Download too large: the file is bigger than 1.5 KB.",
+         "the server says the file has 2000 bytes, more than the 1500 bytes it may have - .part dropped"},
+    };
+
+    makeDownloader ({}, ceiling);
+    int round = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto name = "large" + juce::String (++round) + ".bin";
+        publish (name, c.published, round);
+        auto job = jobFor (name, true, false);
+        job.sizeBytes = c.sizeBytes;
+        job.maxBytes = c.maxBytes;
+
+        if (c.partialBytes > 0)
+            writePartial (job, prefixOf (name, c.partialBytes));
+
+        if (c.fault.has_value())
+            service.injectFault (pathOf (name), *c.fault);
+
+        events.clear();
+        const auto status = runBatch ({job});
+
+        EXPECT_TRUE (status.failed);
+        EXPECT_EQ (status.lastFailure, ContentDownloader::Failure::tooLarge);
+        EXPECT_EQ (status.lastError, juce::String (c.error));
+        EXPECT_EQ (events, juce::StringArray ({"failed " + juce::String (c.error)}));
+        EXPECT_TRUE (log.contains ("[Content] " + name + ": " + c.logLine)) << log.text();
+        EXPECT_FALSE (finalFileOf (job).exists());
+        EXPECT_FALSE (partialFileOf (job).exists());
+        EXPECT_FALSE (validatorFileOf (job).exists());
+        EXPECT_EQ (service.requestCount (pathOf (name)), 1);
+    }
+}
+
 TEST_F (ContentDownloaderTest, aServerThatContinuesAnotherRangeIsNotSpliced)
 {
     publish ("model.onnx", 300000);

@@ -81,9 +81,10 @@ protected:
 
     ContentDownloader& makeDownloader() { return makeDownloader (ContentDownloader::Timeouts{}); }
 
-    ContentDownloader& makeDownloader (ContentDownloader::Timeouts timeouts)
+    ContentDownloader& makeDownloader (ContentDownloader::Timeouts timeouts,
+                                       juce::int64 sizeCeiling = unpublishedSizeCeiling)
     {
-        downloader = std::make_unique<ContentDownloader> (timeouts);
+        downloader = std::make_unique<ContentDownloader> (timeouts, sizeCeiling);
         downloader->setCallbacks ([this] (const juce::String& product, const juce::String& item)
                                   { events.add ("file " + product + "/" + item); },
                                   [this] (const juce::String& message) { events.add ("failed " + message); },
