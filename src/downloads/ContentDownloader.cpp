@@ -4,6 +4,7 @@
 #include "downloads/PipelinedSha256.h"
 #include "platform/AtomicRename.h"
 #include "platform/Crypto.h"
+#include "platform/DurableFile.h"
 #include "platform/SequentialFileWriter.h"
 
 #include <algorithm>
@@ -87,30 +88,26 @@ juce::String validatorOf (const HttpDownloadStream& stream)
     return modified.containsAnyOf ("\r\n") ? juce::String() : modified;
 }
 
-// The validator is a hint beside the partial file, not state worth a sync: if it is lost or torn, the next
-// resume either goes without it or restarts from zero; it can never make two versions splice.
-void storeValidator (const DownloadJob& job, const juce::String& validator)
+// Written durably before the first byte of the partial: a partial with bytes then always has the origin
+// that guards its resume. Should it still be lost, the resume goes without it, as for a partial from an
+// older version.
+void keepOrigin (const DownloadJob& job, const PartialOrigin& origin)
 {
     const auto file = validatorFileOf (job);
-    file.deleteFile();
+    const auto text = partialOriginText (origin);
 
-    if (validator.isEmpty())
-        return;
-
-    juce::FileOutputStream out (file);
-
-    if (! out.openedOk() || ! out.writeText (validator, false, false, nullptr))
+    if (text.isEmpty() || ! platform::replaceFileDurably (file, text))
         file.deleteFile();
 }
 
-juce::String storedValidator (const DownloadJob& job)
+PartialOrigin keptOrigin (const DownloadJob& job)
 {
     const auto file = validatorFileOf (job);
 
     if (! file.existsAsFile() || file.getSize() > 1024)
         return {};
 
-    return file.loadFileAsString().trim();
+    return parsePartialOrigin (file.loadFileAsString());
 }
 
 juce::int64 wholeNumberOf (const juce::String& text)
@@ -401,7 +398,8 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
                                                        bool mayRestart)
 {
     const auto partial = partialFileOf (job);
-    const auto validator = existing > 0 ? storedValidator (job) : juce::String();
+    const auto origin = existing > 0 ? keptOrigin (job) : PartialOrigin{};
+    const auto& validator = origin.validator;
 
     HttpDownloadStream::Options options;
     options.url = job.url.trim();
@@ -490,6 +488,14 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
 
         if (validator.isNotEmpty() && answered.isNotEmpty() && answered != validator)
             return restartFromZero ("the file changed on the server since our .part began");
+
+        // Without a validator the length is what tells two versions apart; an answer that does not state it
+        // cannot vouch for the continuation either.
+        const auto total = statedTotalOf (stream, existing);
+
+        if (origin.totalBytes > 0 && total != origin.totalBytes)
+            return restartFromZero ("the server now says " + lengthText (total) +
+                                    " for the file, our .part began with " + lengthText (origin.totalBytes));
     }
 
     // A body larger than the file may be is refused before any of it is written; the partial belongs to a
@@ -508,7 +514,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     const auto expectedTotal = length > 0 ? existing + length : (juce::int64) 0;
 
     if (existing == 0)
-        storeValidator (job, validatorOf (stream));
+        keepOrigin (job, {validatorOf (stream), length >= 0 ? length : (juce::int64) -1});
 
     if (job.sizeBytes <= 0 && expectedTotal > 0)
     {

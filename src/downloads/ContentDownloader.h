@@ -16,8 +16,8 @@ namespace hub
 
     Each file is written to "<name>.part" beside its target, which survives pauses, kept cancellations,
     crashes and restarts; the next attempt resumes from its length with a Range request (and If-Range with
-    the validator of the first answer, so a file changed on the server restarts from zero instead of being
-    spliced). A body is never written past the
+    the validator of the first answer; a range answer whose total length is not the first answer's also
+    restarts from zero, so a file changed on the server is never spliced). A body is never written past the
     file's published size, else past the job's maxBytes or the size ceiling: it ends the download and drops
     the ".part". A file with a published SHA-256 is hashed while it is written and checked before it is moved
     over the target. Progress is read by polling snapshot(); the outcome also arrives as events on the

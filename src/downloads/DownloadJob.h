@@ -38,9 +38,26 @@ juce::File finalFileOf (const DownloadJob& job);
 /** targetDir/fileName + ".part": where the bytes land until the file is complete. */
 juce::File partialFileOf (const DownloadJob& job);
 
-/** Beside the partial file: the first answer's validator (a strong ETag, else Last-Modified), sent back as
-    If-Range on resume so that a file changed on the server is never spliced onto old bytes. */
+/** Beside the partial file: what the first answer said about the file (see PartialOrigin), so that a file
+    changed on the server is never spliced onto old bytes. */
 juce::File validatorFileOf (const DownloadJob& job);
+
+/** What the answer that began a partial file said about the whole file. On resume the validator goes back
+    as If-Range, and a range answer whose total length differs restarts the file: for a server that sends no
+    validator, the length is the only sign that it now serves another file. */
+struct PartialOrigin
+{
+    juce::String validator;      ///< a strong ETag, else Last-Modified; empty when the answer had neither
+    juce::int64 totalBytes = -1; ///< the whole file's length; -1 when the answer did not say
+};
+
+/** The text kept in the validator file: a "validator: " line and a "length: " line, each left out when
+    unknown; empty when both are. */
+juce::String partialOriginText (const PartialOrigin& origin);
+
+/** Reads that text. A file from before lengths were kept holds the validator alone and is read as such; a
+    line that cannot be read counts as unknown. */
+PartialOrigin parsePartialOrigin (const juce::String& text);
 
 /** True when the final file exists and, with sizeBytes > 0, has exactly that size, or, with sizeBytes
     unknown, has at least max (1, minBytes) bytes. False for a name that is not a plain file name. Any thread.
