@@ -1,10 +1,10 @@
 #include "downloads/ContentDownloader.h"
-#include "core/HubHelpers.h"
 #include "downloads/DownloadMeter.h"
 #include "downloads/HttpDownloadStream.h"
 #include "downloads/PipelinedSha256.h"
 #include "platform/AtomicRename.h"
 #include "platform/Crypto.h"
+#include "platform/DurableFile.h"
 #include "platform/SequentialFileWriter.h"
 
 #include <algorithm>
@@ -44,9 +44,13 @@ juce::String serverSaid (int status)
     return "Download failed (server said " + juce::String (status) + ").";
 }
 
-juce::String tooLargeText (juce::int64 limit)
+// A published size is what this file should have had; a cap is what any file of its kind may have.
+juce::String tooLargeText (const DownloadJob& job, juce::int64 limit)
 {
-    return "Download too large: the file is bigger than " + hub::describeSize (limit) + ".";
+    if (job.sizeBytes > 0 && limit == job.sizeBytes)
+        return "Download larger than expected (more than " + sizeText (limit) + ").";
+
+    return "Download too large: the file is bigger than " + sizeText (limit) + ".";
 }
 
 juce::String incompleteText (juce::int64 bytes, juce::int64 expected)
@@ -84,42 +88,71 @@ juce::String validatorOf (const HttpDownloadStream& stream)
     return modified.containsAnyOf ("\r\n") ? juce::String() : modified;
 }
 
-// The validator is a hint beside the partial file, not state worth a sync: if it is lost or torn, the next
-// resume either goes without it or restarts from zero; it can never make two versions splice.
-void storeValidator (const DownloadJob& job, const juce::String& validator)
+// Written durably before the first byte of the partial: a partial with bytes then always has the origin
+// that guards its resume. Should it still be lost, the resume goes without it, as for a partial from an
+// older version.
+void keepOrigin (const DownloadJob& job, const PartialOrigin& origin)
 {
     const auto file = validatorFileOf (job);
-    file.deleteFile();
+    const auto text = partialOriginText (origin);
 
-    if (validator.isEmpty())
-        return;
-
-    juce::FileOutputStream out (file);
-
-    if (! out.openedOk() || ! out.writeText (validator, false, false, nullptr))
+    if (text.isEmpty() || ! platform::replaceFileDurably (file, text))
         file.deleteFile();
 }
 
-juce::String storedValidator (const DownloadJob& job)
+PartialOrigin keptOrigin (const DownloadJob& job)
 {
     const auto file = validatorFileOf (job);
 
     if (! file.existsAsFile() || file.getSize() > 1024)
         return {};
 
-    return file.loadFileAsString().trim();
+    return parsePartialOrigin (file.loadFileAsString());
 }
 
-/** The first byte of a 206 answer's "Content-Range: bytes a-b/c"; -1 when it cannot be read. */
-juce::int64 rangeStartOf (const HttpDownloadStream& stream)
+juce::int64 wholeNumberOf (const juce::String& text)
+{
+    const auto digits = text.trim();
+    return digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly ("0123456789")
+               ? digits.getLargeIntValue()
+               : -1;
+}
+
+/** A 206 answer's "Content-Range: bytes a-b/c": the first byte a and the whole length c; -1 for a part
+    that cannot be read (c is "*" when the server does not know it). */
+struct ContentRange
+{
+    juce::int64 first = -1;
+    juce::int64 total = -1;
+};
+
+ContentRange contentRangeOf (const HttpDownloadStream& stream)
 {
     const auto range = stream.header ("Content-Range").trim();
 
     if (! range.startsWithIgnoreCase ("bytes "))
-        return -1;
+        return {};
 
-    const auto first = range.substring (6).upToFirstOccurrenceOf ("-", false, false).trim();
-    return first.isNotEmpty() && first.containsOnly ("0123456789") ? first.getLargeIntValue() : -1;
+    const auto span = range.substring (6);
+    return {wholeNumberOf (span.upToFirstOccurrenceOf ("-", false, false)),
+            wholeNumberOf (span.fromLastOccurrenceOf ("/", false, false))};
+}
+
+/** The whole file's length as the answer states it: a range answer's total, else the bytes before the body
+    and the body's declared length; -1 when the answer does not say. */
+juce::int64 statedTotalOf (const HttpDownloadStream& stream, juce::int64 existing)
+{
+    if (stream.statusCode() == 206)
+        if (const auto total = contentRangeOf (stream).total; total >= 0)
+            return total;
+
+    const auto length = stream.contentLength();
+    return length >= 0 ? existing + length : -1;
+}
+
+juce::String lengthText (juce::int64 bytes)
+{
+    return bytes >= 0 ? juce::String (bytes) + " bytes" : juce::String ("no length");
 }
 
 juce::int64 nowMs()
@@ -134,9 +167,10 @@ ContentDownloader::ContentDownloader()
 {
 }
 
-ContentDownloader::ContentDownloader (Timeouts t)
+ContentDownloader::ContentDownloader (Timeouts t, juce::int64 ceiling)
     : juce::Thread (downloaderThreadName)
     , timeouts (t)
+    , sizeCeiling (ceiling)
 {
 }
 
@@ -364,7 +398,8 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
                                                        bool mayRestart)
 {
     const auto partial = partialFileOf (job);
-    const auto validator = existing > 0 ? storedValidator (job) : juce::String();
+    const auto origin = existing > 0 ? keptOrigin (job) : PartialOrigin{};
+    const auto& validator = origin.validator;
 
     HttpDownloadStream::Options options;
     options.url = job.url.trim();
@@ -446,27 +481,40 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     else if (httpStatus == 206)
     {
         // A continuation that starts elsewhere, or of another version, would splice two files.
-        if (rangeStartOf (stream) != existing)
+        if (contentRangeOf (stream).first != existing)
             return restartFromZero ("the server's range answer does not continue our .part");
 
         const auto answered = validatorOf (stream);
 
         if (validator.isNotEmpty() && answered.isNotEmpty() && answered != validator)
             return restartFromZero ("the file changed on the server since our .part began");
+
+        // Without a validator the length is what tells two versions apart; an answer that does not state it
+        // cannot vouch for the continuation either.
+        const auto total = statedTotalOf (stream, existing);
+
+        if (origin.totalBytes > 0 && total != origin.totalBytes)
+            return restartFromZero ("the server now says " + lengthText (total) +
+                                    " for the file, our .part began with " + lengthText (origin.totalBytes));
     }
 
-    if (existing == 0)
-        storeValidator (job, validatorOf (stream));
+    // A body larger than the file may be is refused before any of it is written; the partial belongs to a
+    // file other than the one the server now sends, so it is dropped.
+    const auto limit = sizeLimitOf (job, sizeCeiling);
+
+    if (const auto total = statedTotalOf (stream, existing); total > limit)
+    {
+        log ("[Content] " + job.itemId + ": the server says the file has " + lengthText (total) +
+             ", more than the " + lengthText (limit) + " it may have - .part dropped");
+        discardPartial();
+        return {false, Failure::tooLarge, tooLargeText (job, limit)};
+    }
 
     const auto length = stream.contentLength();
     const auto expectedTotal = length > 0 ? existing + length : (juce::int64) 0;
 
-    // A body larger than the caller allows is refused before it can fill the disk; its partial is useless.
-    if (job.maxBytes > 0 && expectedTotal > job.maxBytes)
-    {
-        discardPartial();
-        return {false, Failure::refused, tooLargeText (job.maxBytes)};
-    }
+    if (existing == 0)
+        keepOrigin (job, {validatorOf (stream), length >= 0 ? length : (juce::int64) -1});
 
     if (job.sizeBytes <= 0 && expectedTotal > 0)
     {
@@ -518,6 +566,17 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
             break;
         }
 
+        // A body that runs past what the file may have (no length announced, or more than announced) is
+        // stopped before the excess reaches the disk.
+        if (bytesDone + got > limit)
+        {
+            log ("[Content] " + job.itemId + ": the body ran past the " + lengthText (limit) +
+                 " this file may have - stopped, .part dropped");
+            out.reset();
+            discardPartial();
+            return {false, Failure::tooLarge, tooLargeText (job, limit)};
+        }
+
         if (! out->write (buffer.data(), (size_t) got))
             return {false, Failure::disk, diskFailedText};
 
@@ -525,13 +584,6 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
 
         if (hasher != nullptr)
             hasher->writtenUpTo (bytesDone);
-
-        if (job.maxBytes > 0 && bytesDone > job.maxBytes)
-        {
-            out.reset();
-            discardPartial();
-            return {false, Failure::refused, tooLargeText (job.maxBytes)};
-        }
 
         if (meter.update (nowMs(), bytesDone, total))
         {

@@ -16,8 +16,10 @@ namespace hub
 
     Each file is written to "<name>.part" beside its target, which survives pauses, kept cancellations,
     crashes and restarts; the next attempt resumes from its length with a Range request (and If-Range with
-    the validator of the first answer, so a file changed on the server restarts from zero instead of being
-    spliced). A file with a published SHA-256 is hashed while it is written and checked before it is moved
+    the validator of the first answer; a range answer whose total length is not the first answer's also
+    restarts from zero, so a file changed on the server is never spliced). A body is never written past the
+    file's published size, else past the job's maxBytes or the size ceiling: it ends the download and drops
+    the ".part". A file with a published SHA-256 is hashed while it is written and checked before it is moved
     over the target. Progress is read by polling snapshot(); the outcome also arrives as events on the
     message thread.
 
@@ -34,7 +36,8 @@ public:
         unreachable, ///< no answer from the server
         refused,     ///< an HTTP status that is not a success (416 included)
         interrupted, ///< the connection broke or stalled mid-body
-        incomplete,  ///< fewer (or more) bytes than expected
+        incomplete,  ///< fewer bytes than expected
+        tooLarge,    ///< the body (or its announced length) passed the published size or the size limit
         integrity,   ///< the SHA-256 did not match
         disk,        ///< the partial file could not be opened or written, or the final file not replaced
         cancelled    ///< a stop was requested
@@ -70,7 +73,10 @@ public:
     using BatchFinished = std::function<void()>;
 
     ContentDownloader();
-    explicit ContentDownloader (Timeouts timeouts);
+
+    /** sizeCeiling: the most a file may grow to when its job has neither sizeBytes nor maxBytes (tests lower
+        it). */
+    explicit ContentDownloader (Timeouts timeouts, juce::int64 sizeCeiling = unpublishedSizeCeiling);
 
     /** Clears the alive token (events still on their way are dropped), stops the thread waiting up to
         10 s and drops the job list. Message thread. */
@@ -112,6 +118,7 @@ private:
     void post (std::function<void (ContentDownloader&)> event);
 
     const Timeouts timeouts;
+    const juce::int64 sizeCeiling;
     mutable juce::CriticalSection lock; // guards status and jobs
     Status status;
     std::vector<DownloadJob> jobs;

@@ -170,6 +170,7 @@ int exitStatusFor (ContentDownloader::Failure failure)
         case F::interrupted:
             return ombrixExit::interrupted;
         case F::incomplete:
+        case F::tooLarge:
         case F::integrity:
             return ombrixExit::mismatch;
         case F::cancelled:

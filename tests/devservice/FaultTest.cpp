@@ -170,6 +170,30 @@ TEST_F (DevServiceFaults, EachFaultChangesTheAnswerAsNamed)
              EXPECT_EQ (s.body.size(), size);
              EXPECT_NE (s.body.rfind ("PK", 0), 0u) << "the bytes differ";
          }},
+        {"resized file without validators",
+         archive,
+         Fault::resized ((juce::int64) size + 5000).withoutValidators(),
+         {{"Range", "bytes=10-"}},
+         [size] (const Seen& s)
+         {
+             EXPECT_EQ (s.status, 206);
+             EXPECT_EQ (s.header ("Content-Range"),
+                        "bytes 10-" + std::to_string (size + 4999) + "/" + std::to_string (size + 5000));
+             EXPECT_EQ (s.body.size(), size + 4990);
+             EXPECT_EQ (s.header ("ETag"), "");
+             EXPECT_EQ (s.header ("Last-Modified"), "");
+         }},
+        {"runaway body",
+         archive,
+         Fault::runawayBody (3 * (juce::int64) size + 7),
+         {},
+         [size] (const Seen& s)
+         {
+             EXPECT_TRUE (s.completed);
+             EXPECT_EQ (s.header ("Content-Length"), "");
+             EXPECT_EQ (s.body.size(), 3 * size + 7);
+             EXPECT_EQ (s.body.substr (2 * size, 2), "PK") << "the file again, from its first byte";
+         }},
     };
 
     const auto normal = fetch (archive);
@@ -232,6 +256,8 @@ TEST_F (DevServiceControl, ArmsEveryFaultKindByName)
                                                  {"not_json", 200},
                                                  {"deep_json", 200},
                                                  {"changed_file", 200},
+                                                 {"resized_file", 200},
+                                                 {"runaway_body", 200},
                                                  {"raw_answer", 418},
                                                  {"redirect", 418}};
 

@@ -55,6 +55,39 @@ TEST (DownloadJobNames, onlyPlainNamesPass)
         EXPECT_FALSE (isPlainFileName (name)) << name;
 }
 
+TEST (PartialOrigin, readsTodaysFilesAndThoseThatHeldTheValidatorAlone)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        const char* validator;
+        juce::int64 totalBytes;
+    } cases[] = {
+        {"validator and length", "validator: \"5f3-1a\"\nlength: 1000\n", "\"5f3-1a\"", 1000},
+        {"length alone (a server without validators)", "length: 1000\n", "", 1000},
+        {"validator alone", "validator: Sun, 06 Nov 1994 08:49:37 GMT\n", "Sun, 06 Nov 1994 08:49:37 GMT",
+         -1},
+        {"an earlier file: an ETag alone", "\"5f3-1a\"", "\"5f3-1a\"", -1},
+        {"an earlier file: a date alone", "Sun, 06 Nov 1994 08:49:37 GMT\n", "Sun, 06 Nov 1994 08:49:37 GMT",
+         -1},
+        {"an unreadable length", "validator: \"a\"\nlength: 12k\n", "\"a\"", -1},
+        {"empty", "", "", -1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto origin = parsePartialOrigin (c.text);
+        EXPECT_EQ (origin.validator, juce::String (c.validator));
+        EXPECT_EQ (origin.totalBytes, c.totalBytes);
+    }
+
+    EXPECT_EQ (partialOriginText ({"\"5f3-1a\"", 1000}), "validator: \"5f3-1a\"\nlength: 1000\n");
+    EXPECT_EQ (partialOriginText ({{}, 1000}), "length: 1000\n");
+    EXPECT_EQ (partialOriginText ({}), "");
+}
+
 //==============================================================================
 struct ContentDownloaderTest : DownloadFixture
 {
@@ -309,6 +342,141 @@ TEST_F (ContentDownloaderTest, aFileChangedOnTheServerBetweenPauseAndResumeEndsA
     EXPECT_EQ (contentOf (finalFileOf (job)), changed);
     EXPECT_TRUE (service.lastRequestHeaders (pathOf ("bank.okb")).contains ("If-Range: \""));
     EXPECT_FALSE (log.text().contains ("bank.okb resuming"));
+}
+
+TEST_F (ContentDownloaderTest, aFileWhoseLengthChangedOnAServerWithoutValidatorsIsFetchedWhole)
+{
+    // Nothing names the version: no ETag, no Last-Modified, no published size or digest. Only the length
+    // the first answer stated tells the file that continues the partial from another one.
+    const struct
+    {
+        const char* name;
+        juce::int64 newSize;
+        const char* logLine;
+    } cases[] = {
+        {"grown", 2000, "the server now says 2000 bytes for the file, our .part began with 1000 bytes"},
+        {"shrunk", 800, "the server now says 800 bytes for the file, our .part began with 1000 bytes"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto name = juce::String (c.name) + ".okb";
+        publish (name, 1000);
+        const auto job = jobFor (name, false, false);
+        service.injectFault (pathOf (name), Fault::dropAfter (500).withoutValidators());
+        ASSERT_EQ (runBatch ({job}).lastError, interrupted);
+        ASSERT_EQ (partialFileOf (job).getSize(), 500);
+
+        service.injectFault (pathOf (name), Fault::resized (c.newSize).withoutValidators(), 0);
+        events.clear();
+        const auto status = runBatch ({job});
+
+        EXPECT_FALSE (status.failed) << status.lastError;
+        EXPECT_EQ (contentOf (finalFileOf (job)), resizedVersionOf (name, c.newSize));
+        EXPECT_TRUE (log.contains ("[Content] " + name + ": " + c.logLine + " - restarting from zero"))
+            << log.text();
+        EXPECT_FALSE (service.lastRequestHeaders (pathOf (name)).contains ("Range:"));
+        EXPECT_EQ (events, juce::StringArray ("file koppa/" + name, "finished"));
+        service.clearFaults();
+    }
+}
+
+TEST_F (ContentDownloaderTest, aValidatorFileFromAnEarlierVersionStillGuardsTheResume)
+{
+    // Before lengths were kept, the file beside the partial held the validator alone.
+    publish ("bank.okb", 200000);
+    const auto job = jobFor ("bank.okb");
+    writePartial (job, prefixOf ("bank.okb", 50000));
+    validatorFileOf (job).replaceWithText ("\"an-older-version\"");
+
+    const auto status = runBatch ({job});
+
+    EXPECT_FALSE (status.failed) << status.lastError;
+    EXPECT_EQ (contentOf (finalFileOf (job)), contents["bank.okb"]);
+    EXPECT_TRUE (
+        service.lastRequestHeaders (pathOf ("bank.okb")).contains ("If-Range: \"an-older-version\""));
+    EXPECT_TRUE (log.contains ("[Content] bank.okb starting (http 200)")) << log.text();
+}
+
+TEST_F (ContentDownloaderTest, aBodyLargerThanTheFileMayBeIsStoppedAndItsPartialDropped)
+{
+    // Files without a published size may grow to this downloader's ceiling.
+    constexpr juce::int64 ceiling = 300000;
+    const struct
+    {
+        const char* name;
+        juce::int64 published;    ///< bytes of the file on the server
+        juce::int64 sizeBytes;    ///< what the job expects; 0: no published size
+        juce::int64 maxBytes;     ///< the job's own cap; 0: none
+        juce::int64 partialBytes; ///< of the published file, before the run
+        std::optional<Fault> fault;
+        const char* error;
+        const char* logLine;
+    } cases[] = {
+        {"a body without end past the published size", 1000, 1000, 0, 0, Fault::runawayBody (16 << 20),
+         "Download larger than expected (more than 1000 bytes).",
+         "the body ran past the 1000 bytes this file may have - stopped, .part dropped"},
+        {"a declared length past the published size",
+         2000,
+         1000,
+         0,
+         0,
+         {},
+         "Download larger than expected (more than 1000 bytes).",
+         "the server says the file has 2000 bytes, more than the 1000 bytes it may have - .part dropped"},
+        {"a range total past the published size",
+         2000,
+         1000,
+         0,
+         500,
+         {},
+         "Download larger than expected (more than 1000 bytes).",
+         "the server says the file has 2000 bytes, more than the 1000 bytes it may have - .part dropped"},
+        {"no published size: a body without end past the ceiling", 1000, 0, 0, 0,
+         Fault::runawayBody (16 << 20), "Download too large: the file is bigger than 293.0 KB.",
+         "the body ran past the 300000 bytes this file may have - stopped, .part dropped"},
+        {"no published size: a declared length past the job's cap",
+         2000,
+         0,
+         1500,
+         0,
+         {},
+         "Download too large: the file is bigger than 1.5 KB.",
+         "the server says the file has 2000 bytes, more than the 1500 bytes it may have - .part dropped"},
+    };
+
+    makeDownloader ({}, ceiling);
+    int round = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto name = "large" + juce::String (++round) + ".bin";
+        publish (name, c.published, round);
+        auto job = jobFor (name, true, false);
+        job.sizeBytes = c.sizeBytes;
+        job.maxBytes = c.maxBytes;
+
+        if (c.partialBytes > 0)
+            writePartial (job, prefixOf (name, c.partialBytes));
+
+        if (c.fault.has_value())
+            service.injectFault (pathOf (name), *c.fault);
+
+        events.clear();
+        const auto status = runBatch ({job});
+
+        EXPECT_TRUE (status.failed);
+        EXPECT_EQ (status.lastFailure, ContentDownloader::Failure::tooLarge);
+        EXPECT_EQ (status.lastError, juce::String (c.error));
+        EXPECT_EQ (events, juce::StringArray ({"failed " + juce::String (c.error)}));
+        EXPECT_TRUE (log.contains ("[Content] " + name + ": " + c.logLine)) << log.text();
+        EXPECT_FALSE (finalFileOf (job).exists());
+        EXPECT_FALSE (partialFileOf (job).exists());
+        EXPECT_FALSE (validatorFileOf (job).exists());
+        EXPECT_EQ (service.requestCount (pathOf (name)), 1);
+    }
 }
 
 TEST_F (ContentDownloaderTest, aServerThatContinuesAnotherRangeIsNotSpliced)

@@ -72,6 +72,18 @@ protected:
         return juce::MemoryBlock (contents[name].getData(), (size_t) count);
     }
 
+    /** What Fault::resized serves for a published file: its bytes flipped, repeated to `size`. */
+    juce::MemoryBlock resizedVersionOf (const juce::String& name, juce::int64 size)
+    {
+        const auto& original = contents[name];
+        juce::MemoryBlock bytes ((size_t) size);
+
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            bytes[i] = (char) (original[i % original.getSize()] ^ 0x5a);
+
+        return bytes;
+    }
+
     juce::MemoryBlock contentOf (const juce::File& file)
     {
         juce::MemoryBlock block;
@@ -81,9 +93,10 @@ protected:
 
     ContentDownloader& makeDownloader() { return makeDownloader (ContentDownloader::Timeouts{}); }
 
-    ContentDownloader& makeDownloader (ContentDownloader::Timeouts timeouts)
+    ContentDownloader& makeDownloader (ContentDownloader::Timeouts timeouts,
+                                       juce::int64 sizeCeiling = unpublishedSizeCeiling)
     {
-        downloader = std::make_unique<ContentDownloader> (timeouts);
+        downloader = std::make_unique<ContentDownloader> (timeouts, sizeCeiling);
         downloader->setCallbacks ([this] (const juce::String& product, const juce::String& item)
                                   { events.add ("file " + product + "/" + item); },
                                   [this] (const juce::String& message) { events.add ("failed " + message); },

@@ -345,6 +345,63 @@ TEST_F (OmbrixFetchTest, showsAProgressBarOnATerminalAndPlainLinesElsewhere)
     EXPECT_EQ (inPipe.output, "ombrix: saved " + out().getFullPathName() + " (1.4 MB)");
 }
 
+TEST_F (OmbrixFetchTest, aBodyPastTheGivenSizeIsStoppedWithTheMismatchStatus)
+{
+    const struct
+    {
+        const char* name;
+        juce::int64 published;
+        std::optional<Fault> fault;
+    } cases[] = {
+        {"a body without end", 1000, Fault::runawayBody (16 << 20)},
+        {"a declared length past the size", 2000, {}},
+    };
+
+    const auto partial = juce::File (out().getFullPathName() + ".part");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        publish ("file.bin", c.published);
+
+        if (c.fault.has_value())
+            service.injectFault (pathOf ("file.bin"), *c.fault);
+
+        // The file-size limit stands in for a full disk: a fetch that did not stop would end there.
+        const auto run = runOmbrixBinary ({"fetch", service.fileUrl (areaName + "/file.bin"), "-o",
+                                           out().getFullPathName(), "--size", "1000"},
+                                          4 << 20);
+
+        EXPECT_EQ (run.exitStatus, 4) << run.output;
+        EXPECT_EQ (run.output, "ombrix: Download larger than expected (more than 1000 bytes).");
+        EXPECT_FALSE (out().exists());
+        EXPECT_FALSE (partial.exists());
+        service.clearFaults();
+    }
+}
+
+TEST_F (OmbrixFetchTest, aFileWhoseLengthChangedOnAServerWithoutValidatorsIsFetchedWhole)
+{
+    // The first answer said 1000 bytes and broke at 500; the file now has 2000, and nothing names versions.
+    publish ("file.bin", 1000);
+    const auto url = service.fileUrl (areaName + "/file.bin");
+    service.injectFault (pathOf ("file.bin"), Fault::dropAfter (500).withoutValidators());
+    const auto broken = runOmbrixBinary ({"fetch", url, "-o", out().getFullPathName()});
+    ASSERT_EQ (broken.exitStatus, 6) << broken.output;
+
+    service.injectFault (pathOf ("file.bin"), Fault::resized (2000).withoutValidators(), 0);
+    const auto run = runOmbrixBinary ({"fetch", url, "-o", out().getFullPathName(), "--verbose"});
+
+    EXPECT_EQ (run.exitStatus, 0) << run.output;
+    EXPECT_EQ (contentOf (out()), resizedVersionOf ("file.bin", 2000));
+    EXPECT_TRUE (run.output.contains ("[Content] got.bin: the server now says 2000 bytes for the file, our "
+                                      ".part began with 1000 bytes - restarting from zero"))
+        << run.output;
+    EXPECT_TRUE (run.output.endsWith ("ombrix: saved " + out().getFullPathName() + " (2.0 KB)"))
+        << run.output;
+    EXPECT_FALSE (juce::File (out().getFullPathName() + ".part").exists());
+}
+
 TEST_F (OmbrixFetchTest, aFileSizeLimitGivesTheDiskWriteError)
 {
     publish ("file.bin", 3 * 1048576);

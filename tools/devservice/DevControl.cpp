@@ -18,6 +18,8 @@ const std::pair<const char*, Fault::Kind> faultKinds[] = {
     {"not_json", Fault::Kind::notJson},
     {"deep_json", Fault::Kind::deepJson},
     {"changed_file", Fault::Kind::changedFile},
+    {"resized_file", Fault::Kind::resizedFile},
+    {"runaway_body", Fault::Kind::runawayBody},
     {"raw_answer", Fault::Kind::rawAnswer},
     {"redirect", Fault::Kind::redirect},
 };
@@ -42,6 +44,7 @@ std::optional<Fault> faultFromJson (const juce::var& body)
         fault.depth = body.getProperty ("depth", 100000);
         fault.contentType = body.getProperty ("contentType", "application/json").toString();
         fault.body = body.getProperty ("body", "").toString();
+        fault.validators = body.getProperty ("validators", true);
         return fault;
     }
 

@@ -79,6 +79,17 @@ Fault Fault::fileChanged()
     return makeFault (Kind::changedFile);
 }
 
+Fault Fault::resized (juce::int64 newSize)
+{
+    return makeFault (Kind::resizedFile, [&] (Fault& f) { f.bytes = juce::jmax ((juce::int64) 0, newSize); });
+}
+
+Fault Fault::runawayBody (juce::int64 sentBytes)
+{
+    return makeFault (Kind::runawayBody,
+                      [&] (Fault& f) { f.bytes = juce::jmax ((juce::int64) 0, sentBytes); });
+}
+
 Fault Fault::answer (int status, const juce::String& body, const juce::String& contentType)
 {
     return makeFault (Kind::rawAnswer,
@@ -98,5 +109,11 @@ Fault Fault::redirectTo (int status, const juce::String& location)
                           f.status = status;
                           f.body = location;
                       });
+}
+Fault Fault::withoutValidators() const
+{
+    auto f = *this;
+    f.validators = false;
+    return f;
 }
 } // namespace devservice

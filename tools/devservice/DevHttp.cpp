@@ -131,15 +131,23 @@ Reply serveDataFile (const juce::File& dataFolder, const juce::String& relativeP
 //==============================================================================
 namespace
 {
-/** The bytes an answer sends: a text or a file, optionally changed (every byte flipped). */
+/** The bytes an answer sends: a text or a file, optionally changed (every byte flipped), optionally
+    repeated without end (a body longer than what it is made of). */
 struct BodySource final
 {
     std::string text;
     std::shared_ptr<juce::FileInputStream> stream;
     bool changed = false;
+    juce::int64 period = 0; ///< > 0: byte n is the byte at n % period
 
     size_t read (juce::int64 offset, char* dest, size_t count)
     {
+        if (period > 0)
+        {
+            offset %= period;
+            count = (size_t) juce::jmin ((juce::int64) count, period - offset);
+        }
+
         size_t got = 0;
 
         if (stream != nullptr)
@@ -160,6 +168,32 @@ struct BodySource final
         return got;
     }
 };
+
+/** A chunked answer (no Content-Length) whose body repeats its source, from byte `first`, until `budget`
+    bytes went out; then it ends cleanly. A client that stops reading ends it early. */
+void sendRunawayBody (httplib::Response& response, std::shared_ptr<BodySource> source,
+                      const std::string& contentType, juce::int64 first, juce::int64 budget,
+                      const std::atomic<bool>& stopping)
+{
+    response.set_chunked_content_provider (
+        contentType,
+        [source, first, budget, &stopping] (size_t offset, httplib::DataSink& sink)
+        {
+            if (stopping)
+                return false;
+
+            if ((juce::int64) offset >= budget)
+            {
+                sink.done();
+                return true;
+            }
+
+            std::vector<char> buffer (
+                (size_t) juce::jmin ((juce::int64) 65536, budget - (juce::int64) offset));
+            const auto got = source->read (first + (juce::int64) offset, buffer.data(), buffer.size());
+            return got > 0 && sink.write (buffer.data(), got);
+        });
+}
 
 std::string deepJsonText (int depth)
 {
@@ -241,7 +275,7 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
             return;
         }
 
-        source->changed = is (Kind::changedFile);
+        source->changed = is (Kind::changedFile) || is (Kind::resizedFile);
         size = reply.file.getSize();
 
         auto modified = reply.file.getLastModificationTime().toMilliseconds() / 1000;
@@ -254,8 +288,20 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
             etag = etag.dropLastCharacters (1) + "-changed\"";
         }
 
-        response.set_header ("ETag", etag.toStdString());
-        response.set_header ("Last-Modified", httpDate (modified).toStdString());
+        if (is (Kind::resizedFile))
+        {
+            // The other version is made of the file's own bytes, repeated as far as its length needs.
+            source->period = size;
+            size = fault->bytes;
+            etag = etag.dropLastCharacters (1) + "-" + juce::String::toHexString (size) + "\"";
+        }
+
+        if (! fault.has_value() || fault->validators)
+        {
+            response.set_header ("ETag", etag.toStdString());
+            response.set_header ("Last-Modified", httpDate (modified).toStdString());
+        }
+
         response.set_header ("Accept-Ranges", "bytes");
 
         const juce::String ifNoneMatch (request.get_header_value ("If-None-Match"));
@@ -311,6 +357,13 @@ void DevService::Impl::send (const httplib::Request& request, httplib::Response&
     // httplib would apply the Range header a second time on top of this answer.
     const_cast<httplib::Request&> (request).ranges.clear();
     response.status = status;
+
+    if (is (Kind::runawayBody))
+    {
+        source->period = source->stream != nullptr ? reply.file.getSize() : (juce::int64) source->text.size();
+        sendRunawayBody (response, source, reply.contentType, first, fault->bytes, stopping);
+        return;
+    }
 
     const auto shaped = is (Kind::dropAfterBytes) || is (Kind::wrongContentLength) || is (Kind::slowBody) ||
                         is (Kind::changedFile);

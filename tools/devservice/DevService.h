@@ -11,8 +11,9 @@ namespace devservice
 /** One way of making a request misbehave, armed with DevService::injectFault.
 
     Build one with the static makers below. A fault that shapes the body (dropAfterBytes, wrongContentLength,
-    slowBody, ignoreRange, changedFile) acts on whatever the path answers, JSON or file; the others replace or
-    delay the whole answer.
+    slowBody, ignoreRange, changedFile, runawayBody) acts on whatever the path answers, JSON or file;
+    resizedFile acts on file answers only; the others replace or delay the whole answer. withoutValidators()
+    adds to any of them that a file answer names no version.
 */
 struct Fault final
 {
@@ -28,8 +29,10 @@ struct Fault final
         notJson,            ///< answer 200 with a body that is not JSON
         deepJson,           ///< answer 200 with JSON nested `depth` levels deep
         changedFile,        ///< serve different bytes of the same length, with a new ETag and Last-Modified
-        rawAnswer,          ///< answer `status` with exactly `body` as `contentType` (any bytes, any shape)
-        redirect            ///< answer `status` (a 3xx) with `Location: body`
+        resizedFile, ///< serve another version `bytes` long (the file's bytes flipped, repeated as needed)
+        runawayBody, ///< send no Content-Length, then the body over and over: `bytes` in all
+        rawAnswer,   ///< answer `status` with exactly `body` as `contentType` (any bytes, any shape)
+        redirect     ///< answer `status` (a 3xx) with `Location: body`
     };
 
     Kind kind = Kind::statusJson;
@@ -41,6 +44,7 @@ struct Fault final
     int depth = 0;
     juce::String contentType{"application/json"};
     juce::String body;
+    bool validators = true; ///< false: a file answer carries no ETag and no Last-Modified
 
     static Fault statusWithJson (int status, const juce::String& reason);
     static Fault statusWithHtml (int status);
@@ -52,9 +56,22 @@ struct Fault final
     static Fault nonJsonBody();
     static Fault deeplyNestedJson (int depth = 100000);
     static Fault fileChanged();
+
+    /** Another version of the file, `newSize` bytes long, with its own ETag and Last-Modified; ranges are
+        served from it. */
+    static Fault resized (juce::int64 newSize);
+
+    /** An answer without a Content-Length whose body repeats until `sentBytes` went out: to a client that
+        expects the real size, a body without end (a bound keeps a client that never stops from filling the
+        disk). */
+    static Fault runawayBody (juce::int64 sentBytes);
     static Fault answer (int status, const juce::String& body,
                          const juce::String& contentType = "application/json");
     static Fault redirectTo (int status, const juce::String& location);
+
+    /** This fault, from a server that cannot say which version of a file it sends: no ETag, no
+        Last-Modified. */
+    Fault withoutValidators() const;
 };
 
 //==============================================================================
@@ -300,7 +317,8 @@ public:
         - POST /control/fault {path, kind, count, status, reason, bytes, bytesPerSecond, delayMs, depth,
        contentType, body}, kind one of "status_json", "status_html", "drop_after_bytes", "ignore_range",
        "wrong_content_length", "slow_body", "delay_headers", "not_json", "deep_json", "changed_file",
-       "raw_answer", "redirect" (status and Location in body); POST /control/clearFaults
+       "resized_file", "runaway_body", "raw_answer", "redirect" (status and Location in body), and
+       validators (false: no ETag or Last-Modified); POST /control/clearFaults
         - POST /control/clock {advanceSeconds}; POST /control/google {available}; POST /control/consent
        {enforced, stamp}
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=

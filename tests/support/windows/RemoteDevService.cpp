@@ -23,6 +23,8 @@ const std::pair<Fault::Kind, const char*> faultKindNames[] = {
     {Fault::Kind::notJson, "not_json"},
     {Fault::Kind::deepJson, "deep_json"},
     {Fault::Kind::changedFile, "changed_file"},
+    {Fault::Kind::resizedFile, "resized_file"},
+    {Fault::Kind::runawayBody, "runaway_body"},
     {Fault::Kind::rawAnswer, "raw_answer"},
     {Fault::Kind::redirect, "redirect"},
 };
@@ -342,7 +344,8 @@ void DevService::injectFault (const juce::String& pathPrefix, const Fault& fault
                              {"delayMs", fault.delayMs},
                              {"depth", fault.depth},
                              {"contentType", fault.contentType},
-                             {"body", fault.body}}));
+                             {"body", fault.body},
+                             {"validators", fault.validators}}));
 }
 
 void DevService::clearFaults()
