@@ -1,4 +1,5 @@
 #include "downloads/ContentDownloader.h"
+#include "core/LogRedaction.h"
 #include "downloads/DownloadMeter.h"
 #include "downloads/HttpDownloadStream.h"
 #include "downloads/PipelinedSha256.h"
@@ -31,7 +32,7 @@ constexpr int previousThreadWaitMs = 5000;
 
 void log (const juce::String& line)
 {
-    juce::Logger::writeToLog (line);
+    logRedacted (line);
 }
 
 juce::String sizeText (juce::int64 bytes)
