@@ -127,6 +127,14 @@ void HubModel::prepareSignOut()
     stopTimer();
     activeDownloadKind = 0;
     pausedDownloadKind = 0;
+
+    // What waits was asked for by this account: the queue must not move on into the next one's session.
+    if (! queue.empty())
+        juce::Logger::writeToLog ("[Queue] sign-out - " + juce::String ((int) queue.size()) +
+                                  " waiting download(s) dropped");
+
+    queue.clear();
+    notify();
 }
 
 void HubModel::signOut()

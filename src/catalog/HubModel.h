@@ -21,9 +21,10 @@ namespace hub
     subscription, the installed state, and the short notices the pages show. Pages read it through the
     queries and change it only through the operations; it tells them to redraw through its listeners.
 
-    Lives as long as the main view; signIn and signOut start and end a session. Create, use and destroy on
-    the message thread. Refresh outcomes and delayed notice clearing that arrive after the model was
-    destroyed, or after the session they belong to ended, are dropped.
+    Lives as long as the main view; signIn starts a session, prepareSignOut and signOut end it. Create, use
+    and destroy on the message thread. Refresh outcomes, idle ticks of the downloader and delayed notice
+    clearing that arrive after the model was destroyed, or after the session they belong to ended, are
+    dropped.
 */
 class HubModel final : private juce::Timer
 {
@@ -86,7 +87,8 @@ public:
     /** Starts a session: a new auth version, the account, no entries, no subscription, then a refresh. */
     void signIn (const juce::String& email, const juce::String& token);
 
-    /** Stops the running download (its partial file stays for a resume) and forgets the paused one. */
+    /** Stops the running download (its partial file stays for a resume), forgets the paused one and drops
+        the waiting ones; call before signOut. */
     void prepareSignOut();
 
     /** Ends the session; the entries stay until the next signIn. */

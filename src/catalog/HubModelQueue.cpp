@@ -222,11 +222,12 @@ void HubModel::timerCallback()
     stopTimer();
 
     // The thread posts its last event before it reads as idle; handling the idle state behind that event
-    // lets batchFinished and batchFailed see the download they belong to, not the next one.
+    // lets batchFinished and batchFailed see the download they belong to, not the next one. A sign-out in
+    // between ends the session the idle state belongs to: the queue then stays still.
     juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<HubModel> (this)]
+        [weak = juce::WeakReference<HubModel> (this), session = authVersion()]
         {
-            if (auto* model = weak.get())
+            if (auto* model = weak.get(); model != nullptr && model->authVersion() == session)
                 model->downloaderWentIdle();
         });
 }

@@ -224,6 +224,10 @@ void HubMainView::endSession()
 
     samples.reset();
     token.clear();
+
+    // The account's downloads end with its session: a running one stops (its partial file stays for a
+    // resume) and the waiting ones are dropped, so nothing of this account starts after it left.
+    model.prepareSignOut();
     model.signOut();
     repaint();
 }

@@ -704,3 +704,46 @@ TEST_F (HubModelDownloadsTest, TheBarKeepsAPausedDownloadsProgressAndARetryThatW
     EXPECT_TRUE (model->downloadBarState().failedMessage.isEmpty());
     EXPECT_EQ (model->downloadBarState().finishedLabel, "KOPPA");
 }
+
+TEST_F (HubModelDownloadsTest, SignOutStopsTheDownloadKeepsItsPartialFileAndNothingQueuedStartsAfter)
+{
+    auto model = signedIn();
+    slowDown ("drosk-setup.run");
+    model->startInstallerDownload ("drosk");
+    model->startInstallerDownload ("koppa");
+    ASSERT_EQ (model->queuedIds(), juce::StringArray ({"koppa"}));
+    ASSERT_TRUE (pumpUntil ([this] { return partialOf ("drosk-setup.run").getSize() > 0; }));
+
+    model->prepareSignOut();
+    model->signOut();
+    EXPECT_TRUE (model->queuedIds().isEmpty());
+    EXPECT_TRUE (
+        log.contains ("[Content] sign-out while downloading - cancelling (the .part stays for a resume)"));
+    EXPECT_TRUE (log.contains ("[Queue] sign-out - 1 waiting download(s) dropped"));
+
+    // The thread ends on its own; a queue that moves on would do so within a few poll ticks after that.
+    ASSERT_TRUE (pumpUntil ([&] { return ! model->isDownloading(); }));
+    pumpUntil ([] { return false; }, 1000);
+    EXPECT_FALSE (model->isDownloading());
+    EXPECT_TRUE (model->queuedIds().isEmpty());
+    EXPECT_FALSE (log.text().contains ("[Queue] starting"));
+    EXPECT_FALSE (partialOf ("koppa-setup.run").exists());
+    EXPECT_FALSE (installerIn ("koppa-setup.run").exists());
+
+    // The partial file and its validator stay for a later resume.
+    EXPECT_GT (partialOf ("drosk-setup.run").getSize(), 0);
+    EXPECT_TRUE (installerIn ("drosk-setup.run.part.validator").existsAsFile());
+    EXPECT_FALSE (installerIn ("drosk-setup.run").exists());
+
+    // The next account's own download runs alone: the previous account's wish does not come back after it.
+    model->signIn ("next@example.com", service.signToken ("next@example.com"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! model->isRefreshing(); }));
+    model->startInstallerDownload ("brel");
+    settle (*model);
+    EXPECT_TRUE (
+        sameContent (installerIn ("BREL Setup 1.0.2.run"), published ("installers/BREL Setup 1.0.2.run")));
+    EXPECT_FALSE (log.text().contains ("[Queue] starting"));
+    EXPECT_FALSE (partialOf ("koppa-setup.run").exists());
+    EXPECT_FALSE (installerIn ("koppa-setup.run").exists());
+    EXPECT_GT (partialOf ("drosk-setup.run").getSize(), 0);
+}

@@ -1,6 +1,7 @@
 // A person signed in to the hub's window visits the manage and system pages with real X input: DOWNLOADS,
 // UPDATES (where, once the service publishes newer versions, UPDATE ALL queues them), SETTINGS (where the
-// intro switch writes the preference) and SUPPORT (whose e-mail card hands a mail link to the desktop).
+// intro switch writes the preference, and SIGN OUT ends the account's downloads) and SUPPORT (whose e-mail
+// card hands a mail link to the desktop).
 // The real binary runs under the test command's X server against the local service in this process.
 
 #include "HubWindowFixture.h"
@@ -244,6 +245,82 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
         clickUntil (hub, emailCard, [&] { return opened().loadFileAsString().contains ("mailto:"); }))
         << log();
     EXPECT_EQ (opened().loadFileAsString().trim(), "mailto:support@ombrix.audio");
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
+
+TEST_F (PagesWindow, SignOutStopsTheRunningUpdateAndNothingQueuedStartsAfterIt)
+{
+    // Both installed plugins are behind the published versions: UPDATE ALL starts DROSK and queues VARNEL.
+    // The installers crawl, so that SIGN OUT meets both.
+    service.setOwnedProducts (owner, {"drosk"});
+    installPlugin ("DROSK", "2.3.1");
+    installPlugin ("VARNEL", "1.2.0");
+    service.publishProductVersion ("drosk", "2.4.0");
+    service.publishProductVersion ("varnel", "1.3.0");
+    service.injectFault ("/files/installers/", devservice::Fault::slow (8 * 1024), 0);
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    signIn (hub);
+    const auto size = sizeOf (hub);
+    const PagePlaces places{size.getWidth()};
+
+    ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
+    ASSERT_TRUE (openByChip (hub, places.chip ({"DOWNLOADS"}, "UPDATES"), "UPDATES")) << log();
+    const auto updateAll = places.firstStackButton ("UPDATE ALL", false);
+    waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                    { return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) >= 150; });
+    ASSERT_TRUE (clickUntil (hub, updateAll.getCentre(),
+                             [&] { return logContains ("[Queue] varnel queued behind drosk (1 waiting)"); }))
+        << log();
+
+    const auto partial = home.path().getChildFile ("user/Downloads/drosk-setup.run.part");
+    const auto installerFinished = [this]
+    { return home.path().getChildFile ("user/Downloads/drosk-setup.run").existsAsFile(); };
+    ASSERT_TRUE (waitFor ([&] { return partial.getSize() > 0; })) << log();
+
+    // SYSTEM, then SIGN OUT while DROSK is still on its way.
+    ASSERT_TRUE (openByWord (hub, hub::Nav::system, "SETTINGS")) << log();
+    const auto signOut = juce::Rectangle<int> (size.getWidth() - 48 - 160, barHeight + 44, 160, 32);
+    waitUntilDrawn (hub, [&] (const juce::Image& shot) { return countNear (shot, signOut, white, 30) > 15; });
+    ASSERT_TRUE (
+        clickUntil (hub, signOut.getCentre(), [&] { return logContains ("[Session] token store cleared"); }))
+        << log();
+    EXPECT_FALSE (installerFinished())
+        << "DROSK finished before SIGN OUT reached it; the test proves nothing";
+
+    // The download stops: its partial file stops growing (it grows by a file buffer every two seconds while
+    // the transfer runs).
+    const auto stoppedGrowing = [&]
+    {
+        const auto before = partial.getSize();
+        return ! waitFor ([&] { return partial.getSize() != before; }, 6000);
+    };
+    ASSERT_TRUE (waitFor (stoppedGrowing, 60000)) << log();
+
+    // A queue that moves on does so within a poll tick of the thread's end; a few seconds more leave room.
+    EXPECT_FALSE (waitFor ([&] { return logContains ("[Queue] starting"); }, 3000)) << log();
+    EXPECT_TRUE (
+        logContains ("[Content] sign-out while downloading - cancelling (the .part stays for a resume)"))
+        << log();
+    EXPECT_TRUE (logContains ("[Queue] sign-out - 1 waiting download(s) dropped")) << log();
+    EXPECT_GE (service.requestCount ("/files/installers/drosk-setup.run"), 1);
+    EXPECT_EQ (service.requestCount ("/files/installers/varnel-setup.run"), 0);
+    EXPECT_GT (partial.getSize(), 0) << "the partial file stays for a later resume";
+    EXPECT_FALSE (installerFinished());
+
+    // The sign-in card with its empty e-mail stage.
+    const auto card = cardLayout (hub, 0, 0);
+    const auto sendCorner = card.sendButton.getPosition() + juce::Point<int> (4, 4);
+    const auto sendDrawn = [&] (const juce::Image& shot)
+    {
+        return near (shot.getPixelAt (sendCorner.x, sendCorner.y), white, 6) ||
+               near (shot.getPixelAt (sendCorner.x, sendCorner.y), accent, 6);
+    };
+    const auto image = waitUntilDrawn (hub, sendDrawn);
+    EXPECT_TRUE (sendDrawn (image));
+    saveScreenshot (image, "signed-out-while-downloading");
 
     EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }

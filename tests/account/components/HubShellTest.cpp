@@ -7,6 +7,8 @@
 #include "support/LocalService.h"
 #include "ui/HubLookAndFeel.h"
 
+#include <DevService.h>
+
 namespace
 {
 using hub::test::pumpUntil;
@@ -110,6 +112,39 @@ TEST_F (HubShellTest, AnExpiredSessionIsNotUsedAndARefusedOneShowsTheRenewedMess
     EXPECT_EQ (controller().getStage(), 0);
     EXPECT_EQ (controller().getErrorText(), hub::sessionRenewedMessage);
     EXPECT_FALSE (sessionFile().exists());
+}
+
+TEST_F (HubShellTest, ARefusedSessionStopsTheAccountsDownloadAndDropsItsQueue)
+{
+    // The Downloads folder lies in a home of the test's own.
+    hub::test::TemporaryFolder home;
+    hub::test::ScopedEnvironmentVariable homeVariable ("HOME", home.path().getFullPathName().toStdString());
+    const auto partial = home.path().getChildFile ("Downloads/drosk-setup.run.part");
+
+    storeSessionFor ("refused@example.com");
+    makeShell();
+    ASSERT_FALSE (shell->isSignInShown());
+    auto& model = shell->getMainView().getModel();
+    ASSERT_TRUE (pumpUntil ([&] { return model.hasAskedAccount() && ! model.isRefreshing(); }));
+
+    service.injectFault ("/files/installers/drosk-setup.run", devservice::Fault::slow (48 * 1024), 0);
+    model.startInstallerDownload ("drosk");
+    model.startInstallerDownload ("koppa");
+    ASSERT_EQ (model.queuedIds(), juce::StringArray ({"koppa"}));
+    ASSERT_TRUE (pumpUntil ([&] { return partial.getSize() > 0; }));
+
+    shell->getMainView().onSessionRejected();
+    EXPECT_TRUE (shell->isSignInShown());
+    EXPECT_EQ (controller().getErrorText(), hub::sessionRenewedMessage);
+    EXPECT_TRUE (model.queuedIds().isEmpty());
+
+    // The thread ends on its own; a queue that moves on would do so within a few poll ticks after that.
+    ASSERT_TRUE (pumpUntil ([&] { return ! model.isDownloading(); }));
+    pumpUntil ([] { return false; }, 1000);
+    EXPECT_FALSE (log.text().contains ("[Queue] starting"));
+    EXPECT_FALSE (home.path().getChildFile ("Downloads/koppa-setup.run.part").exists());
+    EXPECT_FALSE (home.path().getChildFile ("Downloads/drosk-setup.run").exists());
+    EXPECT_GT (partial.getSize(), 0);
 }
 
 TEST_F (HubShellTest, AFreshSignInOpensTheSignedInViewWithTheStoredToken)
