@@ -6,6 +6,9 @@
 
 namespace
 {
+// How long the frames may wait for a vertical blank before a timer draws them.
+constexpr int verticalBlankSilenceMs = 100;
+
 const juce::Colour veil{0xff17181b};
 const juce::Colour accent{0xff81e3ff};
 const juce::Colour textDim{0xff9da1a9};
@@ -81,6 +84,7 @@ HubIntroOverlay::HubIntroOverlay()
 
 HubIntroOverlay::~HubIntroOverlay()
 {
+    stopTimer();
     vblank.reset();
 }
 
@@ -100,6 +104,8 @@ void HubIntroOverlay::begin (bool shouldLand, bool motionFull, Callbacks newCall
     paints = 0;
     refreshHz = displayRefreshHz (*this);
     startMs = juce::Time::getMillisecondCounterHiRes();
+    lastVerticalBlankMs = startMs;
+    timerDrives = false;
     frame = hub::IntroTimeline::frameAt (0.0f, lands, fullMotion, skipAt);
 
     juce::Logger::writeToLog (hub::IntroTimeline::beginLine (lands, fullMotion, refreshHz));
@@ -113,8 +119,34 @@ void HubIntroOverlay::begin (bool shouldLand, bool motionFull, Callbacks newCall
     if (lands)
         reportLanding (0.0f);
 
-    vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { tick(); });
+    vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { onVerticalBlank(); });
+    startTimer (juce::jmax (1, 1000 / refreshHz));
     repaint();
+}
+
+void HubIntroOverlay::onVerticalBlank()
+{
+    lastVerticalBlankMs = juce::Time::getMillisecondCounterHiRes();
+    tick();
+}
+
+void HubIntroOverlay::timerCallback()
+{
+    // The display's vertical blank drives the frames; the timer only stands in when none has come for a
+    // while, as under some window systems none ever arrives, and the intro must end all the same.
+    const auto silentMs = juce::Time::getMillisecondCounterHiRes() - lastVerticalBlankMs;
+
+    if (silentMs < verticalBlankSilenceMs)
+        return;
+
+    if (! timerDrives)
+    {
+        timerDrives = true;
+        juce::Logger::writeToLog ("[Intro] no vertical blank for " + juce::String (verticalBlankSilenceMs) +
+                                  " ms - a timer draws the frames");
+    }
+
+    tick();
 }
 
 void HubIntroOverlay::reportLanding (float u)
@@ -144,6 +176,7 @@ void HubIntroOverlay::tick()
 void HubIntroOverlay::finish()
 {
     playing = false;
+    stopTimer();
     vblank.reset();
 
     const auto seconds = secondsNow();

@@ -10,10 +10,11 @@
 
 /** The launch intro drawn over the whole window: on a dark veil the hub's mark is drawn stroke by stroke,
     filled and captioned, then the veil fades, or the mark flies onto the sign-in card's mark square. Timed
-    by the display's vertical blank so every refresh draws one frame; a click or a key skips it; with
-    reduced motion the mark only fades in and out. Writes a begin line and a frame statistics line.
-    Message thread. */
-class HubIntroOverlay final : public juce::Component
+    by the display's vertical blank so every refresh draws one frame; when no vertical blank arrives for a
+    while (some systems never send one, or stop), a timer draws the frames instead, so the intro always ends.
+    A click or a key skips it; with reduced motion the mark only fades in and out. Writes a begin line and a
+    frame statistics line. Message thread. */
+class HubIntroOverlay final : public juce::Component, private juce::Timer
 {
 public:
     HubIntroOverlay();
@@ -46,6 +47,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
 
 private:
+    void onVerticalBlank();
+    void timerCallback() override;
     void tick();
     void finish();
     void requestSkip (const juce::String& source);
@@ -55,6 +58,8 @@ private:
 
     bool playing = false, lands = false, fullMotion = true;
     double startMs = 0.0;
+    double lastVerticalBlankMs = 0.0;
+    bool timerDrives = false;
     float skipAt = -1.0f;
     int refreshHz = 60;
     std::vector<double> tickTimes;

@@ -42,4 +42,22 @@ TEST (HubIntroOverlay, SkipsOnlyAfterTheFirstFifthOfASecondAndNeverForShortcuts)
     intro.mouseDown (click);
     EXPECT_EQ (log.text().indexOf ("skipped"), log.text().lastIndexOf ("skipped")) << "one skip at most";
 }
+
+TEST (HubIntroOverlay, EndsEvenWhenNoVerticalBlankEverArrives)
+{
+    // Off screen, the display sends the overlay no vertical blank at all, as some window systems never do.
+    CapturingLogger log;
+    HubIntroOverlay intro;
+    intro.setSize (1280, 800);
+    bool finished = false;
+    HubIntroOverlay::Callbacks callbacks;
+    callbacks.onFinished = [&finished] { finished = true; };
+    intro.begin (false, false, callbacks);
+
+    ASSERT_TRUE (pumpUntil ([&] { return finished; }, 30000)) << log.text();
+    EXPECT_FALSE (intro.isActive());
+    EXPECT_TRUE (log.contains ("[Intro] no vertical blank for 100 ms - a timer draws the frames"))
+        << log.text();
+    EXPECT_TRUE (log.text().contains ("[Intro] frames=")) << log.text();
+}
 } // namespace
