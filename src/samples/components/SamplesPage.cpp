@@ -984,6 +984,7 @@ private:
 //==============================================================================
 SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
     : hubModel (hubModelToUse)
+    , shownCatalogueNotice (hubModelToUse.catalogMessage())
     , hub (samples)
     , state (samples.model(), samples.favourites(), samples.player(),
              PageFiles{[&samples] (const Row& row, SampleService::Completion done)
@@ -1116,6 +1117,7 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
 
 SamplesPage::~SamplesPage()
 {
+    cancelPendingUpdate();
     state.onRebuilt = nullptr;
     hubModel.removeListener (this);
     hub.player().removeListener (this);
@@ -1170,16 +1172,23 @@ void SamplesPage::playerChanged()
 
 void SamplesPage::hubModelChanged()
 {
-    // May arrive from a worker: the notice is read on the message thread.
-    juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<SamplesPage> (this)]
-        {
-            if (auto* page = weak.get())
-            {
-                page->state.setCatalogueNotice (page->hubModel.catalogMessage());
-                page->state.rebuild();
-            }
-        });
+    // May arrive from a worker, and arrives ten times a second while any download runs: the notices are
+    // coalesced into one look on the message thread.
+    triggerAsyncUpdate();
+}
+
+void SamplesPage::handleAsyncUpdate()
+{
+    // Of the hub model this page shows only the catalogue message; anything else is no reason to rebuild
+    // a view of a hundred thousand rows.
+    const auto notice = hubModel.catalogMessage();
+
+    if (notice == shownCatalogueNotice)
+        return;
+
+    shownCatalogueNotice = notice;
+    state.setCatalogueNotice (notice);
+    state.rebuild();
 }
 
 void SamplesPage::viewRebuilt()

@@ -120,7 +120,8 @@ class SamplesPage final : public HubPageComponent,
                           private Player::Listener,
                           private hub::HubModel::Listener,
                           private SampleTable::Owner,
-                          private juce::KeyListener
+                          private juce::KeyListener,
+                          private juce::AsyncUpdater
 {
 public:
     SamplesPage (hub::HubModel& hubModel, SamplesHub& samples);
@@ -154,6 +155,7 @@ private:
     void samplesModelChanged() override;
     void playerChanged() override;
     void hubModelChanged() override;
+    void handleAsyncUpdate() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
 
     void rowPressed (int index, const juce::MouseEvent& e) override;
@@ -182,6 +184,7 @@ private:
     };
 
     hub::HubModel& hubModel;
+    juce::String shownCatalogueNotice; ///< the hub model's catalogue message the view was last built with
     SamplesHub& hub;
     SamplesPageState state;
 

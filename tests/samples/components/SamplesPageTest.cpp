@@ -89,3 +89,32 @@ TEST_F (SamplesPageTest, ANarrowPageShowsTheTabsAsARowAndOnlyTheChipsThatFit)
     EXPECT_EQ (page->rowBounds (0).getY(), layout.table.getY());
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageTest, HubModelNoticesThatChangeNothingShownDoNotRebuildThePage)
+{
+    makePage (1200, 800);
+    int rebuilds = 0;
+    auto& state = page->getState();
+    state.onRebuilt = [&rebuilds, shown = state.onRebuilt]
+    {
+        ++rebuilds;
+        shown();
+    };
+
+    // A running download notifies ten times a second; the page shows none of what those notices change.
+    for (int i = 0; i < 20; ++i)
+        hubModel.setNotice ("DOWNLOADING · " + juce::String (i), false);
+
+    // Messages run in order: once this one has, every reaction to the notices above has run too.
+    bool drained = false;
+    juce::MessageManager::callAsync ([&drained] { drained = true; });
+    ASSERT_TRUE (test::pumpUntil ([&] { return drained; }));
+    EXPECT_EQ (rebuilds, 0);
+
+    // The page still rebuilds when asked, so the count above is not quiet by accident.
+    state.rebuild();
+    EXPECT_EQ (rebuilds, 1);
+}
+} // namespace hub::samples
