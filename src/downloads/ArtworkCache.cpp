@@ -62,6 +62,7 @@ public:
         , url (std::move (urlToFetch))
         , file (std::move (target))
         , size (drawnAtMost)
+        , limits (owner.options.limits)
         , alive (std::move (liveness))
         , cache (&owner)
     {
@@ -113,10 +114,11 @@ private:
         options.connectionTimeoutMs = connectionTimeoutMs;
         options.maxRedirects = maximumRedirects;
         options.shouldStop = [this] { return shouldExit(); };
+        limits.applyTo (options);
         HttpDownloadStream stream (options);
 
         if (! stream.open())
-            return {false, "http=" + juce::String (stream.statusCode())};
+            return {false, "http=" + juce::String (stream.statusCode()) + withReason (stream)};
 
         const auto status = stream.statusCode();
 
@@ -127,7 +129,7 @@ private:
         auto outcome = readBody (stream, body);
 
         if (! outcome.success)
-            return outcome;
+            return {false, outcome.failure + withReason (stream)};
 
         if (body.isEmpty())
             return {false, "http=" + juce::String (status) + " empty"};
@@ -142,9 +144,17 @@ private:
         return {true, {}};
     }
 
+    /** " (slower than 1024 bytes/s for 10 s)" when the transfer said why it failed. */
+    static juce::String withReason (const HttpDownloadStream& stream)
+    {
+        const auto why = stream.failureText();
+        return why.isNotEmpty() ? " (" + why + ")" : juce::String();
+    }
+
     juce::String url;
     juce::File file;
     PictureSize size;
+    PictureTransferLimits limits;
     std::weak_ptr<const void> alive;
     ArtworkCache* cache;
 };
@@ -157,7 +167,7 @@ ArtworkCache::ArtworkCache (Options optionsToUse)
 }
 
 ArtworkCache::ArtworkCache (juce::File folderToUse)
-    : ArtworkCache (Options{std::move (folderToUse), DecodedPictures::shared()})
+    : ArtworkCache (Options{std::move (folderToUse), {}, DecodedPictures::shared()})
 {
 }
 

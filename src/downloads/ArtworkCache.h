@@ -3,6 +3,7 @@
 #include "downloads/ArtworkPictures.h"
 #include "downloads/DecodedPictures.h"
 #include "downloads/PictureSize.h"
+#include "downloads/PictureTransfer.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -14,11 +15,12 @@
 namespace hub
 {
 /** Product artwork by address: kept on disk so that later starts show it at once, fetched in the
-    background by two pool threads, and, for pictures far from 16:9, given a small blurred backdrop that
+    background by a pool of workers, and, for pictures far from 16:9, given a small blurred backdrop that
     the pages draw behind the letterboxed picture.
 
     Pictures are decoded no larger than their callers draw them, and held in the shared DecodedPictures
-    budget; one let go is decoded again from its file when next asked for.
+    budget; one let go is decoded again from its file when next asked for. Each transfer is held to
+    PictureTransferLimits, and there are enough workers that a few slow hosts leave others free.
 
     Owned by the hub model (HubModel::artwork()); the Settings page reads sizeOnDisk() and calls
     HubModel::clearArtworkCache(). The table is used on the message thread only; pool threads download,
@@ -34,10 +36,13 @@ public:
     static constexpr juce::int64 maximumBytes = 8 * 1024 * 1024;
     static constexpr int connectionTimeoutMs = 15000;
     static constexpr int maximumRedirects = 5;
+    /** A page shows a dozen cards at once; two workers let two slow hosts stall every one of them. */
+    static constexpr int fetchWorkers = 6;
 
     struct Options
     {
         juce::File folder = ArtworkPictures::cacheFolder();
+        PictureTransferLimits limits;
         std::shared_ptr<DecodedPictures> pictures = DecodedPictures::shared();
     };
 
@@ -103,7 +108,7 @@ private:
     const juce::String keyPrefix = DecodedPictures::ownerPrefix ("artwork");
     std::map<juce::String, Entry> table;
     std::shared_ptr<const void> alive = std::make_shared<char> (0);
-    juce::ThreadPool pool{2};
+    juce::ThreadPool pool{fetchWorkers};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArtworkCache)
 };

@@ -34,6 +34,13 @@ juce::String lastSegment (const juce::String& url)
     every row is still read, so a damaged body is still found out. */
 constexpr PictureSize checkSize{64, 64};
 
+/** " (slower than 1024 bytes/s for 10 s)" when the transfer said why it failed. */
+juce::String withReason (const HttpDownloadStream& stream)
+{
+    const auto why = stream.failureText();
+    return why.isNotEmpty() ? " (" + why + ")" : juce::String();
+}
+
 juce::String header (const HttpDownloadStream& stream, const char* lower, const char* mixed)
 {
     const auto value = stream.header (lower);
@@ -290,6 +297,7 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
     request.connectionTimeoutMs = connectionTimeoutMs;
     request.maxRedirects = maximumRedirects;
     request.shouldStop = shouldStop;
+    options.limits.applyTo (request);
 
     if (valid && side.etag.isNotEmpty())
         request.headers.add ("If-None-Match: " + side.etag);
@@ -316,7 +324,7 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
 
     if (status < 200 || status > 299)
     {
-        log (name + " HTTP " + juce::String (status) + " - not fetched");
+        log (name + " HTTP " + juce::String (status) + " - not fetched" + withReason (stream));
         return finish();
     }
 
@@ -325,7 +333,7 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
     if (! readWhole (stream, body, maximumBytes) || body.isEmpty())
     {
         log (name + " HTTP " + juce::String (status) +
-             " - the body did not arrive whole, kept what was here");
+             " - the body did not arrive whole, kept what was here" + withReason (stream));
         return finish();
     }
 

@@ -3,6 +3,7 @@
 #include "catalog/CatalogProduct.h"
 #include "downloads/DecodedPictures.h"
 #include "downloads/PictureSize.h"
+#include "downloads/PictureTransfer.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -22,7 +23,8 @@ namespace hub
     have pictures built into the program that stand in until (or instead of) a fetched one.
 
     Pictures are decoded no larger than their callers draw them, and held in the shared DecodedPictures
-    budget (a picture let go is decoded again when next asked for).
+    budget (a picture let go is decoded again when next asked for). Each transfer is held to
+    PictureTransferLimits.
 
     Shared state sits behind one lock; pool jobs hold it only for bookkeeping. Change notifications arrive
     on the message thread and stop once the cache is gone. Every line it logs starts with "[Scene] ", and
@@ -42,6 +44,7 @@ public:
     {
         juce::File folder;           ///< where pictures and side files live
         bool builtInPictures = true; ///< false: no product has a built-in picture (tests)
+        PictureTransferLimits limits;
         std::shared_ptr<DecodedPictures> pictures = DecodedPictures::shared();
     };
 

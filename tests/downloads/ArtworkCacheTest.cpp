@@ -209,7 +209,7 @@ TEST_F (ArtworkCacheTest, LargePicturesAreDecodedAsSmallAsTheyAreDrawnWithinTheB
     constexpr PictureSize card{430, 387};
     constexpr juce::int64 cardBytes = 430 * 430 * 4;
     const auto pictures = std::make_shared<DecodedPictures> (2 * cardBytes + cardBytes / 2);
-    ArtworkCache cache (ArtworkCache::Options{folder(), pictures});
+    ArtworkCache cache (ArtworkCache::Options{folder(), {}, pictures});
 
     const auto huge = serve ("huge.png", plainPng (4096, 4096, juce::Colours::teal));
     const juce::String urls[] = {huge + "?a", huge + "?b", huge + "?c", huge + "?d"};
@@ -243,5 +243,46 @@ TEST_F (ArtworkCacheTest, LargePicturesAreDecodedAsSmallAsTheyAreDrawnWithinTheB
     // Decoded whole, each would have taken 64 MB, twice over while decoding.
     EXPECT_LT (peakResidentKiB() - peakBefore, 48 * 1024);
     EXPECT_EQ (service.requestCount (pathOf ("huge.png")), 4);
+}
+
+// Two hosts trickling two bytes a second once held both workers, and every other picture waited behind
+// them for as long as they kept trickling. Now a normal picture arrives while they are still held, and the
+// transfer limits end them with a line that says why.
+TEST_F (ArtworkCacheTest, TricklingHostsDoNotHoldBackOtherPicturesAndAreGivenUp)
+{
+    ArtworkCache::Options options{folder(), {}, std::make_shared<DecodedPictures>()};
+    options.limits.minimumBytesPerSecond = 256;
+    options.limits.slowSeconds = 2;
+    options.limits.totalTimeoutMs = 20000;
+    ArtworkCache cache (options);
+
+    const juce::String trickling[] = {
+        serve ("trickle-1.png", encodedPicture (640, 360, juce::Colours::red)),
+        serve ("trickle-2.png", encodedPicture (640, 360, juce::Colours::blue))};
+    const auto normal = serve ("normal.png", encodedPicture (640, 360, juce::Colours::green));
+
+    for (const auto* name : {"trickle-1.png", "trickle-2.png"})
+        service.injectFault (pathOf (name), devservice::Fault::slow (2));
+
+    for (const auto& url : trickling)
+        cache.image (url, PictureSize::whole());
+
+    ASSERT_TRUE (pumpUntil ([&] { return service.requestCount (pathOf ("trickle-2.png")) == 1; }, 5000));
+    cache.image (normal, PictureSize::whole());
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! cache.isLoading (normal); }, 5000));
+    EXPECT_TRUE (cache.image (normal, PictureSize::whole()).isValid());
+    EXPECT_TRUE (cache.isLoading (trickling[0]) && cache.isLoading (trickling[1]))
+        << "the normal picture did not have to wait for the trickling ones";
+
+    for (const auto& url : trickling)
+    {
+        SCOPED_TRACE (url);
+        ASSERT_TRUE (pumpUntil ([&] { return ! cache.isLoading (url); }, 15000));
+        EXPECT_TRUE (cache.hasFailed (url));
+        EXPECT_TRUE (log.contains ("[Artwork] " + url +
+                                   " -> FAILED http=200 cut short (slower than 256 bytes/s for 2 s)"))
+            << log.text();
+    }
 }
 } // namespace

@@ -239,7 +239,7 @@ TEST_F (SceneCacheTest, ScenesAreDecodedAsLargeAsTheyAreDrawnWithinTheBudget)
 {
     constexpr juce::int64 sceneBytes = 960 * 540 * 4;
     const auto pictures = std::make_shared<DecodedPictures> (sceneBytes + sceneBytes / 2);
-    SceneCache cache (SceneCache::Options{folder(), false, pictures});
+    SceneCache cache (SceneCache::Options{folder(), false, {}, pictures});
     const auto koppa = serve ("koppa-scene.jpg", encodedPicture (1920, 1080, juce::Colours::teal, true));
     const auto lunet = serve ("lunet-scene.jpg", encodedPicture (1920, 1080, juce::Colours::blue, true));
     refresh (cache, "koppa", koppa);
@@ -261,5 +261,27 @@ TEST_F (SceneCacheTest, ScenesAreDecodedAsLargeAsTheyAreDrawnWithinTheBudget)
     EXPECT_NE (again, half);
 
     EXPECT_EQ (cache.picture ("koppa", PictureSize::whole()).getBounds(), juce::Rectangle<int> (1920, 1080));
+}
+} // namespace
+
+namespace
+{
+// A host trickling a scene would hold the scene fetches for as long as it kept on; it is given up.
+TEST_F (SceneCacheTest, ATricklingSceneIsGivenUpAndSaysWhy)
+{
+    SceneCache::Options options{folder(), false};
+    options.limits.minimumBytesPerSecond = 256;
+    options.limits.slowSeconds = 1;
+    SceneCache cache (options);
+    const auto url = serve ("brel-scene.jpg", encodedPicture (960, 410, juce::Colours::purple, true));
+    service.injectFault (pathOf ("brel-scene.jpg"), devservice::Fault::slow (2));
+
+    refresh (cache, "brel", url);
+
+    EXPECT_TRUE (
+        cache.recentLogTexts().contains ("brel brel-scene.jpg HTTP 200 - the body did not arrive whole, "
+                                         "kept what was here (slower than 256 bytes/s for 1 s)"))
+        << cache.recentLogTexts().joinIntoString ("\n");
+    EXPECT_FALSE (cache.hasPicture ("brel"));
 }
 } // namespace
