@@ -1,7 +1,9 @@
 #include "downloads/PictureDecoders.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
