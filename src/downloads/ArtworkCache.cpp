@@ -56,11 +56,13 @@ FetchOutcome readBody (HttpDownloadStream& stream, juce::MemoryBlock& body)
 class ArtworkCache::FetchJob final : public juce::ThreadPoolJob
 {
 public:
-    FetchJob (juce::String urlToFetch, juce::File target, std::weak_ptr<const void> liveness,
-              ArtworkCache& owner)
+    FetchJob (juce::String urlToFetch, juce::File target, PictureSize drawnAtMost,
+              std::weak_ptr<const void> liveness, ArtworkCache& owner)
         : juce::ThreadPoolJob ("artwork fetch")
         , url (std::move (urlToFetch))
         , file (std::move (target))
+        , size (drawnAtMost)
+        , limits (owner.options.limits)
         , alive (std::move (liveness))
         , cache (&owner)
     {
@@ -81,10 +83,11 @@ public:
         // Decoded here rather than on the message thread: twenty pictures arriving together would
         // otherwise hold the interface for a tenth of a second while the intro plays.
         Decoded decoded;
+        decoded.decodedFor = size;
 
         if (outcome.success)
         {
-            decoded.picture = PictureGuard::decodeFile (file);
+            decoded.picture = PictureGuard::decodeFile (file, size);
 
             if (decoded.picture.isValid() && ! isNear16by9 (decoded.picture))
                 decoded.backdrop = ArtworkPictures::makeBackdrop (decoded.picture);
@@ -111,10 +114,11 @@ private:
         options.connectionTimeoutMs = connectionTimeoutMs;
         options.maxRedirects = maximumRedirects;
         options.shouldStop = [this] { return shouldExit(); };
+        limits.applyTo (options);
         HttpDownloadStream stream (options);
 
         if (! stream.open())
-            return {false, "http=" + juce::String (stream.statusCode())};
+            return {false, "http=" + juce::String (stream.statusCode()) + withReason (stream)};
 
         const auto status = stream.statusCode();
 
@@ -125,7 +129,7 @@ private:
         auto outcome = readBody (stream, body);
 
         if (! outcome.success)
-            return outcome;
+            return {false, outcome.failure + withReason (stream)};
 
         if (body.isEmpty())
             return {false, "http=" + juce::String (status) + " empty"};
@@ -140,15 +144,30 @@ private:
         return {true, {}};
     }
 
+    /** " (slower than 1024 bytes/s for 10 s)" when the transfer said why it failed. */
+    static juce::String withReason (const HttpDownloadStream& stream)
+    {
+        const auto why = stream.failureText();
+        return why.isNotEmpty() ? " (" + why + ")" : juce::String();
+    }
+
     juce::String url;
     juce::File file;
+    PictureSize size;
+    PictureTransferLimits limits;
     std::weak_ptr<const void> alive;
     ArtworkCache* cache;
 };
 
 //==============================================================================
+ArtworkCache::ArtworkCache (Options optionsToUse)
+    : options (std::move (optionsToUse))
+{
+    jassert (options.pictures != nullptr);
+}
+
 ArtworkCache::ArtworkCache (juce::File folderToUse)
-    : folder (std::move (folderToUse))
+    : ArtworkCache (Options{std::move (folderToUse), {}, DecodedPictures::shared()})
 {
 }
 
@@ -156,6 +175,7 @@ ArtworkCache::~ArtworkCache()
 {
     alive.reset();
     pool.removeAllJobs (true, 2000);
+    options.pictures->forgetAllStartingWith (keyPrefix);
 }
 
 juce::String ArtworkCache::loggedAddress (const juce::String& url)
@@ -168,36 +188,43 @@ juce::String ArtworkCache::loggedAddress (const juce::String& url)
 
 juce::File ArtworkCache::fileFor (const juce::String& url) const
 {
-    return folder.getChildFile (PictureGuard::cacheFileName (url.trim()));
+    return options.folder.getChildFile (PictureGuard::cacheFileName (url.trim()));
 }
 
-juce::Image ArtworkCache::image (const juce::String& url)
+juce::Image ArtworkCache::image (const juce::String& url, PictureSize drawnAtMost)
 {
     if (! isFetchable (url))
         return {};
 
     auto& entry = table[url];
 
-    if (entry.image.isValid() || entry.loading || entry.failed)
-        return entry.image;
+    if (entry.loading || entry.failed)
+        return {};
+
+    if (entry.decodedFor.covers (drawnAtMost))
+        if (const auto kept = options.pictures->find (keyFor (url)); kept.isValid())
+            return kept;
 
     const auto file = fileFor (url);
 
     if (file.existsAsFile())
     {
-        const auto picture = PictureGuard::decodeFile (file);
+        // Let go by the budget, never decoded yet, or decoded smaller for another caller: decoded once
+        // more for every caller seen so far, so two callers of different sizes do not take turns.
+        const auto size = entry.decodedFor.unitedWith (drawnAtMost);
+        const auto picture = PictureGuard::decodeFile (file, size);
 
         if (picture.isValid())
         {
-            store (entry, picture);
-            return entry.image;
+            keepDecoded (url, entry, picture, size);
+            return picture;
         }
 
         file.deleteFile();
     }
 
     entry.loading = true;
-    pool.addJob (new FetchJob (url, file, alive, *this), true);
+    pool.addJob (new FetchJob (url, file, drawnAtMost, alive, *this), true);
     return {};
 }
 
@@ -221,25 +248,30 @@ bool ArtworkCache::hasFailed (const juce::String& url) const
 
 juce::int64 ArtworkCache::sizeOnDisk() const
 {
-    return ArtworkPictures::sizeOnDisk (folder);
+    return ArtworkPictures::sizeOnDisk (options.folder);
 }
 
 int ArtworkCache::clear()
 {
     table.clear();
-    const auto deleted = ArtworkPictures::deleteFiles (folder);
+    options.pictures->forgetAllStartingWith (keyPrefix);
+    const auto deleted = ArtworkPictures::deleteFiles (options.folder);
     juce::Logger::writeToLog ("[Artwork] cache cleared - " + juce::String (deleted) + " file(s)");
     return deleted;
 }
 
-void ArtworkCache::store (Entry& entry, const juce::Image& picture)
+void ArtworkCache::keepDecoded (const juce::String& url, Entry& entry, const juce::Image& picture,
+                                PictureSize size)
 {
     entry.loading = false;
     entry.failed = false;
-    entry.image = picture;
-    entry.backdrop = picture.isValid() && picture.getHeight() > 0 && ! isNear16by9 (picture)
-                         ? ArtworkPictures::makeBackdrop (picture)
-                         : juce::Image();
+    entry.decodedFor = size;
+
+    // The backdrop is 64 x 36 whatever the picture's size, so one made earlier still serves.
+    if (entry.backdrop.isNull() && ! isNear16by9 (picture))
+        entry.backdrop = ArtworkPictures::makeBackdrop (picture);
+
+    options.pictures->keep (keyFor (url), picture);
 }
 
 void ArtworkCache::fetched (const juce::String& url, const Decoded& decoded)
@@ -248,10 +280,8 @@ void ArtworkCache::fetched (const juce::String& url, const Decoded& decoded)
 
     if (decoded.picture.isValid())
     {
-        entry.loading = false;
-        entry.failed = false;
-        entry.image = decoded.picture;
         entry.backdrop = decoded.backdrop;
+        keepDecoded (url, entry, decoded.picture, decoded.decodedFor);
     }
     else
     {

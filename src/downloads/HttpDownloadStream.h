@@ -11,9 +11,12 @@ namespace hub
     Windows, underneath).
 
     Only http and https are spoken; redirects are followed up to maxRedirects, and a transfer that began
-    on https never follows a redirect to plain http. A connection that delivers nothing for stallSeconds is
-    given up (the read then fails), so a stalled server cannot hang the reader. shouldStop is asked about
-    ten times a second while waiting; once it says yes, open() and read() give up.
+    on https never follows a redirect to plain http. A connection that delivers less than
+    minimumBytesPerSecond (by default: nothing) for stallSeconds is given up (the read then fails), so a
+    stalled server cannot hang the reader; with totalTimeoutMs, so is a transfer not done within it. Small
+    transfers (pictures) use both, so that a host trickling a few bytes a second cannot hold a worker for
+    long. shouldStop is asked about ten times a second while waiting; once it says yes, open() and read()
+    give up.
 
     Not thread-safe: one thread uses an instance from open() to destruction.
 */
@@ -27,6 +30,8 @@ public:
         int connectionTimeoutMs = 15000;
         int maxRedirects = 5;
         int stallSeconds = 15;
+        int minimumBytesPerSecond = 1; ///< averaged over stallSeconds; 1: only silence is given up
+        int totalTimeoutMs = 0;        ///< from open() to the end of the body; 0: no limit
         std::function<bool()> shouldStop;
         /** When set, a PEM certificate trusted besides the system's (tests). Linux only: WinHTTP trusts the
             system's store alone, so Windows tests speak plain http on loopback. */
@@ -63,8 +68,24 @@ public:
      */
     bool redirectRefused() const;
 
-    /** What went wrong, for a log line; empty when nothing did. */
+    /** What went wrong, for a log line; empty when nothing did. A transfer given up for its time limits
+        says so in the same words on every system (tooSlowText, tooLongText). */
     juce::String failureText() const;
+
+    /** "slower than 1024 bytes/s for 10 s" */
+    static juce::String tooSlowText (const Options& options)
+    {
+        return "slower than " + juce::String (options.minimumBytesPerSecond) + " bytes/s for " +
+               juce::String (juce::jmax (1, options.stallSeconds)) + " s";
+    }
+
+    /** "not done within 30 s" (milliseconds when the limit is not whole seconds) */
+    static juce::String tooLongText (const Options& options)
+    {
+        const auto ms = options.totalTimeoutMs;
+        return "not done within " +
+               (ms % 1000 == 0 ? juce::String (ms / 1000) + " s" : juce::String (ms) + " ms");
+    }
 
 private:
     struct Impl;

@@ -99,8 +99,13 @@ struct HttpDownloadStream::Impl
         curl_easy_setopt (easy, CURLOPT_MAXREDIRS, (long) options.maxRedirects);
         curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) options.connectionTimeoutMs);
-        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT,
+                          (long) juce::jmax (1, options.minimumBytesPerSecond));
         curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, options.stallSeconds));
+
+        if (options.totalTimeoutMs > 0)
+            curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, (long) options.totalTimeoutMs);
+
         curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, receiveBufferBytes);
         curl_easy_setopt (easy, CURLOPT_HTTPHEADER, headerList);
 
@@ -119,6 +124,24 @@ struct HttpDownloadStream::Impl
     }
 
     bool stopRequested() const { return options.shouldStop != nullptr && options.shouldStop(); }
+
+    /** Which of the time limits ended the transfer, in the words both systems use; empty when curl timed
+        out for another reason (no connection in time) or only for silence, which curl's own text says. */
+    juce::String timeLimitText() const
+    {
+        curl_off_t totalUs = 0, connectUs = 0;
+        curl_easy_getinfo (easy, CURLINFO_TOTAL_TIME_T, &totalUs);
+        curl_easy_getinfo (easy, CURLINFO_CONNECT_TIME_T, &connectUs);
+
+        // curl's clock and ours tick apart by a little; a few milliseconds short still is the limit.
+        if (options.totalTimeoutMs > 0 && totalUs / 1000 + 50 >= options.totalTimeoutMs)
+            return tooLongText (options);
+
+        if (options.minimumBytesPerSecond > 1 && connectUs > 0)
+            return tooSlowText (options);
+
+        return {};
+    }
 
     // Drives the transfer until `enough` holds, the transfer ends or a stop is requested.
     template <typename Condition>
@@ -295,6 +318,10 @@ juce::String HttpDownloadStream::failureText() const
 {
     if (impl->stopped)
         return "stopped";
+
+    if (impl->result == CURLE_OPERATION_TIMEDOUT)
+        if (const auto limit = impl->timeLimitText(); limit.isNotEmpty())
+            return limit;
 
     return impl->result != CURLE_OK ? juce::String (curl_easy_strerror (impl->result)) : juce::String();
 }

@@ -36,8 +36,8 @@ struct HttpDownloadStream::Impl
         return what;
     }
 
-    // Cancels the exchange when the caller asked to stop or the server has been silent too long; true when
-    // the wait must end.
+    // Cancels the exchange when the caller asked to stop, the server has been silent too long, or a time
+    // limit ran out; true when the wait must end.
     bool giveUpIfNeeded()
     {
         if (stopRequested())
@@ -55,13 +55,47 @@ struct HttpDownloadStream::Impl
             return true;
         }
 
+        if (const auto limit = timeLimitPassed(); limit.isNotEmpty())
+        {
+            exchange->cancel (limit);
+            return true;
+        }
+
         return false;
+    }
+
+    // WinHTTP has no overall or minimum-speed limit of its own (its timeouts are per call), so both are
+    // kept here, as libcurl keeps them: the body's bytes are counted over windows of stallSeconds.
+    juce::String timeLimitPassed()
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+
+        if (options.totalTimeoutMs > 0 && now - startedMs >= (juce::uint32) options.totalTimeoutMs)
+            return tooLongText (options);
+
+        const auto windowMs = (juce::uint32) (juce::jmax (1, options.stallSeconds) * 1000);
+
+        if (options.minimumBytesPerSecond <= 1 || now - windowStartMs < windowMs)
+            return {};
+
+        const auto received = exchange->bodyBytesReceived();
+        const auto needed =
+            (juce::int64) options.minimumBytesPerSecond * juce::jmax (1, options.stallSeconds);
+
+        if (received - windowStartBytes < needed)
+            return tooSlowText (options);
+
+        windowStartMs = now;
+        windowStartBytes = received;
+        return {};
     }
 
     Options options;
     std::optional<winhttp::Exchange> exchange;
     winhttp::ExchangeHead head;
     bool opened = false, stopped = false, refused = false;
+    juce::uint32 startedMs = 0, windowStartMs = 0;
+    juce::int64 windowStartBytes = 0;
 };
 
 HttpDownloadStream::HttpDownloadStream (Options options)
@@ -75,6 +109,7 @@ bool HttpDownloadStream::open()
 {
     jassert (! impl->opened);
     impl->opened = true;
+    impl->startedMs = impl->windowStartMs = juce::Time::getMillisecondCounter();
     impl->exchange.emplace (impl->exchangeRequest());
     auto& exchange = *impl->exchange;
 
@@ -131,6 +166,12 @@ juce::int64 HttpDownloadStream::read (char* destination, juce::int64 maxBytes)
         return 0;
 
     auto& exchange = *s.exchange;
+
+    // Checked on every read too: a reader fed at once on each call never waits below, yet a transfer
+    // trickling just fast enough to feed it must still meet the limits.
+    if (! exchange.ended() && ! exchange.failed() && s.giveUpIfNeeded())
+        return -1;
+
     juce::int64 filled = 0;
     // On a slow connection a whole buffer can take long; what has arrived is handed over after a moment so
     // that progress and a stop are seen.

@@ -119,18 +119,18 @@ juce::String refusal (const void* data, size_t size)
     return {};
 }
 
-juce::Image decode (const juce::MemoryBlock& bytes)
+juce::Image decode (const juce::MemoryBlock& bytes, PictureSize drawnAtMost)
 {
     if (refusal (bytes.getData(), bytes.getSize()).isNotEmpty())
         return {};
 
     // Not JUCE's loaders: built against the system libraries they crash on a damaged picture.
     const auto* first = static_cast<const juce::uint8*> (bytes.getData());
-    return first[0] == 0x89 ? PictureDecoders::decodePng (bytes.getData(), bytes.getSize())
-                            : PictureDecoders::decodeJpeg (bytes.getData(), bytes.getSize());
+    return first[0] == 0x89 ? PictureDecoders::decodePng (bytes.getData(), bytes.getSize(), drawnAtMost)
+                            : PictureDecoders::decodeJpeg (bytes.getData(), bytes.getSize(), drawnAtMost);
 }
 
-juce::Image decodeFile (const juce::File& file)
+juce::Image decodeFile (const juce::File& file, PictureSize drawnAtMost)
 {
     // Cached pictures are at most a few MiB; a file far larger was not written by the caches.
     constexpr juce::int64 largestFile = 32 * 1024 * 1024;
@@ -139,7 +139,7 @@ juce::Image decodeFile (const juce::File& file)
     if (! file.existsAsFile() || file.getSize() > largestFile || ! file.loadFileAsData (bytes))
         return {};
 
-    return decode (bytes);
+    return decode (bytes, drawnAtMost);
 }
 
 juce::String cacheFileName (const juce::String& address)

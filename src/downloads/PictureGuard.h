@@ -1,5 +1,7 @@
 #pragma once
 
+#include "downloads/PictureSize.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
@@ -20,12 +22,12 @@ std::optional<juce::Rectangle<int>> declaredSize (const void* data, size_t size)
     empty when it may be decoded. */
 juce::String refusal (const void* data, size_t size);
 
-/** The picture, decoded only when its header passes; an invalid image otherwise or when it does not decode.
- */
-juce::Image decode (const juce::MemoryBlock& bytes);
+/** The picture, decoded only when its header passes, at decodedSizeFor (its size, drawnAtMost); an invalid
+    image otherwise or when it does not decode. */
+juce::Image decode (const juce::MemoryBlock& bytes, PictureSize drawnAtMost = PictureSize::whole());
 
 /** Reads a cached picture file whole and decodes it through the same check. */
-juce::Image decodeFile (const juce::File& file);
+juce::Image decodeFile (const juce::File& file, PictureSize drawnAtMost = PictureSize::whole());
 
 /** The cache file name of a picture address: the first 32 hex digits of the address's SHA-256, a dot and
     the address's extension ("img" when it has none or an odd one). Only hex digits, one dot and at most

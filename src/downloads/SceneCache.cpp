@@ -30,6 +30,17 @@ juce::String lastSegment (const juce::String& url)
     return url.upToFirstOccurrenceOf ("?", false, false).fromLastOccurrenceOf ("/", false, false);
 }
 
+/** A fetched body is decoded only to see that it is a picture: this small, it needs little memory, and
+    every row is still read, so a damaged body is still found out. */
+constexpr PictureSize checkSize{64, 64};
+
+/** " (slower than 1024 bytes/s for 10 s)" when the transfer said why it failed. */
+juce::String withReason (const HttpDownloadStream& stream)
+{
+    const auto why = stream.failureText();
+    return why.isNotEmpty() ? " (" + why + ")" : juce::String();
+}
+
 juce::String header (const HttpDownloadStream& stream, const char* lower, const char* mixed)
 {
     const auto value = stream.header (lower);
@@ -103,6 +114,7 @@ SceneCache::SceneCache (Options optionsToUse)
 SceneCache::~SceneCache()
 {
     shutdown();
+    options.pictures->forgetAllStartingWith (keyPrefix);
 }
 
 void SceneCache::shutdown()
@@ -190,7 +202,7 @@ void SceneCache::registerAddresses (const std::vector<CatalogProduct>& products)
             if (addresses[key] != url)
             {
                 addresses[key] = url;
-                pictures.erase (key);
+                forgetDecodedLocked (key);
             }
 
             queued.emplace_back (key, url);
@@ -285,6 +297,7 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
     request.connectionTimeoutMs = connectionTimeoutMs;
     request.maxRedirects = maximumRedirects;
     request.shouldStop = shouldStop;
+    options.limits.applyTo (request);
 
     if (valid && side.etag.isNotEmpty())
         request.headers.add ("If-None-Match: " + side.etag);
@@ -311,7 +324,7 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
 
     if (status < 200 || status > 299)
     {
-        log (name + " HTTP " + juce::String (status) + " - not fetched");
+        log (name + " HTTP " + juce::String (status) + " - not fetched" + withReason (stream));
         return finish();
     }
 
@@ -320,14 +333,14 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
     if (! readWhole (stream, body, maximumBytes) || body.isEmpty())
     {
         log (name + " HTTP " + juce::String (status) +
-             " - the body did not arrive whole, kept what was here");
+             " - the body did not arrive whole, kept what was here" + withReason (stream));
         return finish();
     }
 
     const auto size = juce::String ((juce::int64) body.getSize());
 
     // Checked by its header first, so that a picture declaring absurd dimensions never decodes.
-    if (! PictureGuard::decode (body).isValid())
+    if (! PictureGuard::decode (body, checkSize).isValid())
     {
         log (name + " HTTP " + juce::String (status) + " " + size +
              " bytes - not a picture this platform can decode, kept what was here");
@@ -371,7 +384,7 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
 
     {
         const juce::ScopedLock sl (lock);
-        pictures.erase (id);
+        forgetDecodedLocked (id);
     }
 
     log (name + " HTTP " + juce::String (status) + " " + size + " bytes, sha256 " + digest.substring (0, 16) +
@@ -388,6 +401,13 @@ void SceneCache::fetchOne (const juce::String& id, const juce::String& url,
 }
 
 //==============================================================================
+void SceneCache::forgetDecodedLocked (const juce::String& key)
+{
+    pictures.erase (key);
+    options.pictures->forget (fullKey (key));
+    options.pictures->forget (blurredKey (key));
+}
+
 SceneCache::Loaded& SceneCache::loadLocked (const juce::String& key)
 {
     auto& entry = pictures[key];
@@ -395,76 +415,120 @@ SceneCache::Loaded& SceneCache::loadLocked (const juce::String& key)
     if (entry.loaded)
         return entry;
 
+    // Which picture the product has is settled without decoding it: the hub asks every product whether it
+    // has one, and decoding them all would hold every scene in memory. A fetched file was decoded once
+    // before it was written and is checked against its digest; a header check is enough on top of that.
     entry.loaded = true;
 
     if (const auto address = addresses.find (key); address != addresses.end())
     {
         Side side;
+        juce::MemoryBlock bytes;
 
-        if (cachedFileValidFor (key, address->second, &side))
+        if (cachedFileValidFor (key, address->second, &side) && pictureFile (key).loadFileAsData (bytes) &&
+            PictureGuard::refusal (bytes.getData(), bytes.getSize()).isEmpty())
         {
-            entry.full = PictureGuard::decodeFile (pictureFile (key));
-
-            if (entry.full.isValid())
-            {
-                entry.source = Source::remote;
-                entry.url = side.url;
-                entry.sha256 = side.sha256;
-                return entry;
-            }
+            entry.source = Source::remote;
+            entry.url = side.url;
+            entry.sha256 = side.sha256;
+            return entry;
         }
     }
 
-    if (options.builtInPictures)
-    {
-        const auto bytes = builtInBytes (key);
-
-        if (! bytes.isEmpty())
-        {
-            entry.full = PictureGuard::decode (bytes);
-            entry.source = entry.full.isValid() ? Source::builtIn : Source::none;
-        }
-    }
+    if (options.builtInPictures && ! builtInBytes (key).isEmpty())
+        entry.source = Source::builtIn;
 
     return entry;
 }
 
-bool SceneCache::hasPicture (const juce::String& id)
+juce::Image SceneCache::decodeLocked (const juce::String& key, Source source, PictureSize size) const
 {
-    return picture (id).isValid();
-}
-
-juce::Image SceneCache::picture (const juce::String& id)
-{
-    const juce::ScopedLock sl (lock);
-    return loadLocked (keyOf (id)).full;
-}
-
-juce::Image SceneCache::blurredPicture (const juce::String& id)
-{
-    const juce::ScopedLock sl (lock);
-    auto& entry = loadLocked (keyOf (id));
-
-    if (entry.blurred.isNull() && entry.full.isValid())
+    switch (source)
     {
-        const auto w = juce::jmax (16, entry.full.getWidth() / 8);
-        const auto h = juce::jmax (16, entry.full.getHeight() / 8);
-        juce::Image small (juce::Image::ARGB, w, h, true);
-
-        {
-            juce::Graphics g (small);
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImageWithin (entry.full, 0, 0, w, h, juce::RectanglePlacement::stretchToFit);
-        }
-
-        juce::Image blurred (juce::Image::ARGB, w, h, true);
-        juce::ImageConvolutionKernel kernel (9);
-        kernel.createGaussianBlur (4.0f);
-        kernel.applyToImage (blurred, small, small.getBounds());
-        entry.blurred = blurred;
+        case Source::remote:
+            return PictureGuard::decodeFile (pictureFile (key), size);
+        case Source::builtIn:
+            return PictureGuard::decode (builtInBytes (key), size);
+        case Source::none:
+            break;
     }
 
-    return entry.blurred;
+    return {};
+}
+
+juce::Image SceneCache::pictureLocked (const juce::String& key, PictureSize drawnAtMost)
+{
+    auto& entry = loadLocked (key);
+
+    if (entry.source != Source::none && entry.decodedFor.covers (drawnAtMost))
+        if (const auto kept = options.pictures->find (fullKey (key)); kept.isValid())
+            return kept;
+
+    // Decoded for every caller seen so far, so two callers of different sizes do not take turns.
+    const auto size = entry.decodedFor.unitedWith (drawnAtMost);
+
+    while (entry.source != Source::none)
+    {
+        const auto decoded = decodeLocked (key, entry.source, size);
+
+        if (decoded.isValid())
+        {
+            entry.decodedFor = size;
+            options.pictures->keep (fullKey (key), decoded);
+            options.pictures->forget (blurredKey (key)); // made from the picture it replaces
+            return decoded;
+        }
+
+        // A fetched file that will not decode gives way to the built-in picture, as it would have at the
+        // start.
+        const auto fallBack =
+            entry.source == Source::remote && options.builtInPictures && ! builtInBytes (key).isEmpty();
+        entry.source = fallBack ? Source::builtIn : Source::none;
+    }
+
+    return {};
+}
+
+bool SceneCache::hasPicture (const juce::String& id)
+{
+    const juce::ScopedLock sl (lock);
+    return loadLocked (keyOf (id)).source != Source::none;
+}
+
+juce::Image SceneCache::picture (const juce::String& id, PictureSize drawnAtMost)
+{
+    const juce::ScopedLock sl (lock);
+    return pictureLocked (keyOf (id), drawnAtMost);
+}
+
+juce::Image SceneCache::blurredPicture (const juce::String& id, PictureSize drawnAtMost)
+{
+    const juce::ScopedLock sl (lock);
+    const auto key = keyOf (id);
+    const auto full = pictureLocked (key, drawnAtMost);
+
+    if (! full.isValid())
+        return {};
+
+    if (const auto kept = options.pictures->find (blurredKey (key)); kept.isValid())
+        return kept;
+
+    const auto w = juce::jmax (16, full.getWidth() / 8);
+    const auto h = juce::jmax (16, full.getHeight() / 8);
+    juce::Image small (juce::Image::ARGB, w, h, true);
+
+    {
+        juce::Graphics g (small);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageWithin (full, 0, 0, w, h, juce::RectanglePlacement::stretchToFit);
+    }
+
+    juce::Image blurred (juce::Image::ARGB, w, h, true);
+    juce::ImageConvolutionKernel kernel (9);
+    kernel.createGaussianBlur (4.0f);
+    kernel.applyToImage (blurred, small, small.getBounds());
+    options.pictures->keep (blurredKey (key), blurred);
+    return blurred;
 }
 
 juce::String SceneCache::sourceDescription (const juce::String& id)

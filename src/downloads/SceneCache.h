@@ -1,6 +1,9 @@
 #pragma once
 
 #include "catalog/CatalogProduct.h"
+#include "downloads/DecodedPictures.h"
+#include "downloads/PictureSize.h"
+#include "downloads/PictureTransfer.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
@@ -18,6 +21,10 @@ namespace hub
     entity tag, last-modified date, SHA-256 and size), refreshed with conditional requests on a two-thread
     pool, at most once per address and run, and validated against their side file before use. Five products
     have pictures built into the program that stand in until (or instead of) a fetched one.
+
+    Pictures are decoded no larger than their callers draw them, and held in the shared DecodedPictures
+    budget (a picture let go is decoded again when next asked for). Each transfer is held to
+    PictureTransferLimits.
 
     Shared state sits behind one lock; pool jobs hold it only for bookkeeping. Change notifications arrive
     on the message thread and stop once the cache is gone. Every line it logs starts with "[Scene] ", and
@@ -37,6 +44,8 @@ public:
     {
         juce::File folder;           ///< where pictures and side files live
         bool builtInPictures = true; ///< false: no product has a built-in picture (tests)
+        PictureTransferLimits limits;
+        std::shared_ptr<DecodedPictures> pictures = DecodedPictures::shared();
     };
 
     static constexpr int connectionTimeoutMs = 20000;
@@ -61,13 +70,18 @@ public:
         product's pictures in memory. Any thread. */
     void registerAddresses (const std::vector<CatalogProduct>& products);
 
+    /** True when the product has a picture to show: a valid cached file or a built-in one. Decodes
+        nothing (a picture that then fails to decode gives way to the built-in one, or to none). */
     bool hasPicture (const juce::String& id);
 
-    /** The picture, loaded on first use: the valid cached file, else the built-in one, else null. */
-    juce::Image picture (const juce::String& id);
+    /** The picture decoded to cover drawnAtMost (the largest size the caller draws it at, in physical
+        pixels): the valid cached file, else the built-in one, else null. Decoded on first use and again
+        when the budget let it go or a caller draws it larger. */
+    juce::Image picture (const juce::String& id, PictureSize drawnAtMost);
 
-    /** One eighth of the picture's size (at least 16 x 16), blurred; made once. Null without a picture. */
-    juce::Image blurredPicture (const juce::String& id);
+    /** One eighth of picture (id, drawnAtMost)'s size (at least 16 x 16), blurred; made once for each
+        decoding. Null without a picture. */
+    juce::Image blurredPicture (const juce::String& id, PictureSize drawnAtMost);
 
     /** "bundled", "remote <last path segment> sha256 <16 hex digits>" or "(the flat ground)". */
     juce::String sourceDescription (const juce::String& id);
@@ -97,12 +111,13 @@ private:
         juce::int64 bytes = -1;
     };
 
+    /** Where a product's picture comes from; the decoded pictures themselves are in the shared budget. */
     struct Loaded
     {
         bool loaded = false;
-        juce::Image full, blurred;
         Source source = Source::none;
         juce::String url, sha256;
+        PictureSize decodedFor; ///< the size the picture held in the budget was decoded for
     };
 
     class FetchJob;
@@ -112,9 +127,15 @@ private:
     bool cachedFileValidFor (const juce::String& id, const juce::String& url, Side* sideOut = nullptr) const;
     void fetchOne (const juce::String& id, const juce::String& url, const std::function<bool()>& shouldStop);
     Loaded& loadLocked (const juce::String& key);
+    juce::Image pictureLocked (const juce::String& key, PictureSize drawnAtMost);
+    juce::Image decodeLocked (const juce::String& key, Source source, PictureSize size) const;
+    void forgetDecodedLocked (const juce::String& key);
+    juce::String fullKey (const juce::String& key) const { return keyPrefix + "full:" + key; }
+    juce::String blurredKey (const juce::String& key) const { return keyPrefix + "blurred:" + key; }
     void log (const juce::String& text);
 
     Options options;
+    const juce::String keyPrefix = DecodedPictures::ownerPrefix ("scenes");
     mutable juce::CriticalSection lock;
     std::map<juce::String, juce::String> addresses;
     std::map<juce::String, Loaded> pictures;

@@ -5,6 +5,7 @@
 #include "downloads/SceneCache.h"
 #include "samples/SamplesHub.h"
 #include "samples/components/SamplesPage.h"
+#include "ui/DrawnPictureSizes.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubStageScreen.h"
 #include "ui/ManagePages.h"
@@ -46,7 +47,9 @@ void drawSceneGlow (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour
 
 juce::Image scenePicture (const juce::String& productId)
 {
-    return productId.isNotEmpty() ? hub::SceneCache::instance().picture (productId) : juce::Image();
+    return productId.isNotEmpty()
+               ? hub::SceneCache::instance().picture (productId, hub::ui::largestScenePixels())
+               : juce::Image();
 }
 
 /** The product's scene picture filling the area, or its colour's glow when it has none. */

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 
 #include "ui/DisplayWords.h"
+#include "ui/DrawnPictureSizes.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"
@@ -26,6 +27,12 @@ const juce::Colour background{0xff17181b};
 
 constexpr int railWidth = 272;
 constexpr int groupHeaderHeight = 41;
+
+// The largest the pictures are drawn, in points, by the layout below: the face is at most 430 wide and
+// its picture box at most 9/16 * 1.6 of that high; a shelf tile's cover takes at most 9/20 of a 530-wide
+// tile, 176 high.
+constexpr hub::PictureSize largestFaceArtwork{430, 387};
+constexpr hub::PictureSize largestShelfCover{238, 176};
 
 juce::Font mono (float size, float spacing = 0.0f)
 {
@@ -258,7 +265,8 @@ void StageRail::paint (juce::Graphics& g)
     // The blurred scene, taken from the same region of the page as the backdrop behind the rail.
     if (auto* page = getParentComponent(); page != nullptr && sceneProduct.isNotEmpty())
     {
-        const auto blurred = hub::SceneCache::instance().blurredPicture (sceneProduct);
+        const auto blurred =
+            hub::SceneCache::instance().blurredPicture (sceneProduct, hub::ui::largestScenePixels());
 
         if (blurred.isValid())
         {
@@ -436,7 +444,7 @@ void StageFace::paint (juce::Graphics& g)
 
     if (cache != nullptr && artworkUrl.isNotEmpty() && ! cache->hasFailed (artworkUrl))
     {
-        const auto picture = cache->image (artworkUrl);
+        const auto picture = cache->image (artworkUrl, hub::ui::inPixels (largestFaceArtwork, *this));
 
         if (picture.isValid())
         {
@@ -644,7 +652,8 @@ void ShelfTile::setPicture (hub::ArtworkCache* cacheToUse, const juce::String& u
 
 bool ShelfTile::showsPicture() const
 {
-    return cache != nullptr && pictureUrl.isNotEmpty() && cache->image (pictureUrl).isValid();
+    return cache != nullptr && pictureUrl.isNotEmpty() &&
+           cache->image (pictureUrl, hub::ui::inPixels (largestShelfCover, *this)).isValid();
 }
 
 void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
@@ -658,7 +667,7 @@ void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
     if (cache != nullptr && pictureUrl.isNotEmpty())
     {
         // The cover on the tile's right, fading into the tile under the texts.
-        const auto picture = cache->image (pictureUrl);
+        const auto picture = cache->image (pictureUrl, hub::ui::inPixels (largestShelfCover, *this));
         const auto coverWidth = juce::jmin (area.getWidth() * 9 / 20, area.getHeight() * 16 / 9);
         const auto cover = area.withLeft (area.getRight() - coverWidth).toFloat();
 

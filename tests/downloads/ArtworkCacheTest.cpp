@@ -18,11 +18,12 @@ protected:
     juce::File folder() const { return cacheRoot.path().getChildFile ("images"); }
 
     /** Asks for the picture and waits until it arrived or failed. */
-    juce::Image fetch (ArtworkCache& cache, const juce::String& url)
+    static juce::Image fetch (ArtworkCache& cache, const juce::String& url,
+                              PictureSize drawnAtMost = PictureSize::whole())
     {
-        cache.image (url);
+        cache.image (url, drawnAtMost);
         EXPECT_TRUE (pumpUntil ([&] { return ! cache.isLoading (url); }));
-        return cache.image (url);
+        return cache.image (url, drawnAtMost);
     }
 };
 
@@ -35,7 +36,7 @@ TEST_F (ArtworkCacheTest, APictureIsFetchedOnceAndShownFromDiskOnTheNextStart)
         int changes = 0;
         cache.onChange = [&] { ++changes; };
 
-        EXPECT_FALSE (cache.image (url).isValid());
+        EXPECT_FALSE (cache.image (url, PictureSize::whole()).isValid());
         EXPECT_TRUE (cache.isLoading (url));
         const auto picture = fetch (cache, url);
         ASSERT_TRUE (picture.isValid());
@@ -50,7 +51,7 @@ TEST_F (ArtworkCacheTest, APictureIsFetchedOnceAndShownFromDiskOnTheNextStart)
         << log.text();
 
     ArtworkCache nextStart (folder());
-    EXPECT_TRUE (nextStart.image (url).isValid()) << "shown at once from the disk";
+    EXPECT_TRUE (nextStart.image (url, PictureSize::whole()).isValid()) << "shown at once from the disk";
     EXPECT_EQ (service.requestCount (pathOf ("wide.png")), 1);
 }
 
@@ -107,7 +108,7 @@ TEST_F (ArtworkCacheTest, HostileAnswersFailAndLeaveNoFile)
         EXPECT_TRUE (log.text().contains (url + " -> " + c.logged)) << log.text();
 
         // Failed addresses are not asked again until the cache is cleared.
-        cache.image (url);
+        cache.image (url, PictureSize::whole());
         EXPECT_FALSE (cache.isLoading (url));
     }
 
@@ -134,7 +135,7 @@ TEST_F (ArtworkCacheTest, ACorruptCachedFileIsDeletedAndFetchedAgain)
     folder().createDirectory();
     ASSERT_TRUE (cache.fileFor (url).replaceWithText ("\x89PNG broken beyond repair"));
 
-    EXPECT_FALSE (cache.image (url).isValid());
+    EXPECT_FALSE (cache.image (url, PictureSize::whole()).isValid());
     EXPECT_TRUE (cache.isLoading (url)) << "the broken file was thrown away and the picture asked for";
     EXPECT_TRUE (fetch (cache, url).isValid());
     EXPECT_EQ (service.requestCount (pathOf ("card.png")), 1);
@@ -154,7 +155,9 @@ TEST_F (ArtworkCacheTest, NoAddressNamesAFileOutsideTheFolder)
     }
 
     for (const auto* notAddress : {"", "   ", "ftp://x/a.png", "file:///etc/passwd", "/etc/passwd"})
-        EXPECT_FALSE (cache.image (notAddress).isValid() || cache.isLoading (notAddress)) << notAddress;
+        EXPECT_FALSE (cache.image (notAddress, PictureSize::whole()).isValid() ||
+                      cache.isLoading (notAddress))
+            << notAddress;
 }
 
 TEST_F (ArtworkCacheTest, ClearingCountsTheFilesAndTheModelSaysSo)
@@ -187,10 +190,99 @@ TEST_F (ArtworkCacheTest, AnAnswerAfterTheCacheIsGoneIsDropped)
     {
         ArtworkCache cache (folder());
         cache.onChange = [] { FAIL() << "no outcome after the cache is gone"; };
-        cache.image (url);
+        cache.image (url, PictureSize::whole());
     }
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (900);
     SUCCEED();
+}
+} // namespace
+
+namespace
+{
+// Four addresses of one 8192 x 8192 PNG once took the hub past a gigabyte: each was decoded whole and kept
+// for the session. Drawn as a card, a picture of that kind (here 4096 x 4096, 64 MB decoded whole, to keep
+// the test short) is decoded to 430 x 430, and the budget lets the least recently used go (decoded again
+// from its file when asked for).
+TEST_F (ArtworkCacheTest, LargePicturesAreDecodedAsSmallAsTheyAreDrawnWithinTheBudget)
+{
+    constexpr PictureSize card{430, 387};
+    constexpr juce::int64 cardBytes = 430 * 430 * 4;
+    const auto pictures = std::make_shared<DecodedPictures> (2 * cardBytes + cardBytes / 2);
+    ArtworkCache cache (ArtworkCache::Options{folder(), {}, pictures});
+
+    const auto huge = serve ("huge.png", plainPng (4096, 4096, juce::Colours::teal));
+    const juce::String urls[] = {huge + "?a", huge + "?b", huge + "?c", huge + "?d"};
+    const auto peakBefore = peakResidentKiB();
+
+    const auto first = fetch (cache, urls[0], card);
+    const auto second = fetch (cache, urls[1], card);
+    ASSERT_TRUE (first.isValid() && second.isValid());
+    EXPECT_EQ (first.getBounds(), juce::Rectangle<int> (430, 430));
+    EXPECT_EQ (cache.image (urls[0], card), first) << "held, not decoded again";
+
+    // The second is now the least recently used, so the third one's arrival lets it go.
+    const auto third = fetch (cache, urls[2], card);
+    ASSERT_TRUE (third.isValid());
+    EXPECT_LE (pictures->bytesHeld(), pictures->budget());
+    EXPECT_EQ (cache.image (urls[0], card), first);
+    EXPECT_EQ (cache.image (urls[2], card), third);
+
+    const auto secondAgain = cache.image (urls[1], card);
+    ASSERT_TRUE (secondAgain.isValid()) << "decoded again from its file at once";
+    EXPECT_NE (secondAgain, second);
+    EXPECT_EQ (secondAgain.getBounds(), juce::Rectangle<int> (430, 430));
+    EXPECT_FALSE (cache.isLoading (urls[1]));
+
+    ASSERT_TRUE (fetch (cache, urls[3], card).isValid());
+    EXPECT_LE (pictures->bytesHeld(), pictures->budget());
+
+    // A caller drawing it larger gets it decoded for that size.
+    EXPECT_EQ (cache.image (urls[3], {860, 774}).getBounds(), juce::Rectangle<int> (860, 860));
+
+    // Decoded whole, each would have taken 64 MB, twice over while decoding.
+    EXPECT_LT (peakResidentKiB() - peakBefore, 48 * 1024);
+    EXPECT_EQ (service.requestCount (pathOf ("huge.png")), 4);
+}
+
+// Two hosts trickling two bytes a second once held both workers, and every other picture waited behind
+// them for as long as they kept trickling. Now a normal picture arrives while they are still held, and the
+// transfer limits end them with a line that says why.
+TEST_F (ArtworkCacheTest, TricklingHostsDoNotHoldBackOtherPicturesAndAreGivenUp)
+{
+    ArtworkCache::Options options{folder(), {}, std::make_shared<DecodedPictures>()};
+    options.limits.minimumBytesPerSecond = 256;
+    options.limits.slowSeconds = 2;
+    options.limits.totalTimeoutMs = 20000;
+    ArtworkCache cache (options);
+
+    const juce::String trickling[] = {
+        serve ("trickle-1.png", encodedPicture (640, 360, juce::Colours::red)),
+        serve ("trickle-2.png", encodedPicture (640, 360, juce::Colours::blue))};
+    const auto normal = serve ("normal.png", encodedPicture (640, 360, juce::Colours::green));
+
+    for (const auto* name : {"trickle-1.png", "trickle-2.png"})
+        service.injectFault (pathOf (name), devservice::Fault::slow (2));
+
+    for (const auto& url : trickling)
+        cache.image (url, PictureSize::whole());
+
+    ASSERT_TRUE (pumpUntil ([&] { return service.requestCount (pathOf ("trickle-2.png")) == 1; }, 5000));
+    cache.image (normal, PictureSize::whole());
+
+    ASSERT_TRUE (pumpUntil ([&] { return ! cache.isLoading (normal); }, 5000));
+    EXPECT_TRUE (cache.image (normal, PictureSize::whole()).isValid());
+    EXPECT_TRUE (cache.isLoading (trickling[0]) && cache.isLoading (trickling[1]))
+        << "the normal picture did not have to wait for the trickling ones";
+
+    for (const auto& url : trickling)
+    {
+        SCOPED_TRACE (url);
+        ASSERT_TRUE (pumpUntil ([&] { return ! cache.isLoading (url); }, 15000));
+        EXPECT_TRUE (cache.hasFailed (url));
+        EXPECT_TRUE (log.contains ("[Artwork] " + url +
+                                   " -> FAILED http=200 cut short (slower than 256 bytes/s for 2 s)"))
+            << log.text();
+    }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "downloads/PictureGuard.h"
+#include "PictureFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -144,4 +145,53 @@ TEST (PictureGuard, DamagedPicturesDecodeToNothingWithoutEndingTheProcess)
         EXPECT_FALSE (PictureGuard::decode (damaged).isValid());
 
     EXPECT_EQ (PictureGuard::decode (pngBytes).getPixelAt (3, 3), juce::Colours::orange);
+}
+
+TEST (PictureGuard, PicturesAreDecodedJustLargeEnoughToCoverWhereTheyAreDrawn)
+{
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        PictureSize drawnAtMost;
+        int decodedWidth, decodedHeight;
+    };
+
+    const Case cases[] = {
+        {"wide png for a stage face", encode (picture (1920, 1080), png), {430, 387}, 688, 387},
+        {"wide jpeg for a shelf cover", encode (picture (1920, 1080), jpeg), {238, 176}, 313, 176},
+        {"tall png for a stage face", encode (picture (1080, 1920), png), {430, 387}, 430, 765},
+        {"square jpeg for a card", encode (picture (1200, 1200), jpeg), {455, 132}, 455, 455},
+        {"interlaced png for a stage face",
+         test::plainPng (1920, 1080, juce::Colours::orange, true),
+         {430, 387},
+         688,
+         387},
+        {"a picture smaller than it is drawn", encode (picture (400, 400), png), {455, 132}, 400, 400},
+        {"a picture drawn whole", encode (picture (640, 360), jpeg), PictureSize::whole(), 640, 360},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto decoded = PictureGuard::decode (c.bytes, c.drawnAtMost);
+
+        ASSERT_TRUE (decoded.isValid());
+        EXPECT_EQ (decoded.getWidth(), c.decodedWidth);
+        EXPECT_EQ (decoded.getHeight(), c.decodedHeight);
+
+        // Scaled, not cropped or darkened: the middle and the corners keep the picture's colour.
+        for (const auto& at :
+             {juce::Point<int> (decoded.getWidth() / 2, decoded.getHeight() / 2), juce::Point<int> (0, 0),
+              juce::Point<int> (decoded.getWidth() - 1, decoded.getHeight() - 1)})
+        {
+            const auto colour = decoded.getPixelAt (at.x, at.y);
+            EXPECT_NEAR (colour.getRed(), 255, 3);
+            EXPECT_NEAR (colour.getGreen(), 165, 3);
+            EXPECT_NEAR (colour.getBlue(), 0, 3);
+        }
+    }
 }

@@ -77,9 +77,9 @@ TEST_F (SceneCacheTest, APictureIsWrittenWithItsSideFileAndAnnounced)
     EXPECT_FALSE (headersOf ("drosk-scene.jpg").contains ("if-none-match"));
 
     EXPECT_TRUE (cache->hasPicture ("DROSK"));
-    EXPECT_EQ (cache->picture ("drosk").getWidth(), 1280);
+    EXPECT_EQ (cache->picture ("drosk", PictureSize::whole()).getWidth(), 1280);
     EXPECT_TRUE (cache->sourceDescription ("drosk").startsWith ("remote drosk-scene.jpg sha256 "));
-    EXPECT_EQ (cache->blurredPicture ("drosk").getWidth(), 160);
+    EXPECT_EQ (cache->blurredPicture ("drosk", PictureSize::whole()).getWidth(), 160);
     EXPECT_TRUE (log.text().contains ("[Scene] drosk drosk-scene.jpg HTTP 200 ")) << log.text();
     EXPECT_TRUE (cache->recentLogTexts()[0].endsWith (" - written"));
 }
@@ -122,7 +122,8 @@ TEST_F (SceneCacheTest, ANewPictureUnderTheSameAddressReplacesTheOld)
     refresh (*cache, "lunet", url);
 
     EXPECT_NE (side (*cache, "lunet")["sha256"].toString(), oldDigest);
-    EXPECT_GT (cache->picture ("lunet").getPixelAt (10, 10).getGreen(), 200) << "the yellow one";
+    EXPECT_GT (cache->picture ("lunet", PictureSize::whole()).getPixelAt (10, 10).getGreen(), 200)
+        << "the yellow one";
 }
 
 TEST_F (SceneCacheTest, ASideFileThatDoesNotMatchThePictureMakesTheNextFetchUnconditional)
@@ -204,7 +205,7 @@ TEST_F (SceneCacheTest, BuiltInPicturesStandInAndOddIdsStayInTheFolder)
     auto cache = makeCache (true);
 
     EXPECT_EQ (cache->sourceDescription ("koppa"), "bundled");
-    EXPECT_GT (cache->picture ("koppa").getWidth(), 0);
+    EXPECT_GT (cache->picture ("koppa", PictureSize::whole()).getWidth(), 0);
     EXPECT_FALSE (cache->hasPicture ("halden"));
     EXPECT_EQ (cache->sourceDescription ("halden"), "(the flat ground)");
 
@@ -228,5 +229,59 @@ TEST (SceneCacheDimming, DarkPicturesNeedNoVeilAndBrightOnesUpTo90Percent)
     EXPECT_EQ (SceneCache::dimmingForTile (plain (juce::Colour (0xff101010))), 0.0f);
     EXPECT_NEAR (SceneCache::dimmingForTile (plain (juce::Colours::white)), 1.0f - 60.0f / 255.0f, 0.01f);
     EXPECT_EQ (SceneCache::dimmingForTile ({}), 0.0f);
+}
+} // namespace
+
+namespace
+{
+// Scenes are decoded for the largest size they are drawn at, only when drawn, and within the budget.
+TEST_F (SceneCacheTest, ScenesAreDecodedAsLargeAsTheyAreDrawnWithinTheBudget)
+{
+    constexpr juce::int64 sceneBytes = 960 * 540 * 4;
+    const auto pictures = std::make_shared<DecodedPictures> (sceneBytes + sceneBytes / 2);
+    SceneCache cache (SceneCache::Options{folder(), false, {}, pictures});
+    const auto koppa = serve ("koppa-scene.jpg", encodedPicture (1920, 1080, juce::Colours::teal, true));
+    const auto lunet = serve ("lunet-scene.jpg", encodedPicture (1920, 1080, juce::Colours::blue, true));
+    refresh (cache, "koppa", koppa);
+    refresh (cache, "lunet", lunet);
+
+    EXPECT_TRUE (cache.hasPicture ("koppa") && cache.hasPicture ("lunet"));
+    EXPECT_EQ (pictures->bytesHeld(), 0) << "asking whether a product has a scene decodes nothing";
+
+    const auto half = cache.picture ("koppa", {960, 540});
+    EXPECT_EQ (half.getBounds(), juce::Rectangle<int> (960, 540));
+    EXPECT_EQ (cache.picture ("koppa", {480, 270}), half) << "a smaller drawing uses the one held";
+    EXPECT_EQ (cache.blurredPicture ("koppa", {960, 540}).getWidth(), 120);
+
+    // Only one scene fits: the other one's decoding lets the first go, and it is decoded again when drawn.
+    EXPECT_EQ (cache.picture ("lunet", {960, 540}).getBounds(), juce::Rectangle<int> (960, 540));
+    EXPECT_LE (pictures->bytesHeld(), pictures->budget());
+    const auto again = cache.picture ("koppa", {960, 540});
+    EXPECT_EQ (again.getBounds(), juce::Rectangle<int> (960, 540));
+    EXPECT_NE (again, half);
+
+    EXPECT_EQ (cache.picture ("koppa", PictureSize::whole()).getBounds(), juce::Rectangle<int> (1920, 1080));
+}
+} // namespace
+
+namespace
+{
+// A host trickling a scene would hold the scene fetches for as long as it kept on; it is given up.
+TEST_F (SceneCacheTest, ATricklingSceneIsGivenUpAndSaysWhy)
+{
+    SceneCache::Options options{folder(), false};
+    options.limits.minimumBytesPerSecond = 256;
+    options.limits.slowSeconds = 1;
+    SceneCache cache (options);
+    const auto url = serve ("brel-scene.jpg", encodedPicture (960, 410, juce::Colours::purple, true));
+    service.injectFault (pathOf ("brel-scene.jpg"), devservice::Fault::slow (2));
+
+    refresh (cache, "brel", url);
+
+    EXPECT_TRUE (
+        cache.recentLogTexts().contains ("brel brel-scene.jpg HTTP 200 - the body did not arrive whole, "
+                                         "kept what was here (slower than 256 bytes/s for 1 s)"))
+        << cache.recentLogTexts().joinIntoString ("\n");
+    EXPECT_FALSE (cache.hasPicture ("brel"));
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "samples/SampleLibrary.h"
 #include "samples/components/SamplesPageDrawing.h"
 #include "ui/DisplayWords.h"
+#include "ui/DrawnPictureSizes.h"
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"
 
@@ -849,7 +850,7 @@ private:
         if (card.coverURL.isEmpty())
             return;
 
-        const auto picture = artwork.image (card.coverURL);
+        const auto picture = artwork.image (card.coverURL, hub::ui::inPixels (largestCover, *this));
         if (! picture.isValid())
             return;
 
@@ -869,6 +870,9 @@ private:
 
     static constexpr int gap = pagerules::cardGap, minCard = pagerules::minCardWidth,
                          cardH = pagerules::cardHeight;
+
+    /** A card is narrower than two of the narrowest cards and a gap (the grid then makes two columns). */
+    static constexpr hub::PictureSize largestCover{2 * minCard + gap - 1, cardH};
 
     struct Hit
     {
