@@ -1,5 +1,6 @@
 #include "downloads/ArtworkCache.h"
 
+#include "core/LogRedaction.h"
 #include "downloads/HttpDownloadStream.h"
 #include "downloads/PictureGuard.h"
 
@@ -76,8 +77,8 @@ public:
         const auto outcome = fetchInto (part);
         part.deleteFile();
 
-        juce::Logger::writeToLog (
-            "[Artwork] " + loggedAddress (url) + " -> " +
+        logRedacted (
+            "[Artwork] " + url + " -> " +
             (outcome.success ? "cached " + juce::String (file.getSize()) : "FAILED " + outcome.failure));
 
         // Decoded here rather than on the message thread: twenty pictures arriving together would
@@ -176,14 +177,6 @@ ArtworkCache::~ArtworkCache()
     alive.reset();
     pool.removeAllJobs (true, 2000);
     options.pictures->forgetAllStartingWith (keyPrefix);
-}
-
-juce::String ArtworkCache::loggedAddress (const juce::String& url)
-{
-    if (! url.containsChar ('?'))
-        return url;
-
-    return url.upToFirstOccurrenceOf ("?", false, false) + "?<redacted>";
 }
 
 juce::File ArtworkCache::fileFor (const juce::String& url) const

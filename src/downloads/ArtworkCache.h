@@ -79,9 +79,6 @@ public:
     /** Also told after a picture arrived or failed (asynchronously), for views that only repaint. */
     juce::ChangeBroadcaster changes;
 
-    /** The address as it may appear in the log: cut at "?", followed by "?<redacted>" when it had a query. */
-    static juce::String loggedAddress (const juce::String& url);
-
 private:
     /** What is known of an address; its decoded picture itself is in the shared budget. */
     struct Entry

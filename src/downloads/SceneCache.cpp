@@ -1,6 +1,7 @@
 #include "downloads/SceneCache.h"
 
 #include "core/JsonGuard.h"
+#include "core/LogRedaction.h"
 #include "downloads/HttpDownloadStream.h"
 #include "downloads/PictureGuard.h"
 #include "platform/Crypto.h"
@@ -168,7 +169,7 @@ void SceneCache::log (const juce::String& text)
             logTexts.remove (0);
     }
 
-    juce::Logger::writeToLog ("[Scene] " + text);
+    logRedacted ("[Scene] " + text);
 }
 
 juce::StringArray SceneCache::recentLogTexts() const

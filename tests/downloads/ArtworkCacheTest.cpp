@@ -128,6 +128,18 @@ TEST_F (ArtworkCacheTest, AMissingPictureLogsItsStatus)
     EXPECT_FALSE (cache.fileFor (url).existsAsFile());
 }
 
+TEST_F (ArtworkCacheTest, SecretsInAnAddressNeverReachTheLog)
+{
+    ArtworkCache cache (folder());
+    const auto url = service.fileUrl ("images/no-such-card.png").replace ("http://", "http://user:hunter2@") +
+                     "?sig=SECRET";
+
+    fetch (cache, url);
+    EXPECT_TRUE (log.text().contains ("[Artwork] http://<redacted>@127.0.0.1:")) << log.text();
+    EXPECT_FALSE (log.text().contains ("hunter2")) << log.text();
+    EXPECT_FALSE (log.text().contains ("SECRET")) << log.text();
+}
+
 TEST_F (ArtworkCacheTest, ACorruptCachedFileIsDeletedAndFetchedAgain)
 {
     const auto url = serve ("card.png", encodedPicture (320, 180, juce::Colours::orange));

@@ -73,9 +73,13 @@ protected:
 
 TEST_F (WineWindow, StartsSignsInWithTheKeyboardTakesASecondLaunchAndClosesCleanly)
 {
+    // The first launch plays the intro, as a person's does; it must end and leave the card usable.
+    const hub::test::ScopedEnvironmentVariable intro ("HUB_INTRO", "on");
     HubProcess hub;
     ASSERT_TRUE (launch (hub)) << log();
     ASSERT_TRUE (logShows ("[Boot] window up")) << log();
+    ASSERT_TRUE (logShows ("[Intro] begin lands=1")) << log();
+    ASSERT_TRUE (logShows ("[Intro] frames=")) << log();
 
     const auto startLog = log();
     EXPECT_TRUE (startLog.contains ("[Boot] Ombrix Hub lite 0.13.9.14 (W-HUB-BUILD1) - "));
