@@ -116,10 +116,16 @@ TEST_F (HubShellTest, AnExpiredSessionIsNotUsedAndARefusedOneShowsTheRenewedMess
 
 TEST_F (HubShellTest, ARefusedSessionStopsTheAccountsDownloadAndDropsItsQueue)
 {
-    // The Downloads folder lies in a home of the test's own.
-    hub::test::TemporaryFolder home;
-    hub::test::ScopedEnvironmentVariable homeVariable ("HOME", home.path().getFullPathName().toStdString());
-    const auto partial = home.path().getChildFile ("Downloads/drosk-setup.run.part");
+    // The Downloads folder is one of the test's own, named where the model looks for it on every system.
+    hub::test::TemporaryFolder downloads;
+    auto registry = std::make_shared<hub::test::FakeRegistryReader>();
+    registry->setString (
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+        "{374DE290-123F-4565-9164-39C4925E467B}", downloads.path().getFullPathName());
+    auto services = hub::platform::services();
+    services.registry = registry;
+    const hub::platform::ScopedServices withDownloads (services);
+    const auto partial = downloads.path().getChildFile ("drosk-setup.run.part");
 
     storeSessionFor ("refused@example.com");
     makeShell();
@@ -142,8 +148,8 @@ TEST_F (HubShellTest, ARefusedSessionStopsTheAccountsDownloadAndDropsItsQueue)
     ASSERT_TRUE (pumpUntil ([&] { return ! model.isDownloading(); }));
     pumpUntil ([] { return false; }, 1000);
     EXPECT_FALSE (log.text().contains ("[Queue] starting"));
-    EXPECT_FALSE (home.path().getChildFile ("Downloads/koppa-setup.run.part").exists());
-    EXPECT_FALSE (home.path().getChildFile ("Downloads/drosk-setup.run").exists());
+    EXPECT_FALSE (downloads.path().getChildFile ("koppa-setup.run.part").exists());
+    EXPECT_FALSE (downloads.path().getChildFile ("drosk-setup.run").exists());
     EXPECT_GT (partial.getSize(), 0);
 }
 
