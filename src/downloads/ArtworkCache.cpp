@@ -1,5 +1,6 @@
 #include "downloads/ArtworkCache.h"
 
+#include "core/FolderJoin.h"
 #include "core/LogRedaction.h"
 #include "downloads/HttpDownloadStream.h"
 #include "downloads/PictureGuard.h"
@@ -181,7 +182,7 @@ ArtworkCache::~ArtworkCache()
 
 juce::File ArtworkCache::fileFor (const juce::String& url) const
 {
-    return options.folder.getChildFile (PictureGuard::cacheFileName (url.trim()));
+    return fileInside (options.folder, PictureGuard::cacheFileName (url.trim()));
 }
 
 juce::Image ArtworkCache::image (const juce::String& url, PictureSize drawnAtMost)
