@@ -93,10 +93,14 @@ std::pair<int, int> introRound (devservice::DevService& service, const juce::Fil
     callbacks.onFinished = [&] { finished = true; };
     intro.begin (false, true, callbacks);
 
-    // Scenes are the largest pictures the service has: 20 different addresses of them.
+    // Scenes are the largest pictures the service has: 20 different addresses of them, asked for at the
+    // stage face's largest size, as the stage asks for card art.
+    const hub::PictureSize faceSize{430, 387};
+
     for (int i = 0; i < 20; ++i)
         artwork.image (service.fileUrl (devservice::scenePath (seeds[(size_t) i % seeds.size()].id)) +
-                       "?copy=" + juce::String (round * 100 + i));
+                           "?copy=" + juce::String (round * 100 + i),
+                       faceSize);
 
     pump ([&] { return finished; }, 20000);
     juce::Logger::setCurrentLogger (nullptr);
