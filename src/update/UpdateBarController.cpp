@@ -201,11 +201,8 @@ void UpdateBarController::startDownload()
     if (! isAllowedInstallerAddress (versionRow.installerUrl))
     {
         log ("[Update] installer address refused (not https) -> no usable installer address");
-        failure = "DOWNLOAD FAILED" + dot() + "NO USABLE INSTALLER ADDRESS";
         openWhenReady = false;
-        silenced.overlayReleased = true;
-        log ("[Update] update failed, overlay released: " + failure);
-        setState (State::failed);
+        failUpdate ("DOWNLOAD FAILED" + dot() + "NO USABLE INSTALLER ADDRESS");
         return;
     }
 
@@ -219,11 +216,8 @@ void UpdateBarController::startDownload()
     if (installer == juce::File())
     {
         log ("[Update] no file name inside the Downloads folder for " + name + " -> not downloaded");
-        failure = "DOWNLOAD FAILED" + dot() + "COULD NOT WRITE TO YOUR DOWNLOADS FOLDER";
         openWhenReady = false;
-        silenced.overlayReleased = true;
-        log ("[Update] update failed, overlay released: " + failure);
-        setState (State::failed);
+        failUpdate ("DOWNLOAD FAILED" + dot() + "COULD NOT WRITE TO YOUR DOWNLOADS FOLDER");
         return;
     }
 
@@ -272,15 +266,22 @@ void UpdateBarController::downloadFailed (const juce::String& error)
 {
     log ("[Update] download FAILED: " + error);
     const auto label = failureLabel (error);
-    failure = label.isNotEmpty() ? "DOWNLOAD FAILED" + dot() + label : juce::String();
     openWhenReady = false;
 
-    if (failure.isEmpty())
+    if (label.isEmpty())
     {
+        failure = {};
         setState (State::available);
         return;
     }
 
+    failUpdate ("DOWNLOAD FAILED" + dot() + label);
+}
+
+void UpdateBarController::failUpdate (const juce::String& reason)
+{
+    // A failed update never keeps a mandatory overlay up: the person can go on with the hub as it is.
+    failure = reason;
     silenced.overlayReleased = true;
     log ("[Update] update failed, overlay released: " + failure);
     setState (State::failed);
@@ -379,10 +380,7 @@ void UpdateBarController::applyGateRun (const GateRun& run, int generation)
     if (! platform::services().launcher->startInstaller (installer))
     {
         log ("[Update] the installer could not be started: " + installer.getFullPathName());
-        failure = "UPDATE NOT OPENED: THE INSTALLER COULD NOT BE STARTED";
-        silenced.overlayReleased = true;
-        log ("[Update] update failed, overlay released: " + failure);
-        setState (State::failed);
+        failUpdate ("UPDATE NOT OPENED: THE INSTALLER COULD NOT BE STARTED");
         return;
     }
 

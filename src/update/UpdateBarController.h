@@ -144,6 +144,7 @@ private:
     void setState (State next);
     void downloadFinished();
     void downloadFailed (const juce::String& error);
+    void failUpdate (const juce::String& reason);
     void refuse (int kind);
     juce::int64 now() const;
 

@@ -122,9 +122,9 @@ TEST_F (HubShellTest, ARefusedSessionStopsTheAccountsDownloadAndDropsItsQueue)
     registry->setString (
         "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
         "{374DE290-123F-4565-9164-39C4925E467B}", downloads.path().getFullPathName());
-    auto services = hub::platform::services();
-    services.registry = registry;
-    const hub::platform::ScopedServices withDownloads (services);
+    auto withFakeDownloads = hub::platform::services();
+    withFakeDownloads.registry = registry;
+    const hub::platform::ScopedServices withDownloads (withFakeDownloads);
     const auto partial = downloads.path().getChildFile ("drosk-setup.run.part");
 
     storeSessionFor ("refused@example.com");
