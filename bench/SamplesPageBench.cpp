@@ -4,7 +4,10 @@
 //   keystroke measured in the same run (the page may add at most 16 ms on top of it);
 // - a click on a warm row (its heard copy already in the previews cache, the device already open) through
 //   the page's click rule to the first audio block holding sound, pulled by a stand-in device on its own
-//   thread every 11.6 ms as a 44.1 kHz output would.
+//   thread every 11.6 ms as a 44.1 kHz output would;
+// - the message thread's busy share while the page is shown and a download runs (the hub model tells its
+//   listeners ten times a second), above its share with nothing to do, beside the same share when every
+//   notice rebuilt the page's view, measured in the same run. Goal: at most 2 %.
 
 #include "BenchLogging.h"
 #include "PacedOutput.h"
@@ -24,6 +27,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
+
+#include <time.h>
 
 namespace
 {
@@ -86,6 +92,11 @@ struct Fixture
     {
         folder.createDirectory();
         ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        // The download benchmark's installer lands in a folder of the run's own.
+        folder.getChildFile ("user-dirs.dirs")
+            .replaceWithText ("XDG_DOWNLOAD_DIR=\"" + folder.getChildFile ("downloads").getFullPathName() +
+                              "\"\n");
+        folder.getChildFile ("downloads").createDirectory();
         service = std::make_unique<devservice::DevService> (devservice::DevService::Options{});
 
         if (! service->start())
@@ -242,8 +253,129 @@ void warmRowClickToFirstBlock (benchmark::State& state)
 
     player.stop();
 }
+/** CPU time the calling thread has used. */
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec / 1e9;
+}
+
+/** The share of the wall time the message thread was busy while running the message loop for a while. */
+double busyShareOver (int milliseconds)
+{
+    const auto cpuBefore = threadCpuSeconds();
+    const auto wallBefore = Clock::now();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto wall = std::chrono::duration<double> (Clock::now() - wallBefore).count();
+    return (threadCpuSeconds() - cpuBefore) / wall;
+}
+
+/** Rebuilds the page's view on every notice of the hub model, as the page once did. */
+struct RebuildOnEveryNotice final : hub::HubModel::Listener
+{
+    explicit RebuildOnEveryNotice (SamplesPageState& stateToUse)
+        : state (stateToUse)
+    {
+    }
+
+    void hubModelChanged() override
+    {
+        juce::MessageManager::callAsync ([this] { state.rebuild(); });
+    }
+
+    SamplesPageState& state;
+};
+
+struct CountNotices final : hub::HubModel::Listener, SamplesModel::Listener
+{
+    void hubModelChanged() override { ++count; }
+    void samplesModelChanged() override { ++samplesCount; }
+    int count = 0;
+    int samplesCount = 0;
+};
+
+/** The message thread's busy share over a second of a running download, the page shown in SOUNDS. With
+    range (1) every notice also rebuilds the view, as before the page coalesced them: the reference. */
+void messageThreadShareDuringADownload (benchmark::State& state)
+{
+    auto& f = fixture();
+    auto& model = f.hubModel;
+    f.page->getSearchEditor().setText ("", false);
+    f.page->getSearchEditor().onTextChange();
+    f.page->getState().browser().switchTab (browse::SOUNDS);
+
+    if (static bool signedIn = false; ! std::exchange (signedIn, true))
+    {
+        const juce::String email = "demo@ombrix.test";
+        model.signIn (email, f.service->signToken (email));
+    }
+
+    // The sign-in also refreshes the samples catalogue (its requests fail here, leaving the big one in
+    // place); the second measured is the download's alone.
+    auto& samples = f.samples->model();
+
+    for (int i = 0;
+         i < 6000 && (model.isRefreshing() || samples.isRefreshing() || samples.pendingCount() > 0); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    RebuildOnEveryNotice rebuilder (f.page->getState());
+    const auto rebuildOnEveryNotice = state.range (0) == 1;
+
+    if (rebuildOnEveryNotice)
+        model.addListener (&rebuilder);
+
+    CountNotices counter;
+    model.addListener (&counter);
+    samples.addListener (&counter);
+
+    double idleShares = 0;
+
+    for (auto _ : state)
+    {
+        // The message loop as run here polls: its share with nothing to do is measured first and taken off.
+        const auto idle = busyShareOver (1000);
+        // Slow enough to run through the whole measured second.
+        f.service->injectFault ("/files/installers/drosk-setup.run", devservice::Fault::slow (16 * 1024));
+        model.startInstallerDownload ("drosk");
+        const auto downloading = busyShareOver (1000);
+        const auto wasDownloading = model.isDownloading();
+        model.cancel();
+
+        for (int i = 0; i < 200 && model.isDownloading(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        if (! wasDownloading)
+        {
+            state.SkipWithError ("the download was not running through the measured second");
+            break;
+        }
+
+        idleShares += idle;
+        state.SetIterationTime (std::max (0.0, downloading - idle));
+    }
+
+    model.removeListener (&counter);
+    samples.removeListener (&counter);
+
+    if (rebuildOnEveryNotice)
+        model.removeListener (&rebuilder);
+
+    state.counters["notices_per_s"] = (double) counter.count / (double) state.iterations();
+    state.counters["idle_share"] = idleShares / (double) state.iterations();
+    state.counters["samples_notices"] = (double) counter.samplesCount;
+    state.counters["rows"] = (double) packCount * rowsPerPack;
+}
 } // namespace
 
 BENCHMARK (keystrokeToRepaintedPage)->Unit (benchmark::kMillisecond);
 BENCHMARK (keystrokeBrowseLogicOnly)->Unit (benchmark::kMillisecond);
 BENCHMARK (warmRowClickToFirstBlock)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (40);
+// Reported as a "time" that is the busy share: 0.02 s reads as 2 %.
+BENCHMARK (messageThreadShareDuringADownload)
+    ->UseManualTime()
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (3)
+    ->Arg (0)
+    ->Arg (1);
