@@ -63,6 +63,7 @@ HubLiteWindow::HubLiteWindow()
     centreWithSize (getWidth(), getHeight());
     addToDesktop();
     setVisible (true);
+    repaintWatch = std::make_unique<WindowRepaintWatch> (*this);
 
     bindWindowIcon (std::move (iconPictures));
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/WindowRepaintWatch.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <future>
+#include <memory>
 
 class HubShellComponent;
 
@@ -36,6 +39,7 @@ private:
     void bindWindowIcon (std::future<IconPictures> pictures);
 
     std::function<void()> closeHandler;
+    std::unique_ptr<WindowRepaintWatch> repaintWatch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubLiteWindow)
 };

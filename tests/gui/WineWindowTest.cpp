@@ -3,6 +3,7 @@
 // (HUB_WINDOWS_HUB_EXE) and its Wine prefix (WINEPREFIX); skipped otherwise.
 
 #include "HubWindowFixture.h"
+#include "PixelChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,25 @@ using namespace hub::test;
 namespace
 {
 constexpr int limitMs = 60000;
+
+// The window is drawn by Windows' repaint path, which under Wine gets no vertical blank: what the screen
+// shows is checked on its pixels, never taken from the log.
+const juce::Colour sendButtonWhite (0xffffffff);
+const juce::Colour chromeBarLine (0xff26282e);
+
+/** The sign-in card's SEND LOGIN CODE button: a white bar of 440 by 32 pixels. */
+bool showsTheSignInCard (const juce::Image& shot)
+{
+    return countNear (shot, shot.getBounds(), sendButtonWhite, 10) > 440 * 20;
+}
+
+/** The signed-in view: the chrome bar's bottom line across the window's width, and no sign-in card. */
+bool showsTheSignedInView (const juce::Image& shot)
+{
+    const juce::Rectangle<int> barLine (0, 47, shot.getWidth(), 1);
+    return countNear (shot, barLine, chromeBarLine, 10) > shot.getWidth() * 3 / 4 &&
+           ! showsTheSignInCard (shot);
+}
 
 juce::String environmentValue (const char* name)
 {
@@ -85,14 +105,19 @@ TEST_F (WineWindow, StartsSignsInWithTheKeyboardTakesASecondLaunchAndClosesClean
     EXPECT_TRUE (startLog.contains ("[Boot] Ombrix Hub lite 0.13.9.14 (W-HUB-BUILD1) - "));
     EXPECT_TRUE (startLog.contains ("[Config] apiBaseURL=" + service.baseUrl()));
     EXPECT_TRUE (startLog.contains ("[Config] sessionStore="));
-    saveScreenshot (capture (hub), "sign-in");
+    const auto card = waitUntilDrawn (hub, showsTheSignInCard);
+    saveScreenshot (card, "sign-in");
+    EXPECT_TRUE (showsTheSignInCard (card)) << "the card is not on the screen after the intro";
 
     ASSERT_TRUE (signInWithCode (hub, "wine@ombrix.test")) << log();
     EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
     // The signed-in view opens on the account's products, read from the service.
     EXPECT_TRUE (logShows ("[Shell] page -> MY PRODUCTS")) << log();
     EXPECT_TRUE (logShows ("[Catalog] ownedProducts -> ")) << log();
-    saveScreenshot (capture (hub), "signed-in");
+    // Drawn without the window being exposed again (minimised and restored, or covered and uncovered).
+    const auto signedIn = waitUntilDrawn (hub, showsTheSignedInView);
+    saveScreenshot (signedIn, "signed-in");
+    EXPECT_TRUE (showsTheSignedInView (signedIn)) << "the screen does not show the signed-in view";
 
     // A second launch with a link hands it over to the running hub and ends.
     HubProcess second;
