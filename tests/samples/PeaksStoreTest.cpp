@@ -87,7 +87,8 @@ TEST_F (PeaksStoreTest, everyRowOfTheLocalServiceGetsDrawablePeaks)
 {
     SamplesModel model (SamplesAccount{}, [] (const juce::String&) { return false; });
     model.refresh (true);
-    ASSERT_TRUE (test::pumpUntil ([&] { return model.allSettled(); }));
+    // The guard outlasts the transport's own time-out, so a stalled answer shows as its failure line.
+    ASSERT_TRUE (test::pumpUntil ([&] { return model.allSettled(); }, test::catalogueGuardMs)) << log.text();
 
     PeaksStore store;
     int rows = 0, scaled = 0;

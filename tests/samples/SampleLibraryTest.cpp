@@ -102,7 +102,10 @@ TEST_F (SampleLibraryTest, filesAndArchivesLiveUnderTheMusicFolder)
     account.ownsProduct = [] (const juce::String& id) { return id == "drum-forge" || id == "odd-corners"; };
     SamplesModel model (account);
     model.refresh();
-    ASSERT_TRUE (test::pumpUntil ([&] { return model.allSettled() && model.ledgerState() != 0; }));
+    // The guard outlasts the transport's own time-out, so a stalled answer shows as its failure line.
+    ASSERT_TRUE (test::pumpUntil ([&] { return model.allSettled() && model.ledgerState() != 0; },
+                                  test::catalogueGuardMs))
+        << log.text();
     EXPECT_EQ (model.packStatus ("drum-forge"), SamplesModel::statusDownloaded);
     EXPECT_EQ (model.packStatus ("odd-corners"), SamplesModel::statusNotDownloaded);
 }

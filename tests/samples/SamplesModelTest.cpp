@@ -25,7 +25,9 @@ protected:
     void refreshAndSettle()
     {
         model->refresh();
-        ASSERT_TRUE (test::pumpUntil ([this] { return model->allSettled() && model->ledgerState() != 0; }));
+        ASSERT_TRUE (test::pumpUntil ([this] { return model->allSettled() && model->ledgerState() != 0; },
+                                      test::catalogueGuardMs))
+            << log.text();
     }
 
     void loadAndSettle (const juce::String& packId)

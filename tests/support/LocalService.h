@@ -30,6 +30,10 @@ inline bool pumpUntil (const std::function<bool()>& done, int limitMs = 20000)
     return true;
 }
 
+/** A guard for waits on a whole catalogue from the service: longer than the transport's own time-out for
+    one answer, so a stalled answer ends in its failure line rather than in a silent give-up. */
+constexpr int catalogueGuardMs = 60000;
+
 /** Keeps every logged line, from any thread, while it is the current logger. */
 class CapturingLogger final : public juce::Logger
 {
