@@ -52,6 +52,14 @@ public:
         startTimer (dockPollIntervalMs);
     }
 
+    /** True while the tray shows the icon: taken in, mapped, and big enough for a person to see. */
+    bool isShownInTray() const
+    {
+        const auto placement = owner.area->xembedPlacement (windowId());
+        return placement.embedded && placement.viewable && placement.width >= smallestVisibleSize &&
+               placement.height >= smallestVisibleSize;
+    }
+
     void paint (juce::Graphics& g) override
     {
         g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
@@ -80,6 +88,8 @@ public:
 private:
     static constexpr int dockPollIntervalMs = 100;
     static constexpr int sizeWatchIntervalMs = 1000;
+    // A slot smaller than this is not something a person can find or click.
+    static constexpr int smallestVisibleSize = 8;
 
     unsigned long windowId() const { return (unsigned long) (juce::pointer_sized_uint) getWindowHandle(); }
 
@@ -296,6 +306,22 @@ void TrayIcon::menuCommand (int command)
         if (onQuit)
             onQuit();
     }
+}
+
+bool TrayIcon::isIconShown() const
+{
+    switch (kind)
+    {
+        case Kind::statusNotifier:
+            // The desktop's watcher (or the Windows shell) took the item and draws it itself.
+            return true;
+        case Kind::xembed:
+            return xembedIcon != nullptr && xembedIcon->isShownInTray();
+        case Kind::none:
+            break;
+    }
+
+    return false;
 }
 
 int TrayIcon::showFirstCloseNotice()

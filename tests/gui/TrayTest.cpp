@@ -215,8 +215,11 @@ namespace
 class TestTrayManager final
 {
 public:
-    TestTrayManager()
+    /** A tray that does not embed owns the selection and reads the dock requests, but never takes an
+        icon in (a tray that hangs, or one that refuses the icon). */
+    explicit TestTrayManager (bool embedsToUse = true)
         : display (XOpenDisplay (nullptr))
+        , embeds (embedsToUse)
     {
         if (display == nullptr)
             return;
@@ -248,7 +251,7 @@ public:
             XEvent event;
             XNextEvent (display, &event);
 
-            if (event.type == ClientMessage && event.xclient.message_type == opcode &&
+            if (embeds && event.type == ClientMessage && event.xclient.message_type == opcode &&
                 event.xclient.data.l[1] == 0)
             {
                 icon = (Window) event.xclient.data.l[2];
@@ -264,6 +267,7 @@ public:
 
 private:
     ::Display* display = nullptr;
+    const bool embeds;
     Window window = 0;
     Window icon = 0;
     Atom opcode = 0;
@@ -530,4 +534,25 @@ TEST_F (TrayOnPrivateBus, RealXEmbedTraysShowTheIconAndItBringsBackTheClosedWind
         trayProgram.kill();
         windowManager.kill();
     }
+}
+
+// The tray owns its selection but never shows the icon: a hidden window could not be found again, so the
+// close button keeps quitting.
+TEST_F (TrayOnPrivateBus, ATrayThatNeverEmbedsTheIconLeavesTheCloseButtonQuitting)
+{
+    ASSERT_TRUE (x11.connected());
+    TestTrayManager tray (false);
+    ASSERT_TRUE (startHub()) << log();
+    ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] icon added via XEmbed tray=0x"); })) << log();
+
+    ASSERT_TRUE (closeUntil (
+        [&]
+        {
+            tray.dockedIcon();
+            return ! hub.isRunning();
+        }))
+        << log();
+    EXPECT_EQ (hub.waitForExit (timeoutMs), 0);
+    EXPECT_TRUE (log().contains ("[Tray] close -> icon not shown by the tray, quitting")) << log();
+    EXPECT_FALSE (log().contains ("[Tray] close -> window hidden"));
 }
