@@ -47,6 +47,9 @@ public:
         , tray (trayToUse)
         , image (iconImage())
     {
+        // Opaque, so that the toolkit gives the window the screen's own visual: a tray builds the icon's
+        // slot with the icon window's depth, and some (tint2) cannot build one for a 32-bit window.
+        setOpaque (true);
         setSize (iconSize, iconSize);
         addToDesktop (0);
         startTimer (dockPollIntervalMs);
@@ -62,6 +65,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
+        g.fillAll (juce::Colour (iconBackground));
         g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
     }
 
@@ -87,6 +91,8 @@ public:
 
 private:
     static constexpr int dockPollIntervalMs = 100;
+    // The picture's own square colour, so that its rounded corners read as part of the square.
+    static constexpr juce::uint32 iconBackground = 0xff17181b;
     static constexpr int sizeWatchIntervalMs = 1000;
     // A slot smaller than this is not something a person can find or click.
     static constexpr int smallestVisibleSize = 8;

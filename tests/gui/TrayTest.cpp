@@ -454,6 +454,7 @@ TEST_F (TrayOnPrivateBus, RealXEmbedTraysShowTheIconAndItBringsBackTheClosedWind
         {"trayer",
          {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
           "--SetDockType", "true"}},
+        {"tint2", {"/usr/bin/tint2"}},
     };
 
     ASSERT_TRUE (x11.connected());
