@@ -134,7 +134,9 @@ void HubLiteApplication::createTrayIcon()
             app->systemRequestedQuit();
     };
 
-    // While there is an icon the close button only hides the window; without one it quits.
+    // While there is an icon the close button only hides the window; without one it quits. A tray that
+    // took the icon's request may still not show it (never took it in, keeps it unmapped, gives it no
+    // room): hiding the window then would leave nothing on screen to bring it back, so close quits.
     trayIcon->onAddedChanged = [weakThis] (bool added)
     {
         auto* app = weakThis.get();
@@ -146,8 +148,19 @@ void HubLiteApplication::createTrayIcon()
             app->mainWindow->setCloseHandler (
                 [weakThis]
                 {
-                    if (auto* owner = weakThis.get(); owner != nullptr && owner->trayIcon != nullptr)
+                    auto* owner = weakThis.get();
+
+                    if (owner == nullptr || owner->trayIcon == nullptr)
+                        return;
+
+                    if (owner->trayIcon->isIconShown())
+                    {
                         owner->trayIcon->handleClose (*owner->mainWindow);
+                        return;
+                    }
+
+                    log ("[Tray] close -> icon not shown by the tray, quitting");
+                    owner->systemRequestedQuit();
                 });
         else
             app->mainWindow->setCloseHandler (nullptr);

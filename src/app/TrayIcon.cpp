@@ -32,17 +32,41 @@ juce::String hex (unsigned long value)
 }
 } // namespace
 
-/** The XEmbed tray's icon, drawn by the toolkit inside the tray manager's window. */
-class TrayIcon::XEmbedIcon final : public juce::SystemTrayIconComponent
+/** The XEmbed tray's icon: a window of its own, drawn by the toolkit, that the tray manager takes into its
+    own window and maps there.
+
+    The toolkit's own tray component maps its window before the tray has taken it in, with no size the tray
+    reads: a window manager then frames it as a top-level window, and trays that size the slot from the
+    window's hints give it one pixel. So this one stays unmapped until the tray has reparented it, and
+    tells the tray its size and that the tray is to map it. */
+class TrayIcon::XEmbedIcon final : public juce::Component, private juce::Timer
 {
 public:
-    explicit XEmbedIcon (TrayIcon& ownerToUse)
+    XEmbedIcon (TrayIcon& ownerToUse, unsigned long trayToUse)
         : owner (ownerToUse)
+        , tray (trayToUse)
+        , image (iconImage())
     {
-        // The tray manager sizes its slot to the window it docks; a zero-sized one would take no clicks.
+        // Opaque, so that the toolkit gives the window the screen's own visual: a tray builds the icon's
+        // slot with the icon window's depth, and some (tint2) cannot build one for a 32-bit window.
+        setOpaque (true);
         setSize (iconSize, iconSize);
-        setIconImage (iconImage(), {});
-        setIconTooltip ("Ombrix Hub");
+        addToDesktop (0);
+        startTimer (dockPollIntervalMs);
+    }
+
+    /** True while the tray shows the icon: taken in, mapped, and big enough for a person to see. */
+    bool isShownInTray() const
+    {
+        const auto placement = owner.area->xembedPlacement (windowId());
+        return placement.embedded && placement.viewable && placement.width >= smallestVisibleSize &&
+               placement.height >= smallestVisibleSize;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (iconBackground));
+        g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
     }
 
     void mouseDown (const juce::MouseEvent& event) override
@@ -66,7 +90,48 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override { owner.openFromIcon ("double click"); }
 
 private:
+    static constexpr int dockPollIntervalMs = 100;
+    // The picture's own square colour, so that its rounded corners read as part of the square.
+    static constexpr juce::uint32 iconBackground = 0xff17181b;
+    static constexpr int sizeWatchIntervalMs = 1000;
+    // A slot smaller than this is not something a person can find or click.
+    static constexpr int smallestVisibleSize = 8;
+
+    unsigned long windowId() const { return (unsigned long) (juce::pointer_sized_uint) getWindowHandle(); }
+
+    // The dock request waits for the window to reach the server; the component shows (which lets the
+    // toolkit draw it) only once the tray holds the window, so that it is never mapped as a top-level one.
+    // From then on the size hints are kept, as the toolkit replaces them when it sizes the window.
+    void timerCallback() override
+    {
+        if (! dockRequested)
+        {
+            dockRequested = owner.area->requestXEmbedDock (tray, windowId(), iconSize);
+            return;
+        }
+
+        if (isVisible())
+        {
+            owner.area->keepXEmbedSize (windowId(), iconSize);
+            return;
+        }
+
+        const auto placement = owner.area->xembedPlacement (windowId());
+
+        if (! placement.embedded)
+            return;
+
+        setVisible (true);
+        owner.area->keepXEmbedSize (windowId(), iconSize);
+        startTimer (sizeWatchIntervalMs);
+        log ("[Tray] XEmbed tray took the icon in, " + juce::String (placement.width) + "x" +
+             juce::String (placement.height));
+    }
+
     TrayIcon& owner;
+    const unsigned long tray;
+    const juce::Image image;
+    bool dockRequested = false;
 };
 
 std::unique_ptr<TrayIcon> TrayIcon::createForDesktop()
@@ -173,7 +238,7 @@ bool TrayIcon::tryXEmbed()
     if (trayOwner == 0)
         return false;
 
-    xembedIcon = std::make_unique<XEmbedIcon> (*this);
+    xembedIcon = std::make_unique<XEmbedIcon> (*this, trayOwner);
     log ("[Tray] icon added via XEmbed tray=0x" + hex (trayOwner) +
          " id=1 icon=" + juce::String (iconImage().isValid() ? "resource" : "system fallback"));
     return true;
@@ -247,6 +312,22 @@ void TrayIcon::menuCommand (int command)
         if (onQuit)
             onQuit();
     }
+}
+
+bool TrayIcon::isIconShown() const
+{
+    switch (kind)
+    {
+        case Kind::statusNotifier:
+            // The desktop's watcher (or the Windows shell) took the item and draws it itself.
+            return true;
+        case Kind::xembed:
+            return xembedIcon != nullptr && xembedIcon->isShownInTray();
+        case Kind::none:
+            break;
+    }
+
+    return false;
 }
 
 int TrayIcon::showFirstCloseNotice()

@@ -43,6 +43,11 @@ public:
     std::function<void (bool added)> onAddedChanged;
 
     bool isAdded() const { return kind != Kind::none; }
+
+    /** True when a person can see the icon now, so that a hidden window can be found again: the desktop
+        took the status item, or an XEmbed tray holds the icon window, maps it and gives it room. */
+    bool isIconShown() const;
+
     Kind currentKind() const { return kind; }
 
     /** 0 shown, 1 muted, 2 refused. */

@@ -51,6 +51,27 @@ public:
     /** The X window that owns the XEmbed tray selection of the default screen; 0 when none does. */
     virtual unsigned long xembedTrayOwner() = 0;
 
+    /** Where an XEmbed icon window stands now. */
+    struct XEmbedPlacement
+    {
+        bool embedded = false; ///< a tray has reparented it (a window manager's frame does not count)
+        bool viewable = false; ///< it and every window around it are mapped
+        int width = 0;
+        int height = 0;
+    };
+
+    /** Asks the tray manager `tray` to dock the unmapped window `iconWindow`, announcing it as an XEmbed
+        client that the tray maps, with `size` pixels square as its smallest and natural size. False when
+        the window or the tray cannot be reached (yet); then nothing was sent. */
+    virtual bool requestXEmbedDock (unsigned long tray, unsigned long iconWindow, int size) = 0;
+
+    /** Puts the icon's size hints back when something else replaced them (the toolkit writes its own
+        whenever it moves or sizes the window): trays size the slot from them. */
+    virtual void keepXEmbedSize (unsigned long iconWindow, int size) = 0;
+
+    /** How the icon window stands; all false when it cannot be read. */
+    virtual XEmbedPlacement xembedPlacement (unsigned long iconWindow) = 0;
+
     /** Shows a desktop notice through the notification service. */
     virtual NoticeResult showNotice (const juce::String& title, const juce::String& text) = 0;
 

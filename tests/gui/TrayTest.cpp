@@ -3,6 +3,7 @@
 
 #include "GuiWait.h"
 #include "HubProcess.h"
+#include "PixelChecks.h"
 #include "WindowDriver.h"
 #include "X11Probe.h"
 #include "support/TestEnvironment.h"
@@ -214,8 +215,11 @@ namespace
 class TestTrayManager final
 {
 public:
-    TestTrayManager()
+    /** A tray that does not embed owns the selection and reads the dock requests, but never takes an
+        icon in (a tray that hangs, or one that refuses the icon). */
+    explicit TestTrayManager (bool embedsToUse = true)
         : display (XOpenDisplay (nullptr))
+        , embeds (embedsToUse)
     {
         if (display == nullptr)
             return;
@@ -247,7 +251,7 @@ public:
             XEvent event;
             XNextEvent (display, &event);
 
-            if (event.type == ClientMessage && event.xclient.message_type == opcode &&
+            if (embeds && event.type == ClientMessage && event.xclient.message_type == opcode &&
                 event.xclient.data.l[1] == 0)
             {
                 icon = (Window) event.xclient.data.l[2];
@@ -263,6 +267,7 @@ public:
 
 private:
     ::Display* display = nullptr;
+    const bool embeds;
     Window window = 0;
     Window icon = 0;
     Atom opcode = 0;
@@ -302,4 +307,253 @@ TEST_F (TrayOnPrivateBus, WithoutAWatcherTheXEmbedTrayShowsTheIconAndItsDoubleCl
     ASSERT_TRUE (reopened) << log();
     EXPECT_TRUE (waitFor ([&] { return log().contains ("[Tray] open (tray) -> window back"); }));
     EXPECT_TRUE (waitFor ([&] { return window().has_value(); }));
+}
+
+namespace
+{
+/** Reads the hub's XEmbed icon window as a tray sees it: found by the hub's process id among the windows
+    that carry no title (the hub's own window is titled). */
+class IconWindowProbe final
+{
+public:
+    IconWindowProbe()
+        : display (XOpenDisplay (nullptr))
+    {
+    }
+
+    ~IconWindowProbe()
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool trayRuns()
+    {
+        const auto selection = XInternAtom (
+            display, ("_NET_SYSTEM_TRAY_S" + juce::String (DefaultScreen (display))).toRawUTF8(), False);
+        return XGetSelectionOwner (display, selection) != None;
+    }
+
+    /** The untitled window of the process; 0 when there is none. */
+    Window find (long processId) { return search (DefaultRootWindow (display), processId); }
+
+    /** Taken in by a tray (not a window manager's frame), mapped with everything around it, and at least
+        the given size each way. */
+    bool shownInTray (Window icon, int smallest)
+    {
+        XWindowAttributes attributes;
+
+        if (icon == 0 || XGetWindowAttributes (display, icon, &attributes) == 0)
+            return false;
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, icon, &root, &parent, &children, &count);
+
+        if (children != nullptr)
+            XFree (children);
+
+        return parent != root && property (icon, "WM_STATE").empty() && attributes.map_state == IsViewable &&
+               attributes.width >= smallest && attributes.height >= smallest;
+    }
+
+    juce::String describe (Window icon)
+    {
+        XWindowAttributes attributes;
+
+        if (icon == 0 || XGetWindowAttributes (display, icon, &attributes) == 0)
+            return "no icon window";
+
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        XQueryTree (display, icon, &root, &parent, &children, &count);
+
+        if (children != nullptr)
+            XFree (children);
+
+        return juce::String (attributes.width) + "x" + juce::String (attributes.height) + " at " +
+               juce::String (attributes.x) + "," + juce::String (attributes.y) +
+               (parent == root ? " under the root"
+                               : " inside 0x" + juce::String::toHexString ((juce::int64) parent)) +
+               (attributes.map_state == IsViewable ? ", viewable" : ", not viewable");
+    }
+
+private:
+    Window search (Window window, long processId)
+    {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+
+        Window found = 0;
+
+        for (unsigned int i = 0; i < count && found == 0; ++i)
+        {
+            const auto pid = property (children[i], "_NET_WM_PID");
+            const bool titled = ! property (children[i], "WM_NAME").empty() ||
+                                ! property (children[i], "_NET_WM_NAME").empty();
+
+            if (! pid.empty() && pid[0] == processId && ! titled)
+                found = children[i];
+            else
+                found = search (children[i], processId);
+        }
+
+        if (children != nullptr)
+            XFree (children);
+
+        return found;
+    }
+
+    std::vector<long> property (Window window, const char* name)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+
+        if (XGetWindowProperty (display, window, XInternAtom (display, name, False), 0, 4, False,
+                                AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+            data != nullptr)
+        {
+            if (format == 32)
+                values.assign ((long*) data, (long*) data + count);
+            else if (format == 8)
+                values.assign (data, data + count);
+
+            XFree (data);
+        }
+
+        return values;
+    }
+
+    ::Display* display = nullptr;
+};
+
+struct RealTray
+{
+    const char* name;
+    juce::StringArray command;
+};
+
+/** Runs a program for the test's length, when it is installed. */
+bool startProgram (HubProcess& process, const juce::StringArray& command)
+{
+    return juce::File (command[0]).existsAsFile() && process.start (command);
+}
+} // namespace
+
+// Trays of real desktops, under a window manager that would frame any window mapped as a top-level one:
+// the icon sits in the tray, drawn, and a close hides the window that a click on the icon brings back.
+TEST_F (TrayOnPrivateBus, RealXEmbedTraysShowTheIconAndItBringsBackTheClosedWindow)
+{
+    const RealTray trays[] = {
+        {"trayer",
+         {"/usr/bin/trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+          "--SetDockType", "true"}},
+        {"tint2", {"/usr/bin/tint2"}},
+    };
+
+    ASSERT_TRUE (x11.connected());
+
+    for (const auto& tray : trays)
+    {
+        SCOPED_TRACE (tray.name);
+        home.path().getChildFile ("config").deleteRecursively();
+        HubProcess windowManager, trayProgram;
+
+        if (! startProgram (windowManager, {"/usr/bin/openbox"}) ||
+            ! startProgram (trayProgram, tray.command))
+            GTEST_SKIP() << "openbox and " << tray.name << " are needed (scripts/setup installs them)";
+
+        IconWindowProbe probe;
+        ASSERT_TRUE (waitFor ([&] { return probe.trayRuns(); }));
+        ASSERT_TRUE (startHub()) << log();
+        ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] icon added via XEmbed tray=0x"); }))
+            << log();
+
+        const auto shown = [&]
+        {
+            const auto icon = probe.find ((long) hub.pid());
+            return probe.shownInTray (icon, 16);
+        };
+        ASSERT_TRUE (waitFor (shown)) << probe.describe (probe.find ((long) hub.pid()));
+        const auto icon = probe.find ((long) hub.pid());
+
+        // The hub's picture: an orange ring and dot on a near-black square.
+        WindowDriver driver;
+        juce::Image shot;
+        const auto drawn = [&]
+        {
+            shot = driver.capture (icon);
+            return countNear (shot, shot.getBounds(), juce::Colour (0xfff26d3d), 60) >= 30 &&
+                   countNear (shot, shot.getBounds(), juce::Colour (0xff17181c), 40) >= 30;
+        };
+        const bool iconDrawn = waitFor (drawn, 10000);
+        WindowDriver::save (
+            shot,
+            juce::File (HUB_SCREENSHOT_DIR).getChildFile (juce::String ("tray-") + tray.name + "-icon.png"));
+        EXPECT_TRUE (iconDrawn) << probe.describe (icon);
+
+        // Alt+F4, the window manager's close, as a person presses it on the focused window.
+        const bool hidden = waitFor (
+            [&]
+            {
+                if (auto main = window())
+                {
+                    HubProcess activate;
+                    activate.start ({"/usr/bin/xdotool", "windowactivate", "--sync", juce::String (*main)});
+                    activate.waitForExit (5000);
+                    driver.key ("alt+F4");
+                }
+
+                return waitFor (
+                    [&] { return log().contains ("[Tray] close -> window hidden, process stays"); }, 2000);
+            },
+            timeoutMs);
+        ASSERT_TRUE (hidden) << log();
+        EXPECT_TRUE (waitFor ([&] { return ! window().has_value(); }));
+        EXPECT_TRUE (hub.isRunning());
+
+        const bool reopened = waitFor (
+            [&]
+            {
+                driver.clickAt (icon, {12, 12});
+                HubProcess second;
+                second.start ({"/usr/bin/xdotool", "click", "1"});
+                second.waitForExit (5000);
+                return waitFor ([&] { return log().contains ("[Tray] open (tray) -> window back"); }, 1000);
+            },
+            15000);
+        EXPECT_TRUE (reopened) << log();
+        EXPECT_TRUE (waitFor ([&] { return window().has_value(); }));
+
+        hub.kill();
+        trayProgram.kill();
+        windowManager.kill();
+    }
+}
+
+// The tray owns its selection but never shows the icon: a hidden window could not be found again, so the
+// close button keeps quitting.
+TEST_F (TrayOnPrivateBus, ATrayThatNeverEmbedsTheIconLeavesTheCloseButtonQuitting)
+{
+    ASSERT_TRUE (x11.connected());
+    TestTrayManager tray (false);
+    ASSERT_TRUE (startHub()) << log();
+    ASSERT_TRUE (waitFor ([&] { return log().contains ("[Tray] icon added via XEmbed tray=0x"); })) << log();
+
+    ASSERT_TRUE (closeUntil (
+        [&]
+        {
+            tray.dockedIcon();
+            return ! hub.isRunning();
+        }))
+        << log();
+    EXPECT_EQ (hub.waitForExit (timeoutMs), 0);
+    EXPECT_TRUE (log().contains ("[Tray] close -> icon not shown by the tray, quitting")) << log();
+    EXPECT_FALSE (log().contains ("[Tray] close -> window hidden"));
 }

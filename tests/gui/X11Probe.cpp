@@ -75,11 +75,19 @@ std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& t
     if (display == nullptr)
         return std::nullopt;
 
+    // Under a window manager the program's window sits inside the manager's frame, one level down.
+    return findViewableWindowBelow (DefaultRootWindow (display), title, processId, 2);
+}
+
+std::optional<unsigned long> X11Probe::findViewableWindowBelow (unsigned long window,
+                                                                const juce::String& title, long processId,
+                                                                int levels)
+{
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
 
-    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+    if (levels == 0 || XQueryTree (display, (Window) window, &root, &parent, &children, &count) == 0)
         return std::nullopt;
 
     std::optional<unsigned long> found;
@@ -88,6 +96,9 @@ std::optional<unsigned long> X11Probe::findViewableWindow (const juce::String& t
         if (isViewable (display, children[i]) && windowName (display, children[i]) == title &&
             (processId == anyProcess || windowProcessId (display, children[i]) == processId))
             found = children[i];
+
+    for (unsigned int i = 0; i < count && ! found; ++i)
+        found = findViewableWindowBelow (children[i], title, processId, levels - 1);
 
     if (children != nullptr)
         XFree (children);

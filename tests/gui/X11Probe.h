@@ -19,7 +19,7 @@ public:
     bool connected() const { return display != nullptr; }
 
     /** The first viewable top-level window of the given process (by _NET_WM_PID) whose name is exactly the
-        given title. */
+        given title; under a window manager, the one inside the manager's frame. */
     std::optional<unsigned long> findViewableWindow (const juce::String& title, long processId);
 
     /** For findViewableWindow: a window of any process. */
@@ -29,6 +29,9 @@ public:
     bool requestClose (unsigned long window);
 
 private:
+    std::optional<unsigned long> findViewableWindowBelow (unsigned long window, const juce::String& title,
+                                                          long processId, int levels);
+
     ::_XDisplay* display = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (X11Probe)

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <unistd.h>
 
@@ -210,24 +211,81 @@ public:
 
     unsigned long xembedTrayOwner() override
     {
-        if (display == nullptr)
-        {
-            if (displayFailed)
-                return 0;
-
-            display = XOpenDisplay (nullptr);
-
-            if (display == nullptr)
-            {
-                displayFailed = true;
-                return 0;
-            }
-
-            const auto selection = "_NET_SYSTEM_TRAY_S" + juce::String (DefaultScreen (display));
-            trayAtom = XInternAtom (display, selection.toRawUTF8(), False);
-        }
+        if (! openDisplay())
+            return 0;
 
         return (unsigned long) XGetSelectionOwner (display, trayAtom);
+    }
+
+    bool requestXEmbedDock (unsigned long tray, unsigned long iconWindow, int size) override
+    {
+        XWindowAttributes attributes;
+
+        // The toolkit creates the window on its own connection: until that request has reached the
+        // server the window is unknown here, and the caller asks again.
+        if (! openDisplay() || tray == 0 || iconWindow == 0 ||
+            XGetWindowAttributes (display, (Window) iconWindow, &attributes) == 0)
+            return false;
+
+        announceXEmbedClient ((Window) iconWindow, size);
+
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = (Window) tray;
+        request.xclient.message_type = XInternAtom (display, "_NET_SYSTEM_TRAY_OPCODE", False);
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = CurrentTime;
+        request.xclient.data.l[1] = 0; // SYSTEM_TRAY_REQUEST_DOCK
+        request.xclient.data.l[2] = (long) iconWindow;
+        XSendEvent (display, (Window) tray, False, NoEventMask, &request);
+        XSync (display, False);
+        return true;
+    }
+
+    void keepXEmbedSize (unsigned long iconWindow, int size) override
+    {
+        XWindowAttributes attributes;
+
+        if (! openDisplay() || iconWindow == 0 ||
+            XGetWindowAttributes (display, (Window) iconWindow, &attributes) == 0)
+            return;
+
+        XSizeHints hints{};
+        long supplied = 0;
+
+        if (XGetWMNormalHints (display, (Window) iconWindow, &hints, &supplied) != 0 &&
+            (hints.flags & PMinSize) != 0 && hints.min_width == size && hints.min_height == size)
+            return;
+
+        writeSizeHints ((Window) iconWindow, size);
+        XSync (display, False);
+    }
+
+    XEmbedPlacement xembedPlacement (unsigned long iconWindow) override
+    {
+        XWindowAttributes attributes;
+
+        if (! openDisplay() || iconWindow == 0 ||
+            XGetWindowAttributes (display, (Window) iconWindow, &attributes) == 0)
+            return {};
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+
+        if (XQueryTree (display, (Window) iconWindow, &root, &parent, &children, &childCount) == 0)
+            return {};
+
+        if (children != nullptr)
+            XFree (children);
+
+        XEmbedPlacement placement;
+        // A window manager marks the windows it frames with WM_STATE; a tray never does.
+        placement.embedded = parent != root && ! hasProperty ((Window) iconWindow, "WM_STATE");
+        placement.viewable = attributes.map_state == IsViewable;
+        placement.width = attributes.width;
+        placement.height = attributes.height;
+        return placement;
     }
 
     juce::String itemLogLine (ItemEvent event) override
@@ -609,6 +667,68 @@ private:
     ::Display* display = nullptr;
     bool displayFailed = false;
     Atom trayAtom = 0;
+
+    bool openDisplay()
+    {
+        if (display != nullptr)
+            return true;
+
+        if (displayFailed)
+            return false;
+
+        display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+        {
+            displayFailed = true;
+            return false;
+        }
+
+        const auto selection = "_NET_SYSTEM_TRAY_S" + juce::String (DefaultScreen (display));
+        trayAtom = XInternAtom (display, selection.toRawUTF8(), False);
+        return true;
+    }
+
+    /** Says what the tray needs before it takes the window in. The window announces itself as mapped, so
+        the tray maps it once it sits in the tray: mapped earlier, as a top-level window, a window manager
+        would frame it and the two would fight over it. A tray sizes the icon's slot from the smallest
+        size; without one a GTK tray gives the icon a single pixel. */
+    void announceXEmbedClient (Window window, int size)
+    {
+        const long info[] = {0 /* protocol version */, 1 /* XEMBED_MAPPED */};
+        const auto infoAtom = XInternAtom (display, "_XEMBED_INFO", False);
+        XChangeProperty (display, window, infoAtom, infoAtom, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (info), 2);
+
+        writeSizeHints (window, size);
+    }
+
+    void writeSizeHints (Window window, int size)
+    {
+        XSizeHints hints{};
+        hints.flags = PMinSize | PBaseSize;
+        hints.min_width = hints.base_width = size;
+        hints.min_height = hints.base_height = size;
+        XSetWMNormalHints (display, window, &hints);
+    }
+
+    bool hasProperty (Window window, const char* name)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const auto atom = XInternAtom (display, name, False);
+
+        if (XGetWindowProperty (display, window, atom, 0, 1, False, AnyPropertyType, &type, &format, &count,
+                                &remaining, &data) != Success)
+            return false;
+
+        if (data != nullptr)
+            XFree (data);
+
+        return type != None;
+    }
 };
 } // namespace
 

@@ -155,6 +155,12 @@ public:
 
     unsigned long xembedTrayOwner() override { return 0; }
 
+    bool requestXEmbedDock (unsigned long, unsigned long, int) override { return false; }
+
+    void keepXEmbedSize (unsigned long, int) override {}
+
+    XEmbedPlacement xembedPlacement (unsigned long) override { return {}; }
+
     NoticeResult showNotice (const juce::String& title, const juce::String& text) override
     {
         if (! added)
