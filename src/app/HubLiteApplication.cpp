@@ -73,8 +73,8 @@ void HubLiteApplication::initialise (const juce::String& commandLine)
             juce::File::getSpecialLocation (juce::File::currentExecutableFile)))
         log ("[Boot] the ombrixhub link scheme could not be registered");
 
-    // The first typeface made has JUCE list every font on the system, which would hold up the shell's layout;
-    // the embedded faces are made on a worker instead, while the toolkit connects to the display.
+    // The embedded faces are made on a worker while the toolkit connects to the display, so that the shell's
+    // first layout finds them ready.
     fontsReady = std::async (std::launch::async, &OmbrixFontCache::prepareEmbeddedFaces);
 
     // Desktop settings are read by helper processes; this one runs while the toolkit starts its own.

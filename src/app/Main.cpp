@@ -1,6 +1,7 @@
 #include "app/HubLiteApplication.h"
 #include "app/InstanceHandOver.h"
 #include "platform/Console.h"
+#include "platform/SystemFonts.h"
 
 JUCE_CREATE_APPLICATION_DEFINE (HubLiteApplication)
 
@@ -9,6 +10,9 @@ JUCE_CREATE_APPLICATION_DEFINE (HubLiteApplication)
 // is handed no arguments; the platform layer reads them from the system then.
 JUCE_MAIN_FUNCTION
 {
+    // Before any thread runs, as it changes the environment for a moment.
+    hub::platform::startFontListWithoutSystemFonts();
+
     const auto arguments = hub::platform::consoleArguments (JUCE_MAIN_FUNCTION_ARGS);
     const auto decision = InstanceHandOver::claimOrForward (InstanceHandOver::commandLineFrom (arguments));
 

@@ -134,18 +134,39 @@ void OmbrixLookAndFeel::applyColours()
 //==============================================================================
 juce::Typeface::Ptr OmbrixLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    // Fonts that name a face of their own keep it; the generic names map to the embedded monospaced face.
-    const auto& name = font.getTypefaceName();
-    const bool generic = name == juce::Font::getDefaultSansSerifFontName() ||
-                         name == juce::Font::getDefaultMonospacedFontName() ||
-                         name == juce::Font::getDefaultSerifFontName();
-
-    if (generic)
-        if (auto face = fonts().typeface (font.isBold() ? OmbrixFontCache::Slot::bold
-                                                        : OmbrixFontCache::Slot::regular))
-            return face;
+    // Every font resolves to a face built into the program, the toolkit's own default fonts (menus, editors,
+    // tooltips, alerts) and copies of our faces given another style included: the program starts its font
+    // list without the desktop's fonts (platform/SystemFonts.h), so a face looked up there would draw
+    // nothing.
+    if (auto face = embeddedFaceFor (font))
+        return face;
 
     return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+juce::Typeface::Ptr OmbrixLookAndFeel::embeddedFaceFor (const juce::Font& font)
+{
+    const auto display = OmbrixFontCache::displayTypeface();
+
+    if (display != nullptr && font.getTypefaceName() == display->getName())
+        return display;
+
+    return fonts().typeface (slotForStyle (font.getTypefaceStyle()));
+}
+
+OmbrixFontCache::Slot OmbrixLookAndFeel::slotForStyle (const juce::String& style)
+{
+    // "ExtraBold" also holds "Bold", so it is asked first.
+    if (style.containsIgnoreCase ("ExtraBold"))
+        return OmbrixFontCache::Slot::extraBold;
+
+    if (style.containsIgnoreCase ("Bold"))
+        return OmbrixFontCache::Slot::bold;
+
+    if (style.containsIgnoreCase ("Medium"))
+        return OmbrixFontCache::Slot::medium;
+
+    return OmbrixFontCache::Slot::regular;
 }
 
 //==============================================================================

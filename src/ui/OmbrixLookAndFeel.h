@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OmbrixFontCache.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The maker's palette: eleven colours and two spacing integers, replaced as a whole. */
@@ -63,6 +65,14 @@ public:
 
     //==============================================================================
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    /** The embedded face a font is drawn with: the display face for its family, otherwise the JetBrains
+        Mono face of its style (regular for any style without a face of its own); null only when no embedded
+        face could be made. */
+    static juce::Typeface::Ptr embeddedFaceFor (const juce::Font& font);
+
+    /** The JetBrains Mono slot of a style name ("Bold", "ExtraBold", "Medium"; anything else regular). */
+    static OmbrixFontCache::Slot slotForStyle (const juce::String& style);
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;

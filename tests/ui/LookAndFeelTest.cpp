@@ -3,6 +3,7 @@
 #include "ui/HubLookAndFeel.h"
 #include "ui/OmbrixCheckbox.h"
 #include "ui/OmbrixColours.h"
+#include "ui/OmbrixFontCache.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,39 @@ TEST_F (LookAndFeelTest, HubAccentReachesEveryAccentColourId)
     EXPECT_EQ (maker.findColour (juce::CaretComponent::caretColourId), juce::Colour (0xffff6a1f));
     maker.setAccent (juce::Colours::red);
     EXPECT_EQ (maker.findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colours::red);
+}
+
+// The program starts its font list without the desktop's fonts, so every font, the toolkit's defaults and
+// names of desktop faces included, must come out as one of the faces built into it.
+TEST_F (LookAndFeelTest, EveryFontResolvesToAFaceBuiltIntoTheProgram)
+{
+    using Slot = OmbrixFontCache::Slot;
+    const auto sans = juce::Font::getDefaultSansSerifFontName();
+    const auto mono = juce::Font::getDefaultMonospacedFontName();
+
+    const struct
+    {
+        juce::Font font;
+        Slot slot;
+    } cases[] = {
+        {juce::Font (15.0f), Slot::regular},
+        {juce::Font (17.0f, juce::Font::bold), Slot::bold},
+        {juce::Font (mono, 13.0f, juce::Font::plain), Slot::regular},
+        {juce::Font (juce::Font::getDefaultSerifFontName(), 13.0f, juce::Font::italic), Slot::regular},
+        {juce::Font ("DejaVu Sans", 12.0f, juce::Font::plain), Slot::regular},
+        {juce::Font ("Noto Sans", "Bold Italic", 12.0f), Slot::bold},
+        {juce::Font ("JetBrains Mono", "ExtraBold", 12.0f), Slot::extraBold},
+        {juce::Font ("JetBrains Mono", "Medium", 12.0f), Slot::medium},
+        {juce::Font (sans, "Bold", 12.0f), Slot::bold},
+    };
+
+    for (const auto& [font, slot] : cases)
+    {
+        SCOPED_TRACE ((font.getTypefaceName() + " / " + font.getTypefaceStyle()).toStdString());
+        const auto expected = OmbrixFontCache::getInstance()->typeface (slot);
+        ASSERT_NE (expected, nullptr);
+        EXPECT_EQ (lookAndFeel.getTypefaceForFont (font).get(), expected.get());
+    }
 }
 
 TEST_F (LookAndFeelTest, ProgressButtonFillsItsShareInTheAccent)
