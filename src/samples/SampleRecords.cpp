@@ -157,9 +157,7 @@ RowSkip parseRowSharing (const juce::var& json, const juce::String& packId, int 
 
     if (row.durationMs >= 1)
     {
-        const auto rounded = row.durationMs / 1000 + (row.durationMs % 1000 >= 500 ? 1 : 0);
-        row.seconds =
-            (int) juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), rounded);
+        row.seconds = roundedSeconds (row.durationMs);
     }
     else
     {
@@ -195,6 +193,12 @@ RowSkip parseRowSharing (const juce::var& json, const juce::String& packId, int 
     return RowSkip::none;
 }
 } // namespace
+
+int roundedSeconds (juce::int64 durationMs)
+{
+    const auto rounded = durationMs / 1000 + (durationMs % 1000 >= 500 ? 1 : 0);
+    return (int) juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), rounded);
+}
 
 RowSkip parseRow (const juce::var& json, const juce::String& packId, int defaultIndex, Row& out)
 {

@@ -85,6 +85,9 @@ enum class RowSkip
 
 /** Reads one member of a "samples" array as a row of the pack (id as the server sent it) with the given
     default 1-based index. Returns the reason it was skipped, or RowSkip::none with `out` filled. */
+/** A length in milliseconds as the whole seconds the page shows and sorts by: the nearest, at least 1. */
+int roundedSeconds (juce::int64 durationMs);
+
 RowSkip parseRow (const juce::var& json, const juce::String& packId, int defaultIndex, Row& out);
 
 /** Reads rows from a "samples" array, numbering from firstIndex. Skipped members are counted in `failed`;

@@ -166,17 +166,19 @@ RowClick rowClickAt (const std::vector<ColumnSpan>& columns, int x, bool audio, 
 
 juce::String lengthText (const Row& row)
 {
-    double seconds = row.durationMs > 0 ? (double) row.durationMs / 1000.0 : (double) row.seconds;
-
     if (row.durationMs <= 0 && row.seconds <= 0 && row.length.isNotEmpty())
         return row.length;
 
-    if (! std::isfinite (seconds) || seconds < 0.0)
-        seconds = 0.0;
-
-    // Whole seconds, cut as the dock's clock cuts them, so both show the same length.
-    const auto whole = (juce::int64) std::floor (seconds);
+    // The same whole seconds the LENGTH sort orders by: a one-shot of 0.4 s reads 0:01, not 0:00.
+    const juce::int64 whole = row.seconds > 0      ? row.seconds
+                              : row.durationMs > 0 ? roundedSeconds (row.durationMs)
+                                                   : 0;
     return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+}
+
+juce::String numberText (const Row& row)
+{
+    return row.index > 0 ? juce::String (row.index) : juce::String ("-");
 }
 
 juce::String sizeText (juce::int64 bytes)
@@ -184,8 +186,59 @@ juce::String sizeText (juce::int64 bytes)
     if (bytes <= 0)
         return {};
 
+    // Under a megabyte a size reads in kilobytes, rounded up, so a small file never reads "0.0 MB".
+    if (bytes < 1048576)
+        return juce::String ((bytes + 1023) / 1024) + " KB";
+
     const auto mb = (double) bytes / 1048576.0;
     return (mb < 10.0 ? juce::String (mb, 1) : juce::String (juce::roundToInt (mb))) + " MB";
+}
+
+juce::String packLine (int status, int sounds, int here, const juce::String& storeAddress)
+{
+    juce::StringArray parts;
+
+    if (status == SamplesModel::statusLoading)
+        parts.add ("LOADING");
+    else if (status == SamplesModel::statusInStore)
+        parts.add ("AVAILABLE ON " + storeAddress);
+    else if (status == SamplesModel::statusRedownload)
+        parts.add ("ON YOUR ACCOUNT");
+
+    // Some of the pack on this computer is said once, as a count; never also "NOT ON THIS PC".
+    if (status == SamplesModel::statusDownloaded)
+        parts.addArray ({countText (sounds, "SOUND", "SOUNDS"), juce::String (here) + " ON THIS PC"});
+    else if (here > 0)
+        parts.add (juce::String (here) + " OF " + juce::String (sounds) + " ON THIS PC");
+    else if (status == SamplesModel::statusRedownload)
+        parts.add ("NOT ON THIS PC");
+    else if (status != SamplesModel::statusLoading && parts.isEmpty())
+        parts.add (SamplesModel::packStatusWord (status));
+
+    return parts.joinIntoString (dotJoin);
+}
+
+juce::String dockSubtitle (const Row& row, bool fullQuality, const juce::String& packName)
+{
+    juce::StringArray parts{fullQuality ? "FULL QUALITY" : "PREVIEW"};
+
+    if (row.bpmKnown && row.bpm > 0)
+        parts.add (juce::String (row.bpm) + " BPM");
+
+    // The key keeps its case ("Am" is A minor, "AM" would not say so); the pack's name is written as
+    // every other label of the dock.
+    if (row.key.isNotEmpty())
+        parts.add (row.key);
+
+    if (packName.isNotEmpty())
+        parts.add (packName.toUpperCase());
+
+    return parts.joinIntoString (utf8 (" \xc2\xb7 "));
+}
+
+juce::String countText (int count, const char* singular, const char* plural)
+{
+    return juce::String (count) + " " + (count == 1 ? singular : plural);
 }
 
 juce::String copyNameOf (const Row& row)
@@ -502,23 +555,7 @@ void SamplesPageState::buildHeader (PageView& v) const
         for (const auto* row : archiveRows)
             m += inLibrary (*row) ? 1 : 0;
 
-        juce::StringArray parts;
-
-        if (status == SamplesModel::statusLoading)
-            parts.add ("LOADING");
-        else if (status == SamplesModel::statusInStore)
-            parts.add (juce::String ("AVAILABLE ON ") + storeAddress);
-        else if (status == SamplesModel::statusRedownload)
-            parts.addArray ({"ON YOUR ACCOUNT", "NOT ON THIS PC"});
-
-        if (status == SamplesModel::statusDownloaded)
-            parts.addArray ({juce::String (n) + " SOUNDS", juce::String (m) + " ON THIS PC"});
-        else if (status != SamplesModel::statusLoading && m == 0 && parts.isEmpty())
-            parts.add (v.status);
-        else if (m > 0)
-            parts.add (juce::String (m) + " OF " + juce::String (n) + " ON THIS PC");
-
-        v.packLine = parts.joinIntoString (dotJoin);
+        v.packLine = pagerules::packLine (status, n, m, storeAddress);
     }
     else
     {
@@ -747,7 +784,7 @@ void SamplesPageState::buildCards (PageView& v) const
             card.title = browseCategoryName (category).toUpperCase();
             card.detail = directory == SamplesModel::failed ? juce::String ("NOT AVAILABLE")
                           : ! model.allSettled()            ? juce::String ("LOADING")
-                                                            : juce::String (count) + " SOUNDS";
+                                                            : pagerules::countText (count, "SOUND", "SOUNDS");
             card.browseCategory = category;
             section.cards.push_back (card);
         }
@@ -801,8 +838,8 @@ void SamplesPageState::buildCards (PageView& v) const
                     if (row.browseCategory > 0)
                         categories.insert (row.browseCategory);
 
-                card.detail = juce::String ((int) rows.size()) + " SOUNDS" + dotJoin +
-                              juce::String ((int) categories.size()) + " CATEGORIES";
+                card.detail = pagerules::countText ((int) rows.size(), "SOUND", "SOUNDS") + dotJoin +
+                              pagerules::countText ((int) categories.size(), "CATEGORY", "CATEGORIES");
             }
 
             section.cards.push_back (card);
@@ -1272,16 +1309,8 @@ SamplesPageState::DockText SamplesPageState::dockText() const
     {
         const auto full = (row.isArchiveFile() && inLibrary (row)) ||
                           (files.heardCopyExists != nullptr && files.heardCopyExists (row));
-        juce::StringArray parts{full ? "FULL QUALITY" : "PREVIEW"};
-
-        if (row.bpmKnown && row.bpm > 0)
-            parts.add (juce::String (row.bpm) + " BPM");
-        if (row.key.isNotEmpty())
-            parts.add (row.key.toUpperCase());
-        if (const auto* pack = model.findPack (row.pack))
-            parts.add (pack->name);
-
-        text.subtitle = parts.joinIntoString (utf8 (" \xc2\xb7 "));
+        const auto* pack = model.findPack (row.pack);
+        text.subtitle = pagerules::dockSubtitle (row, full, pack != nullptr ? pack->name : juce::String());
     }
 
     return text;

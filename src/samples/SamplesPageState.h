@@ -73,11 +73,27 @@ enum class RowClick
     would play a row that is not audio come back as select. */
 RowClick rowClickAt (const std::vector<ColumnSpan>& columns, int x, bool isAudio, double& waveFraction);
 
-/** "m:ss" from seconds (negative or non-finite gives "0:00"), or the row's own length text. */
+/** "m:ss" of the row's whole seconds (the nearest, at least 1 for any sound), or the row's own length text.
+ */
 juce::String lengthText (const Row& row);
 
-/** The row's size in MB: one decimal below 10 MB, whole from 10 MB on, then " MB"; empty for 0 bytes. */
+/** The "#" column: the sample's own number in its pack (what the "#" sort orders by), not its place on
+    the screen. */
+juce::String numberText (const Row& row);
+
+/** The row's size: whole KB (rounded up) below 1 MB, one decimal below 10 MB, whole MB from 10 MB on;
+    empty for 0 bytes. */
 juce::String sizeText (juce::int64 bytes);
+
+/** The open pack's line under its title: where the pack stands (a pack status of SamplesModel) and how
+    many of its `sounds` archive files are `here` on this computer. */
+juce::String packLine (int status, int sounds, int here, const juce::String& storeAddress);
+
+/** The player dock's line under the playing row's title: its quality, tempo, key and pack. */
+juce::String dockSubtitle (const Row& row, bool fullQuality, const juce::String& packName);
+
+/** "1 SOUND", "2 SOUNDS": a count with its word in the number it needs. */
+juce::String countText (int count, const char* singular, const char* plural);
 
 /** What COPY NAME copies: the last "/" component of `file`, else of `previewURL`, else the title. */
 juce::String copyNameOf (const Row& row);

@@ -201,6 +201,16 @@ TEST_F (SamplesPageStateTest, RowsAndCountsFollowEveryFilterAndSort)
 
     EXPECT_EQ (stat ("ON THIS PC"), "1  OF  5");
     EXPECT_EQ (stat ("CATEGORIES"), "5");
+    EXPECT_EQ (p.view().packLine, "1 OF 5 ON THIS PC");
+
+    // "#" shows each sample's own number in its pack, so sorting by it shows on the screen.
+    b.chooseSource (browse::ALL);
+    packOrder();
+    b.setSort (browse::index);
+    juce::StringArray numbers;
+    for (int i = 0; i < (int) p.view().rows.size(); ++i)
+        numbers.add (pagerules::numberText (*p.rowAt (i)));
+    EXPECT_EQ (numbers.joinIntoString (","), "6,4,3,2,1");
 }
 
 TEST_F (SamplesPageStateTest, ChipsAndRailShowTheFiltersAndTheirCounts)
@@ -282,6 +292,7 @@ TEST_F (SamplesPageStateTest, ArrowsMoveTheSelectionAndAuditionTheRowSpaceToggle
     EXPECT_TRUE (p.keyPressed (PageKey::space));
     EXPECT_FALSE (player->isPlaying());
     EXPECT_EQ (listened.size(), 2);
+
 
     EXPECT_TRUE (p.keyPressed (PageKey::up));
     EXPECT_TRUE (p.keyPressed (PageKey::up)); // stays on the first row, no second audition
@@ -473,9 +484,29 @@ TEST_F (SamplesPageStateTest, HeaderStatsAndEmptyStatesFollowTheView)
 
 TEST (SamplesPageRules, TextsAndGeometry)
 {
+    // LENGTH shows the whole seconds the LENGTH sort orders by: the nearest, and a one-shot never 0:00.
+    const struct
+    {
+        juce::int64 durationMs;
+        int seconds;
+        const char* shown;
+    } lengths[] = {
+        {400, 0, "0:01"},   {1, 0, "0:01"},     {1499, 0, "0:01"}, {1500, 0, "0:02"},
+        {65400, 0, "1:05"}, {65900, 0, "1:06"}, {0, 7, "0:07"},    {0, 0, "0:00"},
+    };
+
+    for (const auto& c : lengths)
+    {
+        SCOPED_TRACE (juce::String (c.durationMs) + " ms, " + juce::String (c.seconds) + " s");
+        Row parsed;
+        auto json = juce::JSON::parse (R"({"id":"a","title":"A","file":"A.wav"})");
+        json.getDynamicObject()->setProperty ("durationMs", c.durationMs);
+        json.getDynamicObject()->setProperty ("seconds", c.seconds);
+        ASSERT_EQ (parseRow (json, "p", 1, parsed), RowSkip::none);
+        EXPECT_EQ (pagerules::lengthText (parsed), c.shown);
+    }
+
     Row row;
-    row.durationMs = 65900;
-    EXPECT_EQ (pagerules::lengthText (row), "1:05");
     row.durationMs = 0;
     row.seconds = -3;
     EXPECT_EQ (pagerules::lengthText (row), "0:00");
@@ -484,7 +515,51 @@ TEST (SamplesPageRules, TextsAndGeometry)
     EXPECT_EQ (pagerules::lengthText (row), "0:12");
 
     EXPECT_EQ (pagerules::sizeText (0), "");
+    EXPECT_EQ (pagerules::sizeText (10240), "10 KB");
+    EXPECT_EQ (pagerules::sizeText (1), "1 KB");
+    EXPECT_EQ (pagerules::sizeText (1048575), "1024 KB");
+    EXPECT_EQ (pagerules::sizeText (1048576), "1.0 MB");
     EXPECT_EQ (pagerules::sizeText (1572864), "1.5 MB");
+    EXPECT_EQ (pagerules::countText (1, "SOUND", "SOUNDS"), "1 SOUND");
+
+    // The open pack's line says each thing once: never "NOT ON THIS PC" beside a count of what is here.
+    const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
+    const struct
+    {
+        int status, sounds, here;
+        juce::String line;
+    } packLines[] = {
+        {SamplesModel::statusRedownload, 11, 1, "ON YOUR ACCOUNT" + dot + "1 OF 11 ON THIS PC"},
+        {SamplesModel::statusRedownload, 11, 0, "ON YOUR ACCOUNT" + dot + "NOT ON THIS PC"},
+        {SamplesModel::statusDownloaded, 1, 1, "1 SOUND" + dot + "1 ON THIS PC"},
+        {SamplesModel::statusNotDownloaded, 5, 0, "NOT DOWNLOADED"},
+        {SamplesModel::statusInStore, 5, 0, "AVAILABLE ON ombrix.audio"},
+        {SamplesModel::statusInStore, 5, 2, "AVAILABLE ON ombrix.audio" + dot + "2 OF 5 ON THIS PC"},
+        {SamplesModel::statusLoading, 5, 0, "LOADING"},
+    };
+
+    // The dock's line is in one case, with the key as written ("Am" is A minor; "AM" would not say so).
+    Row loop;
+    loop.bpm = 120;
+    loop.bpmKnown = true;
+    loop.key = "Am";
+    const auto small = juce::String::fromUTF8 (" \xc2\xb7 ");
+    EXPECT_EQ (pagerules::dockSubtitle (loop, false, "Drum Forge"),
+               "PREVIEW" + small + "120 BPM" + small + "Am" + small + "DRUM FORGE");
+    loop.bpmKnown = false;
+    loop.key = "F#min";
+    EXPECT_EQ (pagerules::dockSubtitle (loop, true, {}), "FULL QUALITY" + small + "F#min");
+
+    for (const auto& c : packLines)
+        EXPECT_EQ (pagerules::packLine (c.status, c.sounds, c.here, "ombrix.audio"), c.line) << c.line;
+    EXPECT_EQ (pagerules::countText (0, "SOUND", "SOUNDS"), "0 SOUNDS");
+    EXPECT_EQ (pagerules::countText (2, "CATEGORY", "CATEGORIES"), "2 CATEGORIES");
+    for (const auto& [index, shown] : {std::pair{12, "12"}, {1, "1"}, {0, "-"}})
+    {
+        Row numbered;
+        numbered.index = index;
+        EXPECT_EQ (pagerules::numberText (numbered), shown);
+    }
     EXPECT_EQ (pagerules::sizeText (10 * 1048576 + 600000), "11 MB");
 
     row.file = "Drums/Kick.wav";

@@ -75,7 +75,7 @@ void SampleTable::paintRow (juce::Graphics& g, int index, juce::Rectangle<int> a
                         drawPlayGlyph (g, button.reduced (7.0f), active, active ? cyan : palette().textDim);
                 }
                 g.setColour (palette().textMuted);
-                drawSpaced (g, juce::String (index + 1), cell.withTrimmedLeft (40), 9.0f, 0.6f);
+                drawSpaced (g, pagerules::numberText (row), cell.withTrimmedLeft (40), 9.0f, 0.6f);
                 break;
             }
             case pagerules::Column::sample:
