@@ -1,5 +1,7 @@
 #include "samples/SampleService.h"
 
+#include "samples/SampleErrors.h"
+
 #include "core/FolderJoin.h"
 #include "core/HubConfig.h"
 #include "core/LogRedaction.h"
@@ -449,7 +451,8 @@ void SampleService::getSample (const Row& row, Completion completion)
 
     if (target == juce::File())
     {
-        completion ({}, "dosya adi gecersiz: " + row.file);
+        logRedacted ("[SampleFetch] " + row.pack + "/" + row.file + ": alinamadi: dosya adi gecersiz");
+        completion ({}, sampleErrorForPerson ("dosya adi gecersiz: " + row.file));
         return;
     }
 
@@ -649,13 +652,13 @@ void SampleService::finishGet (const juce::String& key, const Row& row, juce::ui
     {
         FetchState failed;
         failed.state = FetchState::failed;
-        failed.error = error;
+        failed.error = sampleErrorForPerson (error);
         states[key] = failed;
         logRedacted ("[SampleFetch] " + row.pack + "/" + row.file + ": alinamadi: " + error);
     }
 
     for (auto& completion : waiting)
-        completion (ok ? outcome.file : juce::File(), ok ? juce::String() : error);
+        completion (ok ? outcome.file : juce::File(), ok ? juce::String() : sampleErrorForPerson (error));
 }
 
 //==============================================================================
@@ -816,6 +819,9 @@ void SampleService::listenSample (const Row& row, Completion completion)
                              " ms, arsiv " + juce::String (archiveMs) + " ms), " +
                              juce::String (outcome.file.getSize()) +
                              " bayt dinlemek icin alindi (kutuphaneye yazilmadi)");
+            else
+                logRedacted ("[Listen] " + row.pack + " / " + name + ": door=" + outcome.door +
+                             " dinlenemedi: " + outcome.error);
 
             juce::MessageManager::callAsync (
                 [liveness, this, key, outcome]
@@ -833,6 +839,7 @@ void SampleService::finishListen (const juce::String& key, const Outcome& outcom
     const auto ok = outcome.file.existsAsFile();
 
     for (auto& completion : waiting)
-        completion (ok ? outcome.file : juce::File(), ok ? juce::String() : outcome.error);
+        completion (ok ? outcome.file : juce::File(),
+                    ok ? juce::String() : sampleErrorForPerson (outcome.error));
 }
 } // namespace hub::samples

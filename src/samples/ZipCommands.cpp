@@ -2,6 +2,7 @@
 
 #include "core/FolderJoin.h"
 #include "samples/RemoteArchive.h"
+#include "samples/SampleErrors.h"
 
 namespace hub::samples
 {
@@ -76,7 +77,7 @@ int runZipCommand (const juce::StringArray& args, std::ostream& out, std::ostrea
     juce::String error;
 
     if (! readDirectory (source, entries, archiveLength, error))
-        return fail (err, statusOf (error), source + ": " + error);
+        return fail (err, statusOf (error), source + ": " + sampleErrorForPerson (error));
 
     if (command == "list")
     {
@@ -135,7 +136,7 @@ int runZipCommand (const juce::StringArray& args, std::ostream& out, std::ostrea
     temporary.deleteFile();
 
     if (! extracted && ! writeFailed)
-        return fail (err, statusOf (error), member + ": " + error);
+        return fail (err, statusOf (error), member + ": " + sampleErrorForPerson (error));
 
     return fail (err, zipWriteFailed, output + ": could not be written");
 }

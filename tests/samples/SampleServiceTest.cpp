@@ -263,11 +263,14 @@ TEST_F (SampleServiceTest, aFailedGetKeepsItsErrorUntilCleared)
     samples->getSample (rowOf ("drum-forge", "Drum Forge/Missing.wav"), into (done));
     ASSERT_TRUE (hub::test::pumpUntil ([&] { return done.called; }));
     EXPECT_EQ (done.file, juce::File());
-    EXPECT_EQ (done.error, "Drum Forge/Missing.wav pack arsivinde yok");
+    EXPECT_EQ (done.error, "This sample is not in the pack's archive.");
     const auto state = samples->fetchState ("drum-forge", "Drum Forge/Missing.wav");
     ASSERT_TRUE (state.has_value());
     EXPECT_EQ (state->state, FetchState::failed);
-    EXPECT_TRUE (log.contains ("[SampleFetch] drum-forge/Drum Forge/Missing.wav: alinamadi: " + done.error));
+    // The log keeps the reader's own words; the person reads them in English.
+    EXPECT_TRUE (log.contains ("[SampleFetch] drum-forge/Drum Forge/Missing.wav: alinamadi: "
+                               "Drum Forge/Missing.wav pack arsivinde yok"));
+    EXPECT_EQ (state->error, done.error);
     samples->clearFailure ("drum-forge", "Drum Forge/Missing.wav");
     EXPECT_FALSE (samples->fetchState ("drum-forge", "Drum Forge/Missing.wav").has_value());
 
@@ -419,7 +422,9 @@ TEST_F (SampleServiceTest, aMemberInflatingPastItsDeclaredSizeLeavesNothingBehin
     samples->listenSample (row, into (heard));
     ASSERT_TRUE (hub::test::pumpUntil ([&] { return heard.called; }));
     EXPECT_EQ (heard.file, juce::File());
-    EXPECT_TRUE (heard.error.startsWith ("zeros.bin: 1048576 bayt bekleniyordu, ")) << heard.error;
+    EXPECT_EQ (heard.error, "The pack's archive is damaged, so this sample cannot be taken out of it.");
+    // Stopped in the first 64 KiB inflated past the member's declared size.
+    EXPECT_TRUE (log.text().contains ("zeros.bin: 1048576 bayt bekleniyordu, 1114112 cikti")) << log.text();
     EXPECT_EQ (samples->previewsFolder().findChildFiles (juce::File::findFiles, false, "*").size(), 0);
 
     Done got;
@@ -489,7 +494,7 @@ TEST_F (SampleServiceTest, theCatalogueSuppliesEachPacksAccessWhileItLives)
     Done after;
     samples->getSample (rowOf ("odd-corners", "Odd Corners/Bass/Sub Loop 174 Gm.wav"), into (after));
     ASSERT_TRUE (hub::test::pumpUntil ([&] { return after.called; }));
-    EXPECT_EQ (after.error, "odd-corners icin yetkili indirme adresi yayinlanmamis");
+    EXPECT_EQ (after.error, "This pack has no download published yet. Try again later.");
 }
 } // namespace hub::samples
 

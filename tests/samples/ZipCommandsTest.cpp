@@ -264,15 +264,17 @@ TEST (ZipCommands, listAndGetFromFilesWithTheirExitStatuses)
         {{"list"}, 2, "usage:"},
         {{"get", archive.getFullPathName(), "Kit/Kick.wav"}, 2, "usage:"},
         {{"unpack", archive.getFullPathName()}, 2, "usage:"},
-        {{"list", folder.path().getChildFile ("missing.zip").getFullPathName()}, 2, "arsiv acilamadi"},
+        {{"list", folder.path().getChildFile ("missing.zip").getFullPathName()},
+         2,
+         "The pack's archive could not be opened."},
         {{"get", archive.getFullPathName(), "kit/kick.wav", "-o", out.getFullPathName()},
          2,
          "no such member"},
-        {{"list", notZip.getFullPathName()}, 4, "EOCD imzasi"},
+        {{"list", notZip.getFullPathName()}, 4, "The pack's archive is damaged"},
         {{"get", corrupt.getFullPathName(), "Kit/Kick.wav", "-o",
           folder.path().getChildFile ("bad.wav").getFullPathName()},
          4,
-         "CRC uyusmadi"},
+         "The pack's archive is damaged"},
         {{"get", archive.getFullPathName(), "notes.txt", "-o",
           folder.path().getChildFile ("no/such/dir/x").getFullPathName()},
          1,
@@ -286,6 +288,9 @@ TEST (ZipCommands, listAndGetFromFilesWithTheirExitStatuses)
         EXPECT_EQ (run.status, c.status);
         EXPECT_NE (run.err.find (c.error), std::string::npos) << run.err;
         EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 1); // one line
+        // In English: the reader's own words are for the log.
+        for (const auto* word : {"arsiv", "bayt", "okunamadi", "imzasi", "uyusmadi"})
+            EXPECT_EQ (run.err.find (word), std::string::npos) << run.err;
     }
 
     // A failed get leaves no file behind.
@@ -368,8 +373,9 @@ TEST_F (ZipCommandsService, membersInflateToTheFileInFlatMemory)
         juce::int64 fileBytes; ///< -1: no file
     } cases[] = {
         {"a member of 128 MiB", honest, 0, "134217728 bytes written to ", memberBytes},
+        // Stopped in the first 64 KiB past its size (the reader's own test reads where), said in English.
         {"a member that says 1 MiB and inflates to 128 MiB", lying, 4,
-         "zeros.bin: 1048576 bayt bekleniyordu, 1114112 cikti", -1}, // stopped in the first 64 KiB past
+         "zeros.bin: The pack's archive is damaged, so this sample cannot be taken out of it.", -1},
     };
 
     for (const auto& c : cases)
