@@ -488,8 +488,16 @@ void SamplesPageState::rebuild()
     buildStats (shown);
     buildEmpty (shown);
 
-    if (selected >= (int) shown.rows.size())
-        selected = -1;
+    // The selection stays on the sample the person chose, wherever the new list puts it; gone from the
+    // list, nothing is selected, so Space never plays a sample nobody chose.
+    selected = -1;
+
+    for (int i = 0; i < (int) shown.rows.size() && selectedKey.isNotEmpty(); ++i)
+        if (selectionKeyOf (*shown.rows[(size_t) i].row) == selectedKey)
+            selected = i;
+
+    if (selected < 0)
+        selectedKey.clear();
 
     if (onRebuilt != nullptr)
         onRebuilt();
@@ -978,9 +986,21 @@ void SamplesPageState::buildEmpty (PageView& v) const
 }
 
 //==============================================================================
+juce::String SamplesPageState::selectionKeyOf (const Row& row)
+{
+    return row.pack + "/" + row.id;
+}
+
+void SamplesPageState::select (int index)
+{
+    const auto* row = rowAt (index);
+    selected = row != nullptr ? index : -1;
+    selectedKey = row != nullptr ? selectionKeyOf (*row) : juce::String();
+}
+
 void SamplesPageState::selectRow (int index)
 {
-    selected = rowAt (index) != nullptr ? index : -1;
+    select (index);
 }
 
 bool SamplesPageState::keyPressed (PageKey key)
@@ -1000,7 +1020,7 @@ bool SamplesPageState::keyPressed (PageKey key)
     if (next < 0 || next == selected)
         return next >= 0;
 
-    selected = next;
+    select (next);
 
     if (const auto* row = rowAt (selected); row != nullptr && isAudio (*row))
         player.toggle (*row);

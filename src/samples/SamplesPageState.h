@@ -374,6 +374,8 @@ public:
     int indexOfRow (const juce::String& rowId, const juce::String& packId) const;
 
 private:
+    static juce::String selectionKeyOf (const Row& row);
+    void select (int index);
     void buildHeader (PageView& v) const;
     void buildStats (PageView& v) const;
     void buildEmpty (PageView& v) const;
@@ -399,6 +401,7 @@ private:
     SampleBrowser browse;
     PageView shown;
     int selected = -1;
+    juce::String selectedKey; ///< the selected sample's pack and id, kept across rebuilds
     browse::FilterPanelKind panel = browse::noPanel;
     juce::Rectangle<int> panelChipBounds;
     bool dragArmed = false;

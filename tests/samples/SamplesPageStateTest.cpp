@@ -607,3 +607,31 @@ TEST (SamplesPageRules, TextsAndGeometry)
     EXPECT_EQ (pagerules::externalDragItem (odd, true), pagerules::fileUri (odd));
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageStateTest, TheSelectionFollowsItsSampleOrClearsWhenTheListChanges)
+{
+    auto& p = makePage();
+    auto& b = p.browser();
+    b.openPack ("drums");
+    packOrder(); // d1 d2 d3 d4 d6
+
+    p.selectRow (indexOf ("d2"));
+    b.setSort (browse::name); // d2 d1 d6 d4 d3
+    b.setSort (browse::name); // d3 d4 d6 d1 d2
+    ASSERT_EQ (rowIds().joinIntoString (","), "d3,d4,d6,d1,d2");
+    EXPECT_EQ (p.selectedRow(), indexOf ("d2"));
+
+    // A search the selected sample is not in leaves nothing selected: Space plays nothing.
+    b.setSearch ("perc");
+    ASSERT_EQ (rowIds().joinIntoString (","), "d4");
+    EXPECT_EQ (p.selectedRow(), -1);
+    EXPECT_FALSE (p.keyPressed (PageKey::space));
+    EXPECT_TRUE (listened.isEmpty());
+
+    // Nor does the selection come back on its own when the sample does.
+    b.setSearch ({});
+    EXPECT_EQ (p.selectedRow(), -1);
+}
+} // namespace hub::samples
