@@ -268,6 +268,17 @@ public:
         {
             addChildComponent (*field);
             field->onTextChange = [this] { typed(); };
+            // A text field keeps Escape for itself; here it closes the panel, as it does everywhere else
+            // on the page. Closing deletes this panel, so it happens after the key has been handled.
+            field->onEscapeKey = [this]
+            {
+                juce::MessageManager::callAsync (
+                    [panel = juce::Component::SafePointer<BpmPanel> (this)]
+                    {
+                        if (panel != nullptr)
+                            panel->state.escape();
+                    });
+            };
         }
 
         const auto& b = state.browser().state();

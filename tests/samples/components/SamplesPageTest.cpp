@@ -118,3 +118,32 @@ TEST_F (SamplesPageTest, HubModelNoticesThatChangeNothingShownDoNotRebuildThePag
     EXPECT_EQ (rebuilds, 1);
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageTest, EscapeInATempoFieldClosesThePanelAsItDoesElsewhere)
+{
+    makePage (1200, 900);
+    auto& state = page->getState();
+    state.browser().switchTab (browse::SOUNDS);
+    state.togglePanel (browse::tempoPanel, {100, 100, 80, 30});
+    ASSERT_EQ (state.openPanel(), browse::tempoPanel);
+
+    std::vector<juce::TextEditor*> fields;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* field = dynamic_cast<juce::TextEditor*> (child);
+                field != nullptr && field->isVisible() && field != &page->getSearchEditor())
+                fields.push_back (field);
+            collect (*child);
+        }
+    };
+    collect (*page);
+    ASSERT_FALSE (fields.empty()) << "the tempo panel shows no field";
+
+    fields.front()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_TRUE (test::pumpUntil ([&] { return state.openPanel() == browse::noPanel; }, 2000));
+}
+} // namespace hub::samples
