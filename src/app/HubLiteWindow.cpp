@@ -73,6 +73,15 @@ void HubLiteWindow::setCloseHandler (std::function<void()> handler)
     closeHandler = std::move (handler);
 }
 
+void HubLiteWindow::activeWindowStatusChanged()
+{
+    juce::DocumentWindow::activeWindowStatusChanged();
+
+    if (isActiveWindow())
+        if (auto* shell = getShell())
+            shell->windowActivated();
+}
+
 void HubLiteWindow::closeButtonPressed()
 {
     if (closeHandler)

@@ -23,6 +23,7 @@ public:
     void setCloseHandler (std::function<void()> handler);
 
     void closeButtonPressed() override;
+    void activeWindowStatusChanged() override;
 
     /** Shows the window, un-minimises it and makes it the active window. */
     void bringToFront();

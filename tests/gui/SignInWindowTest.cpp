@@ -447,3 +447,58 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
 
     EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }
+
+TEST_F (SignInWindow, TypingReachesTheFieldWithoutAClickWhenTheCardShowsAndAfterEachError)
+{
+    // A desktop's window manager gives a new window the keyboard, as a person's does.
+    HubProcess windowManager;
+
+    if (! juce::File ("/usr/bin/openbox").existsAsFile() || ! windowManager.start ({"/usr/bin/openbox"}))
+        GTEST_SKIP() << "openbox is needed (scripts/setup installs it)";
+
+    ASSERT_TRUE (waitFor ([&] { return x11.windowManagerRuns(); }));
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    auto card = cardLayout (hub, 0, 0);
+    waitUntilDrawn (hub,
+                    [&] (const juce::Image& shot) {
+                        return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
+                                     white, 6);
+                    });
+
+    // No click anywhere: the card shows with its e-mail field ready for keys.
+    ASSERT_TRUE (driver.type ("not an address"));
+    ASSERT_TRUE (driver.key ("Return"));
+    card = cardLayout (hub, 0, SignInCardLayout::errorLinesFor (hub::SignInText::invalidEmail));
+    const auto refused = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                                         { return countNear (shot, card.errorLine, amber) > 40; });
+    EXPECT_GT (countNear (refused, card.errorLine, amber), 40)
+        << "the typed address never reached the field\n"
+        << log();
+    saveScreenshot (refused, "typed-without-a-click");
+
+    // After the error the field still takes the keys.
+    ASSERT_TRUE (driver.key ("ctrl+a"));
+    ASSERT_TRUE (driver.type (email));
+    ASSERT_TRUE (driver.key ("Return"));
+    EXPECT_TRUE (waitFor ([&] { return service.lastLoginCode (email).isNotEmpty(); })) << log();
+
+    // The code stage takes a wrong code and, after its error, the right one, all from the keyboard.
+    const auto code = service.lastLoginCode (email);
+    card = cardLayout (hub, 1, 0);
+    const auto firstDash =
+        juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
+    waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                    { return countNear (shot, firstDash, textMuted, 10) >= 25; });
+    ASSERT_TRUE (driver.type (code == "000000" ? "111111" : "000000"));
+    ASSERT_TRUE (driver.key ("Return"));
+    card = cardLayout (hub, 1, SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
+    const auto wrongCode = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                                           { return countNear (shot, card.errorLine, amber) > 80; });
+    EXPECT_GT (countNear (wrongCode, card.errorLine, amber), 80) << "the typed code never reached the field";
+    ASSERT_TRUE (driver.key ("ctrl+a"));
+    ASSERT_TRUE (driver.type (code));
+    ASSERT_TRUE (driver.key ("Return"));
+    EXPECT_TRUE (waitFor ([&] { return logContains ("[Session] token stored at"); })) << log();
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}

@@ -106,6 +106,29 @@ std::optional<unsigned long> X11Probe::findViewableWindowBelow (unsigned long wi
     return found;
 }
 
+bool X11Probe::windowManagerRuns()
+{
+    if (display == nullptr)
+        return false;
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const auto check = XInternAtom (display, "_NET_SUPPORTING_WM_CHECK", False);
+
+    if (XGetWindowProperty (display, DefaultRootWindow (display), check, 0, 1, False, XA_WINDOW, &type,
+                            &format, &count, &remaining, &data) != Success)
+        return false;
+
+    const auto announced = data != nullptr && count == 1;
+
+    if (data != nullptr)
+        XFree (data);
+
+    return announced;
+}
+
 bool X11Probe::requestClose (unsigned long window)
 {
     if (display == nullptr)

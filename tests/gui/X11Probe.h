@@ -25,6 +25,9 @@ public:
     /** For findViewableWindow: a window of any process. */
     static constexpr long anyProcess = -1;
 
+    /** True once a window manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK). */
+    bool windowManagerRuns();
+
     /** Asks a window to close, as the title bar's close button does (WM_DELETE_WINDOW). */
     bool requestClose (unsigned long window);
 

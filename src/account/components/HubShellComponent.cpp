@@ -81,6 +81,14 @@ bool HubShellComponent::handleDeepLink (const juce::String& text)
 }
 
 //==============================================================================
+void HubShellComponent::windowActivated()
+{
+    // Without this, the toolkit hands the focus of a newly active window to its first focusable part (the
+    // Google door), and typed keys go nowhere a person can see.
+    if (signInScreen.isShowing() && ! signInScreen.hasKeyboardFocus (true))
+        signInScreen.focusCurrentField();
+}
+
 void HubShellComponent::showSignIn()
 {
     signInScreen.reset();

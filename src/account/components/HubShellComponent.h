@@ -33,6 +33,10 @@ public:
         come to the front (the text was a sign-in link, used or dropped), false when it was not one. */
     bool handleDeepLink (const juce::String& text);
 
+    /** The window became the active one: a sign-in card that shows gets the keys in its field, unless the
+        person already put the focus somewhere on it. */
+    void windowActivated();
+
     /** The e-mail stage, fresh, with the main view hidden. */
     void showSignIn();
 

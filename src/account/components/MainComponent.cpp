@@ -212,9 +212,21 @@ void MainComponent::refresh()
     resized();
     repaint();
 
+    // The keys go to the field the card asks for whenever it comes back: a new stage, an error after a
+    // press of SEND or VERIFY (the press took the focus, and the field was disabled while the request ran).
+    const auto fieldEnabled = v.stage == 1 ? v.codeFieldEnabled : v.emailFieldEnabled;
+    const auto errorChanged = v.errorText != shownError;
+    const auto fieldCameBack = fieldEnabled && ! shownFieldEnabled;
+    shownError = v.errorText;
+    shownFieldEnabled = fieldEnabled;
+
     if (v.stage != shownStage)
     {
         shownStage = v.stage;
+        focusCurrentField();
+    }
+    else if ((errorChanged && v.errorText.isNotEmpty()) || fieldCameBack)
+    {
         focusCurrentField();
     }
 }

@@ -93,6 +93,8 @@ private:
     SpanLink privacyLink{"Privacy Policy"};
 
     int shownStage = -1;
+    juce::String shownError;
+    bool shownFieldEnabled = true;
     float introProgress = 1.0f;
     float introOffset = 0.0f;
     bool markDrawnByIntro = false;
