@@ -85,7 +85,7 @@ void HubActionButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
     if (! look.outline.isTransparent())
     {
         g.setColour (look.outline);
-        g.drawRect (bounds.reduced (0.5f), 1.0f);
+        g.drawRect (bounds, 1.0f); // inside the bounds, on whole pixels: one crisp line
     }
 
     drawLabel (g, *this, labelFont(), look.text);

@@ -1,5 +1,7 @@
 #include "ui/OmbrixCheckbox.h"
 
+#include <cmath>
+
 #include "platform/Platform.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixLookAndFeel.h"
@@ -105,7 +107,8 @@ void OmbrixCheckbox::paintButton (juce::Graphics& g, bool, bool)
 
     const auto palette = OmbrixLookAndFeel::currentPalette();
     const auto side = (float) juce::jmin (getHeight(), 15);
-    const juce::Rectangle<float> box (0.0f, ((float) getHeight() - side) * 0.5f, side, side);
+    // On a whole pixel, so the outline is one crisp line.
+    const juce::Rectangle<float> box (0.0f, std::floor (((float) getHeight() - side) * 0.5f), side, side);
 
     const auto hovered =
         palette.raised.interpolatedWith (OmbrixColours::hoverStep (palette.raised, palette.text), hover);
@@ -117,7 +120,7 @@ void OmbrixCheckbox::paintButton (juce::Graphics& g, bool, bool)
     g.setColour (fill);
     g.fillRect (box);
     g.setColour (palette.outline.interpolatedWith (palette.accent.darker (0.25f), checked));
-    g.drawRect (box.reduced (0.5f), 1.0f);
+    g.drawRect (box, 1.0f); // inside the box, on whole pixels: one crisp line
 
     if (checked > 0.0f)
     {

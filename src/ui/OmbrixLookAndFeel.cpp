@@ -23,8 +23,10 @@ OmbrixFontCache& fonts()
 void strokeOutline (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour,
                     float thickness = 1.0f)
 {
+    // drawRect strokes inside the rectangle it is given: on whole pixels the line covers whole pixels, one
+    // crisp line at full strength, where half a pixel in would smear it over two at half strength.
     g.setColour (colour);
-    g.drawRect (bounds.reduced (thickness * 0.5f), thickness);
+    g.drawRect (bounds, thickness);
 }
 
 bool isPrimary (const juce::Component& c)

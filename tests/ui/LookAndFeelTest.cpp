@@ -273,3 +273,31 @@ TEST (OmbrixCheckboxEasing, MovesItsShareOfTheDistanceAndSnaps)
     EXPECT_EQ (box.getCheckedAmount(), 0.0f);
 }
 } // namespace
+
+namespace
+{
+/** The outline's pixel on the left edge at mid height, and the one just inside it. */
+std::pair<juce::Colour, juce::Colour> edgeAndInside (const juce::Image& image)
+{
+    const auto y = image.getHeight() / 2;
+    return {image.getPixelAt (0, y), image.getPixelAt (1, y)};
+}
+
+TEST_F (LookAndFeelTest, OutlinesAreOneCrispPixelAtFullStrength)
+{
+    const juce::Colour outline{0xff2e3138};
+    const juce::Colour editorFill{0xff26282e};
+
+    juce::TextEditor editor;
+    editor.setBounds (0, 0, 240, 40);
+    const auto [editorEdge, editorInside] = edgeAndInside (render (editor));
+    EXPECT_EQ (editorEdge.getARGB(), outline.getARGB());
+    EXPECT_EQ (editorInside.getARGB(), editorFill.getARGB());
+
+    OmbrixCheckbox box;
+    box.setBounds (0, 0, 15, 15);
+    const auto [boxEdge, boxInside] = edgeAndInside (render (box));
+    EXPECT_EQ (boxEdge.getARGB(), outline.getARGB());
+    EXPECT_NE (boxInside.getARGB(), outline.getARGB());
+}
+} // namespace

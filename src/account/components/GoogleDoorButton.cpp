@@ -60,7 +60,7 @@ void GoogleDoorButton::paintButton (juce::Graphics& g, bool highlighted, bool do
     g.setColour (active ? OmbrixColours::hoverStep (palette.raised, palette.text) : palette.raised);
     g.fillRect (bounds);
     g.setColour (active ? palette.textMuted : palette.outline);
-    g.drawRect (bounds.reduced (0.5f), 1.0f);
+    g.drawRect (bounds, 1.0f); // inside the bounds, on whole pixels: one crisp line
 
     auto content = getLocalBounds().toFloat().reduced (14.0f, 0.0f);
     drawGoogleMark (g, content.removeFromLeft (markSize).withSizeKeepingCentre (markSize, markSize),

@@ -278,3 +278,25 @@ TEST_F (SignInScreenTest, GoogleWaitShowsItsHintAndTheLinksOpenThroughTheLaunche
     EXPECT_EQ (screen->getGoogleButton().getButtonText(), "CONTINUE WITH GOOGLE");
 }
 } // namespace
+
+#include "account/components/GoogleDoorButton.h"
+
+namespace
+{
+TEST (GoogleDoor, ItsBorderIsOneCrispPixelAtFullStrength)
+{
+    HubLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    {
+        GoogleDoorButton door ("CONTINUE WITH GOOGLE");
+        door.setBounds (0, 0, 440, 32);
+        const auto image = door.createComponentSnapshot (door.getLocalBounds(), true, 1.0f);
+        // The palette's outline on the edge, the door's raised fill one pixel in.
+        EXPECT_EQ (image.getPixelAt (0, 16).getARGB(), 0xff2e3138u);
+        EXPECT_EQ (image.getPixelAt (1, 16).getARGB(), 0xff26282eu);
+        EXPECT_EQ (image.getPixelAt (200, 0).getARGB(), 0xff2e3138u);
+        EXPECT_EQ (image.getPixelAt (200, 1).getARGB(), 0xff26282eu);
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+} // namespace
