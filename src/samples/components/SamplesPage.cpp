@@ -61,11 +61,12 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        const auto area = getLocalBounds().toFloat().reduced (0.5f);
+        // Square-cornered like every other field of the hub; the outline on the edge's whole pixels.
+        const auto area = getLocalBounds().toFloat();
         g.setColour (palette().sunken);
-        g.fillRoundedRectangle (area, 3.0f);
+        g.fillRect (area);
         g.setColour (editor.hasKeyboardFocus (true) ? cyan.withAlpha (0.7f) : palette().outline);
-        g.drawRoundedRectangle (area, 3.0f, 1.0f);
+        g.drawRect (area, 1.0f);
 
         // The magnifier.
         const auto c = juce::Point<float> (20.0f, (float) getHeight() * 0.5f - 1.0f);
@@ -96,11 +97,11 @@ public:
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override
     {
-        const auto area = getLocalBounds().toFloat().reduced (0.5f);
+        const auto area = getLocalBounds().toFloat();
         g.setColour (highlighted ? palette().raised : palette().surface);
-        g.fillRoundedRectangle (area, 3.0f);
+        g.fillRect (area);
         g.setColour (palette().outline);
-        g.drawRoundedRectangle (area, 3.0f, 1.0f);
+        g.drawRect (area, 1.0f);
         g.setColour (palette().textMuted.withAlpha (down ? 0.7f : 1.0f));
         drawSpaced (g, "SORT", getLocalBounds().withTrimmedLeft (14), 10.0f, 1.2f);
         g.setColour (palette().text.withAlpha (down ? 0.7f : 1.0f));
@@ -194,11 +195,11 @@ public:
     {
         const auto area = getLocalBounds().toFloat();
         g.setColour (juce::Colours::black.withAlpha (0.35f));
-        g.fillRoundedRectangle (area.translated (0.0f, 4.0f), 6.0f);
+        g.fillRect (area.translated (0.0f, 4.0f));
         g.setColour (palette().surface);
-        g.fillRoundedRectangle (area.reduced (0.5f), 5.0f);
+        g.fillRect (area);
         g.setColour (palette().outline.brighter (0.2f));
-        g.drawRoundedRectangle (area.reduced (0.5f), 5.0f, 1.0f);
+        g.drawRect (area, 1.0f);
         g.setColour (palette().textDim);
         drawSpaced (g, title(), {16, 12, getWidth() - 32, 14}, 10.0f, 1.6f);
     }
@@ -643,7 +644,7 @@ public:
                 if (hit->chip)
                 {
                     g.setColour (item.lit ? palette().text : palette().outline);
-                    g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 2.0f, 1.0f);
+                    g.drawRect (area.toFloat(), 1.0f);
                     g.setColour (item.lit ? palette().text : palette().textDim);
                     drawSpaced (g, item.text, area, 9.5f, 1.0f, juce::Justification::centred);
                 }
@@ -841,10 +842,10 @@ private:
         juce::ColourGradient fill (juce::Colour::fromHSV (hue, 0.45f, 0.30f, 1.0f), f.getX(), f.getY(),
                                    palette().surface, f.getRight(), f.getBottom(), false);
         g.setGradientFill (fill);
-        g.fillRoundedRectangle (f, 4.0f);
+        g.fillRect (f);
         paintCover (g, card, f, hovered);
         g.setColour (hovered ? cyan.withAlpha (0.8f) : palette().outline);
-        g.drawRoundedRectangle (f.reduced (0.5f), 4.0f, 1.0f);
+        g.drawRect (f, 1.0f);
 
         g.setColour (juce::Colours::white);
         g.setFont (monoBold (15.0f));
@@ -866,9 +867,7 @@ private:
             return;
 
         juce::Graphics::ScopedSaveState kept (g);
-        juce::Path rounded;
-        rounded.addRoundedRectangle (area, 4.0f);
-        g.reduceClipRegion (rounded);
+        g.reduceClipRegion (area.toNearestInt());
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.setOpacity (hovered ? 1.0f : 0.85f);
         g.drawImage (picture, area, juce::RectanglePlacement::fillDestination);
@@ -1448,7 +1447,7 @@ void SamplesPage::paint (juce::Graphics& g)
     const auto statusFont = mono (10.0f, 1.6f);
     const auto statusW = spacedTextWidth (statusFont, view.status, 1.6f);
     g.setColour (toneColour (view.statusTone).withAlpha (0.14f));
-    g.fillRoundedRectangle ((float) x0, (float) y, (float) statusW + 20.0f, 22.0f, 2.0f);
+    g.fillRect ((float) x0, (float) y, (float) statusW + 20.0f, 22.0f);
     g.setColour (toneColour (view.statusTone));
     drawSpaced (g, view.status, {x0 + 10, y, statusW + 4, 22}, 10.0f, 1.6f);
 

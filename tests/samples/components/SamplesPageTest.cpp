@@ -147,3 +147,20 @@ TEST_F (SamplesPageTest, EscapeInATempoFieldClosesThePanelAsItDoesElsewhere)
     EXPECT_TRUE (test::pumpUntil ([&] { return state.openPanel() == browse::noPanel; }, 2000));
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageTest, TheSearchFieldIsSquareCorneredLikeEveryFieldOfTheHub)
+{
+    makePage (1200, 900);
+    auto* field = page->getSearchEditor().getParentComponent();
+    ASSERT_NE (field, nullptr);
+    const auto image = page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
+    const auto corner = field->getBoundsInParent().getTopLeft();
+    const auto inPage = page->getLocalPoint (field->getParentComponent(), corner);
+
+    // The outline reaches the very corner pixel, at full strength.
+    EXPECT_EQ (image.getPixelAt (inPage.x, inPage.y).getARGB(), 0xff2e3138u);
+    EXPECT_EQ (image.getPixelAt (inPage.x + field->getWidth() - 1, inPage.y).getARGB(), 0xff2e3138u);
+}
+} // namespace hub::samples
