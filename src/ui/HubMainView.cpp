@@ -245,6 +245,8 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     page = target;
     model.rescanInstalled();
 
+    sweep = PictureSweep::afterTheFade;
+
     std::unique_ptr<HubPageComponent> next;
 
     if (target == hub::Page::MyProducts || target == hub::Page::AllProducts)
@@ -451,6 +453,14 @@ void HubMainView::visibilityChanged()
 
 void HubMainView::paint (juce::Graphics& g)
 {
+    // The pictures of the pages left go after the first frame that shows the new page alone: while the
+    // scenes cross-fade, the page left's scene is still drawn.
+    if (sweep == PictureSweep::afterTheFade && ! fade.isMoving())
+    {
+        sweep = PictureSweep::afterThisFrame;
+        hub::DecodedPictures::shared()->beginShowing();
+    }
+
     if (getStage() == nullptr || getWidth() <= 0 || getHeight() <= 0)
     {
         g.fillAll (background);
@@ -479,8 +489,10 @@ void HubMainView::paint (juce::Graphics& g)
         // Taken once and not kept: later paints draw only the part they cover, which costs less than
         // holding a window-sized picture for the whole run.
         const auto composed = firstBackdrop.get();
+        const auto stillFits = firstBackdropKey == key;
+        firstBackdropKey = {}; // its scene picture would outlive the budget's copy
 
-        if (firstBackdropKey == key)
+        if (stillFits)
         {
             g.drawImageAt (composed, 0, 0);
             return;
@@ -490,6 +502,38 @@ void HubMainView::paint (juce::Graphics& g)
     g.fillAll (background);
     drawScene (g, area, key.picture, key.colour, 1.0f);
     drawShades (g, area, key.dock);
+}
+
+void HubMainView::paintOverChildren (juce::Graphics&)
+{
+    if (sweep != PictureSweep::afterThisFrame)
+        return;
+
+    // Posted: the frame may still be drawing other areas of the page, whose pictures must not go.
+    sweep = PictureSweep::posted;
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<HubMainView> (this)]
+        {
+            if (auto* view = weak.get())
+                view->letGoOfPicturesNotShown();
+        });
+}
+
+void HubMainView::letGoOfPicturesNotShown()
+{
+    if (sweep != PictureSweep::posted)
+        return; // another page was shown meanwhile: its own frame decides
+
+    sweep = PictureSweep::none;
+    auto& pictures = *hub::DecodedPictures::shared();
+    const auto before = pictures.bytesHeld();
+    pictures.forgetUnshown();
+    const auto after = pictures.bytesHeld();
+
+    if (after < before)
+        juce::Logger::writeToLog ("[Pictures] " + juce::String (hub::pageWord (page)) +
+                                  " drawn: " + juce::String ((before - after) / 1024) +
+                                  " KB of pictures let go, " + juce::String (after / 1024) + " KB held");
 }
 
 HubMainView::BackdropKey HubMainView::backdropKeyNow() const
