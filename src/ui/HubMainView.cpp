@@ -3,6 +3,7 @@
 #include "account/SessionStore.h"
 #include "core/HubPrefs.h"
 #include "downloads/SceneCache.h"
+#include "platform/FreeMemory.h"
 #include "samples/SamplesHub.h"
 #include "samples/components/SamplesPage.h"
 #include "ui/DrawnPictureSizes.h"
@@ -529,6 +530,9 @@ void HubMainView::letGoOfPicturesNotShown()
     const auto before = pictures.bytesHeld();
     pictures.forgetUnshown();
     const auto after = pictures.bytesHeld();
+
+    // The page left freed its pictures and components at once; the allocator would keep that memory.
+    hub::platform::returnFreeMemory();
 
     if (after < before)
         juce::Logger::writeToLog ("[Pictures] " + juce::String (hub::pageWord (page)) +
