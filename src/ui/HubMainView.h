@@ -67,10 +67,10 @@ public:
     HubPageComponent* getPageComponent() noexcept { return pageComponent.get(); }
     HubStageScreen* getStage() noexcept;
     HubDock& getDock() noexcept { return *dock; }
+    int getRotation() const noexcept { return rotation; }
 
     /** True until the decoded pictures that only the pages left drew were let go. */
     bool holdsPicturesOfPagesLeft() const noexcept { return sweep != PictureSweep::none; }
-    int getRotation() const noexcept { return rotation; }
 
     /** The operations of the download queue, handed to each stage. */
     void setStageActions (hub::StageActions newActions) { stageActions = std::move (newActions); }
