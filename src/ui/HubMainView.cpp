@@ -291,6 +291,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     backdropMayHaveChanged();
     resized();
     repaint();
+    markPicturesOnceTheFadeEnds();
     juce::Logger::writeToLog (hub::pageLogLine (target));
 }
 
@@ -405,6 +406,10 @@ void HubMainView::backdropMayHaveChanged()
 
     if (fade.isMoving())
     {
+        // The scene left is drawn until the fade ends, so its pictures are not let go before.
+        if (sweep != PictureSweep::none)
+            sweep = PictureSweep::afterTheFade;
+
         lastTick = juce::Time::getMillisecondCounter();
         startTimerHz (60);
     }
@@ -422,6 +427,18 @@ void HubMainView::timerCallback()
     if (! moving)
         stopTimer();
 
+    repaint();
+    markPicturesOnceTheFadeEnds();
+}
+
+// The next frame draws the whole view, so the pictures it asks for are the ones the page shown draws.
+void HubMainView::markPicturesOnceTheFadeEnds()
+{
+    if (sweep != PictureSweep::afterTheFade || fade.isMoving())
+        return;
+
+    hub::DecodedPictures::shared()->beginShowing();
+    sweep = PictureSweep::afterThisFrame;
     repaint();
 }
 
@@ -454,14 +471,6 @@ void HubMainView::visibilityChanged()
 
 void HubMainView::paint (juce::Graphics& g)
 {
-    // The pictures of the pages left go after the first frame that shows the new page alone: while the
-    // scenes cross-fade, the page left's scene is still drawn.
-    if (sweep == PictureSweep::afterTheFade && ! fade.isMoving())
-    {
-        sweep = PictureSweep::afterThisFrame;
-        hub::DecodedPictures::shared()->beginShowing();
-    }
-
     if (getStage() == nullptr || getWidth() <= 0 || getHeight() <= 0)
     {
         g.fillAll (background);
@@ -505,6 +514,7 @@ void HubMainView::paint (juce::Graphics& g)
     drawShades (g, area, key.dock);
 }
 
+// Called after every frame, also when the page covers this view and its own paint() is left out.
 void HubMainView::paintOverChildren (juce::Graphics&)
 {
     if (sweep != PictureSweep::afterThisFrame)

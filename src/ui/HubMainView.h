@@ -90,6 +90,7 @@ private:
     void refreshChromeCounter();
     int dockHeight() const;
     void backdropMayHaveChanged();
+    void markPicturesOnceTheFadeEnds();
     void letGoOfPicturesNotShown();
     juce::Colour backdropColour (const juce::String& productId) const;
 
@@ -106,8 +107,8 @@ private:
     enum class PictureSweep
     {
         none,
-        afterTheFade,   ///< a page was shown: the first frame without a cross-fade marks what stays
-        afterThisFrame, ///< the frame being drawn marks what stays
+        afterTheFade,   ///< a page was shown: the first frame after the scenes' cross-fade marks what stays
+        afterThisFrame, ///< the next frame marks what stays
         posted          ///< the rest goes once the frame is done
     };
 
