@@ -183,6 +183,10 @@ TEST_F (HubMainViewTest, ThePicturesOfAPageLeftAreLetGoOnceTheNextPageWasDrawn)
     ASSERT_TRUE (drawUntilSettled());
     EXPECT_EQ (pictures.bytesHeld(), heldForMyProducts);
 
+    // The samples page covers the whole view, whose own paint is then left out.
+    clickAndWait (bar.getNavWord (Nav::samples), Page::Samples);
+    EXPECT_TRUE (drawUntilSettled());
+
     clickAndWait (bar.getNavWord (Nav::manage), Page::Downloads);
     ASSERT_TRUE (drawUntilSettled());
     EXPECT_EQ (pictures.bytesHeld(), 0) << "the downloads page draws no pictures";
