@@ -7,6 +7,11 @@
 // this program (the demo catalog loaded, the product stage shown), its resident memory read 5 s after its
 // first painted frame, against the empty window's read the same way in the same rounds. Goal: <= 2.5x.
 //
+// Memory after a person visited every page: the same demo account, walked with real clicks (XTest) on the
+// chrome bar's words through STORE, SAMPLES, MANAGE and SYSTEM (each page given a few seconds, as a person
+// looks at it) and back to LIBRARY, its resident memory read 5 s after MY PRODUCTS shows again. Goal: <= 2.5x
+// of the empty window's late read.
+//
 //   hub_startup_bench <hub binary> <reference binary> [rounds]
 //
 // Run it under an X server (xvfb-run) with XDG_CONFIG_HOME pointing at a scratch folder. Rounds alternate
@@ -14,6 +19,8 @@
 // to the reference.
 
 #include "account/SessionStore.h"
+#include "catalog/HubNavigation.h"
+#include "core/HubConfig.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxDataProtection.h"
 
@@ -21,6 +28,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +57,7 @@ struct Sample
     double mapMs = 0;
     double paintMs = 0; ///< until the expected picture showed
     double residentMb = 0;
+    double anonymousMb = 0; ///< of residentMb, the part not backed by files (heap, pixels, stacks)
 };
 
 /** True once the mapped window shows what the run waits for. */
@@ -165,6 +174,125 @@ std::optional<Window> waitForMap (Display* display, Clock::time_point deadline)
     return std::nullopt;
 }
 
+//==============================================================================
+// The walk through every page, with real input: the pointer is moved and clicked through XTest, and the
+// hub's log says when a page was shown.
+
+constexpr int pageDwellMs = 3000; // a person looks at a page: its pictures and rows load meanwhile
+constexpr int pageShowTimeoutMs = 15000;
+
+int linesContaining (const juce::File& log, const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines (log.loadFileAsString());
+    int count = 0;
+
+    for (const auto& line : lines)
+        if (line.contains (text))
+            ++count;
+
+    return count;
+}
+
+/** Where the chrome bar's words start: the first drawn column right of the mark (the words never start
+    left of 145); nothing while the bar is not drawn. */
+std::optional<int> navWordsLeft (Display* display, Window window)
+{
+    int w = 0, h = 0;
+
+    if (! windowSize (display, window, w, h) || w < 600)
+        return std::nullopt;
+
+    auto* strip = XGetImage (display, window, 145, 20, (unsigned int) (w - 145), 20, AllPlanes, ZPixmap);
+
+    if (strip == nullptr)
+        return std::nullopt;
+
+    std::optional<int> left;
+
+    for (int x = 0; x < w - 145 && ! left; ++x)
+        for (int y = 0; y < 20 && ! left; ++y)
+            if ((XGetPixel (strip, x, y) & 0xffffff) != backgroundRgb)
+                left = 145 + x;
+
+    XDestroyImage (strip);
+    return left;
+}
+
+bool clickWindowAt (Display* display, Window window, int x, int y)
+{
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+
+    if (XTranslateCoordinates (display, window, DefaultRootWindow (display), x, y, &rootX, &rootY, &child) ==
+        0)
+        return false;
+
+    XTestFakeMotionEvent (display, DefaultScreen (display), rootX, rootY, CurrentTime);
+    XSync (display, False);
+    usleep (50000);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XSync (display, False);
+    return true;
+}
+
+/** Clicks a word of the chrome bar until the log says its page was shown (a click that lands while the
+    window is busy is repeated, as a person would). */
+bool openByWord (Display* display, Window window, const juce::File& log, hub::Nav nav)
+{
+    const auto line = hub::pageLogLine (hub::pageForNav (nav));
+    const auto before = linesContaining (log, line);
+    const auto deadline = Clock::now() + std::chrono::milliseconds (pageShowTimeoutMs);
+
+    while (Clock::now() < deadline)
+    {
+        if (const auto left = navWordsLeft (display, window))
+            clickWindowAt (display, window, *left + hub::navWordOffsets[(size_t) nav] + 14, 30);
+
+        for (int look = 0; look < 20; ++look)
+        {
+            if (linesContaining (log, line) > before)
+                return true;
+
+            usleep (50000);
+        }
+    }
+
+    return false;
+}
+
+/** STORE, SAMPLES, MANAGE and SYSTEM, each for a while, then back to LIBRARY. */
+bool visitEveryPage (Display* display, Window window)
+{
+    const auto log = HubConfig::logFile();
+
+    for (auto nav : {hub::Nav::store, hub::Nav::samples, hub::Nav::manage, hub::Nav::system})
+    {
+        if (! openByWord (display, window, log, nav))
+        {
+            std::fprintf (stderr, "the walk could not open %s\n", hub::navWord (nav));
+            return false;
+        }
+
+        usleep (pageDwellMs * 1000);
+    }
+
+    return openByWord (display, window, log, hub::Nav::library);
+}
+
+double smapsMegabytes (pid_t pid, const std::string& field)
+{
+    std::ifstream rollup ("/proc/" + std::to_string (pid) + "/smaps_rollup");
+    std::string line;
+
+    while (std::getline (rollup, line))
+        if (line.rfind (field + ":", 0) == 0)
+            return std::stod (line.substr (field.size() + 1)) / 1024.0;
+
+    return 0;
+}
+
 double residentMegabytes (pid_t pid)
 {
     std::ifstream status ("/proc/" + std::to_string (pid) + "/status");
@@ -178,9 +306,10 @@ double residentMegabytes (pid_t pid)
 }
 
 /** Runs the program until it shows the expected picture and reads its resident memory: 2 s after start,
-    or, with lateRead, lateReadSeconds after the picture showed. */
+    or, with lateRead, lateReadSeconds after the picture showed. With walk, the pages are visited first and
+    the picture waited for again once the walk is back. */
 std::optional<Sample> measure (Display* display, const std::string& binary, const PaintCheck& painted,
-                               bool lateRead)
+                               bool lateRead, bool walk = false)
 {
     XSelectInput (display, DefaultRootWindow (display), SubstructureNotifyMask);
     XSync (display, True);
@@ -212,6 +341,18 @@ std::optional<Sample> measure (Display* display, const std::string& binary, cons
     }
 
     const auto paintMs = elapsedMs();
+
+    if (shown && walk)
+    {
+        shown = visitEveryPage (display, *window);
+
+        while (shown && ! painted (display, *window))
+        {
+            shown = Clock::now() < started + std::chrono::seconds (120);
+            usleep (500);
+        }
+    }
+
     const auto readAt =
         lateRead ? Clock::now() + std::chrono::seconds (lateReadSeconds) : started + std::chrono::seconds (2);
 
@@ -219,13 +360,14 @@ std::optional<Sample> measure (Display* display, const std::string& binary, cons
         usleep (10000);
 
     const auto resident = residentMegabytes (*pid);
+    const auto anonymous = smapsMegabytes (*pid, "Anonymous");
     kill (*pid, SIGTERM);
     waitpid (*pid, nullptr, 0);
 
     if (! shown)
         return std::nullopt;
 
-    return Sample{mapMs, paintMs, resident};
+    return Sample{mapMs, paintMs, resident, anonymous};
 }
 
 double median (std::vector<double> values)
@@ -250,6 +392,7 @@ struct Scenario
     bool lateRead = false; ///< memory read lateReadSeconds after the first painted frame
     std::string apiBase;   ///< empty: the closed port
     std::vector<Sample> samples;
+    bool walk = false; ///< every page visited before the late read
 };
 
 double medianOf (const std::vector<Sample>& samples, double Sample::*field)
@@ -309,6 +452,14 @@ int main (int argc, char** argv)
         {"empty JUCE window, 5 s after its first frame", reference, {}, referencePainted, true, {}});
     scenarios.push_back ({"hub, demo catalog, 5 s after its first frame", hub, supportHome ("demo"),
                           signedInViewPainted, true, serviceBase});
+    scenarios.push_back ({"hub, demo catalog, every page visited, 5 s after MY PRODUCTS",
+                          hub,
+                          supportHome ("demo"),
+                          signedInViewPainted,
+                          true,
+                          serviceBase,
+                          {},
+                          true});
 
     // A stored session that never expires locally (the token is not a three-part token).
     setenv ("XDG_CONFIG_HOME", scenarios[2].configHome.c_str(), 1);
@@ -342,7 +493,8 @@ int main (int argc, char** argv)
             setenv ("API_BASE_URL", apiBase.c_str(), 1);
             setenv ("GOOGLE_START_URL", (apiBase + "/api/googleStart").c_str(), 1);
 
-            const auto sample = measure (display, scenario.binary, scenario.painted, scenario.lateRead);
+            const auto sample =
+                measure (display, scenario.binary, scenario.painted, scenario.lateRead, scenario.walk);
 
             if (! sample)
             {
@@ -382,5 +534,11 @@ int main (int argc, char** argv)
     std::printf ("%s: resident %5.1f MB\n", scenarios[4].name, lateHub);
     std::printf ("%-18s memory ratio to the empty window at work: %.2fx (goal <= 2.5x)\n", "",
                  lateHub / lateReference);
+
+    const auto walked = medianOf (scenarios[5].samples, &Sample::residentMb);
+    std::printf ("%s: resident %5.1f MB (not file-backed %5.1f MB)\n", scenarios[5].name, walked,
+                 medianOf (scenarios[5].samples, &Sample::anonymousMb));
+    std::printf ("%-18s memory ratio to the empty window after every page: %.2fx (goal <= 2.5x)\n", "",
+                 walked / lateReference);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/LoggerHandOff.h"
 #include "core/StampedFileLogger.h"
 #include "downloads/SceneCache.h"
+#include "platform/FreeMemory.h"
 #include "platform/LinkScheme.h"
 #include "platform/Platform.h"
 #include "service/BackgroundWork.h"
@@ -58,6 +59,8 @@ bool HubLiteApplication::moreThanOneInstanceAllowed()
 
 void HubLiteApplication::initialise (const juce::String& commandLine)
 {
+    hub::platform::limitAllocatorPools(); // before the workers start
+
     // Installed through the hand-off, so that worker threads still logging at shutdown never reach a
     // deleted logger.
     hub::LoggerHandOff::instance().attach (std::make_unique<StampedFileLogger> (HubConfig::logFile()));

@@ -41,6 +41,7 @@ juce::Image DecodedPictures::find (const juce::String& key)
         return {};
 
     newestFirst.splice (newestFirst.begin(), newestFirst, found->second);
+    found->second->showing = showing;
     return found->second->picture;
 }
 
@@ -52,7 +53,7 @@ void DecodedPictures::keep (const juce::String& key, const juce::Image& picture)
     if (! picture.isValid())
         return;
 
-    newestFirst.push_front ({key, picture, bytesOf (picture)});
+    newestFirst.push_front ({key, picture, bytesOf (picture), showing});
     byKey[key] = newestFirst.begin();
     held += newestFirst.front().bytes;
 
@@ -64,6 +65,21 @@ void DecodedPictures::forget (const juce::String& key)
 {
     const juce::ScopedLock sl (lock);
     forgetLocked (key);
+}
+
+void DecodedPictures::beginShowing()
+{
+    const juce::ScopedLock sl (lock);
+    ++showing;
+}
+
+void DecodedPictures::forgetUnshown()
+{
+    const juce::ScopedLock sl (lock);
+
+    // Least recently used first: the pictures of earlier showings sit at the back of the list.
+    while (! newestFirst.empty() && newestFirst.back().showing != showing)
+        forgetLocked (newestFirst.back().key);
 }
 
 void DecodedPictures::forgetAllStartingWith (const juce::String& prefix)

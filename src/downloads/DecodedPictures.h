@@ -15,6 +15,10 @@ namespace hub
     Pictures are kept under keys that the caches make unique with ownerPrefix(). The picture kept last
     stays even when it alone is over the budget: it is the one about to be drawn.
 
+    The budget is room for the largest screens, far more than one page draws on an ordinary one, so a
+    page left would otherwise stay in memory for the whole run. A view that replaces what it shows begins
+    a showing, and once the new view has been drawn lets go of the pictures it did not ask for.
+
     Thread-safe: the artwork cache uses it on the message thread, the scene cache from any thread.
 */
 class DecodedPictures final
@@ -41,6 +45,13 @@ public:
 
     void forget (const juce::String& key);
 
+    /** Starts a new showing: the pictures found or kept from now on are the ones it draws. */
+    void beginShowing();
+
+    /** Lets go of every picture neither found nor kept since the newest showing began (the pictures of a
+        view that was left and that the one shown now does not draw). */
+    void forgetUnshown();
+
     /** Forgets every key that starts with the prefix (an owner's clear-out). */
     void forgetAllStartingWith (const juce::String& prefix);
 
@@ -58,6 +69,7 @@ private:
         juce::String key;
         juce::Image picture;
         juce::int64 bytes = 0;
+        juce::uint64 showing = 0; ///< the newest showing that found or kept it
     };
 
     void forgetLocked (const juce::String& key);
@@ -67,6 +79,7 @@ private:
     std::list<Kept> newestFirst;
     std::map<juce::String, std::list<Kept>::iterator> byKey;
     juce::int64 held = 0;
+    juce::uint64 showing = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecodedPictures)
 };

@@ -3,6 +3,7 @@
 #include "account/SessionStore.h"
 #include "core/HubPrefs.h"
 #include "downloads/SceneCache.h"
+#include "platform/FreeMemory.h"
 #include "samples/SamplesHub.h"
 #include "samples/components/SamplesPage.h"
 #include "ui/DrawnPictureSizes.h"
@@ -245,6 +246,8 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     page = target;
     model.rescanInstalled();
 
+    sweep = PictureSweep::afterTheFade;
+
     std::unique_ptr<HubPageComponent> next;
 
     if (target == hub::Page::MyProducts || target == hub::Page::AllProducts)
@@ -288,6 +291,7 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
     backdropMayHaveChanged();
     resized();
     repaint();
+    markPicturesOnceTheFadeEnds();
     juce::Logger::writeToLog (hub::pageLogLine (target));
 }
 
@@ -402,6 +406,10 @@ void HubMainView::backdropMayHaveChanged()
 
     if (fade.isMoving())
     {
+        // The scene left is drawn until the fade ends, so its pictures are not let go before.
+        if (sweep != PictureSweep::none)
+            sweep = PictureSweep::afterTheFade;
+
         lastTick = juce::Time::getMillisecondCounter();
         startTimerHz (60);
     }
@@ -419,6 +427,18 @@ void HubMainView::timerCallback()
     if (! moving)
         stopTimer();
 
+    repaint();
+    markPicturesOnceTheFadeEnds();
+}
+
+// The next frame draws the whole view, so the pictures it asks for are the ones the page shown draws.
+void HubMainView::markPicturesOnceTheFadeEnds()
+{
+    if (sweep != PictureSweep::afterTheFade || fade.isMoving())
+        return;
+
+    hub::DecodedPictures::shared()->beginShowing();
+    sweep = PictureSweep::afterThisFrame;
     repaint();
 }
 
@@ -479,8 +499,10 @@ void HubMainView::paint (juce::Graphics& g)
         // Taken once and not kept: later paints draw only the part they cover, which costs less than
         // holding a window-sized picture for the whole run.
         const auto composed = firstBackdrop.get();
+        const auto stillFits = firstBackdropKey == key;
+        firstBackdropKey = {}; // its scene picture would outlive the budget's copy
 
-        if (firstBackdropKey == key)
+        if (stillFits)
         {
             g.drawImageAt (composed, 0, 0);
             return;
@@ -490,6 +512,42 @@ void HubMainView::paint (juce::Graphics& g)
     g.fillAll (background);
     drawScene (g, area, key.picture, key.colour, 1.0f);
     drawShades (g, area, key.dock);
+}
+
+// Called after every frame, also when the page covers this view and its own paint() is left out.
+void HubMainView::paintOverChildren (juce::Graphics&)
+{
+    if (sweep != PictureSweep::afterThisFrame)
+        return;
+
+    // Posted: the frame may still be drawing other areas of the page, whose pictures must not go.
+    sweep = PictureSweep::posted;
+    juce::MessageManager::callAsync (
+        [weak = juce::WeakReference<HubMainView> (this)]
+        {
+            if (auto* view = weak.get())
+                view->letGoOfPicturesNotShown();
+        });
+}
+
+void HubMainView::letGoOfPicturesNotShown()
+{
+    if (sweep != PictureSweep::posted)
+        return; // another page was shown meanwhile: its own frame decides
+
+    sweep = PictureSweep::none;
+    auto& pictures = *hub::DecodedPictures::shared();
+    const auto before = pictures.bytesHeld();
+    pictures.forgetUnshown();
+    const auto after = pictures.bytesHeld();
+
+    // The page left freed its pictures and components at once; the allocator would keep that memory.
+    hub::platform::returnFreeMemory();
+
+    if (after < before)
+        juce::Logger::writeToLog ("[Pictures] " + juce::String (hub::pageWord (page)) +
+                                  " drawn: " + juce::String ((before - after) / 1024) +
+                                  " KB of pictures let go, " + juce::String (after / 1024) + " KB held");
 }
 
 HubMainView::BackdropKey HubMainView::backdropKeyNow() const

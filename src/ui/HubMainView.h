@@ -23,7 +23,8 @@ class HubChromeBar;
 class HubStageScreen;
 
 /** The signed-in half of the window: owns the hub model and exactly one page at a time, keeps the chrome
-    bar's words and counter in step, and paints the scene backdrop behind the product stage. Message thread.
+    bar's words and counter in step, and paints the scene backdrop behind the product stage. Once a page
+    shown was drawn, the decoded pictures that only the pages left drew are let go. Message thread.
 */
 class HubMainView final : public juce::Component,
                           private hub::HubModel::Listener,
@@ -68,10 +69,14 @@ public:
     HubDock& getDock() noexcept { return *dock; }
     int getRotation() const noexcept { return rotation; }
 
+    /** True until the decoded pictures that only the pages left drew were let go. */
+    bool holdsPicturesOfPagesLeft() const noexcept { return sweep != PictureSweep::none; }
+
     /** The operations of the download queue, handed to each stage. */
     void setStageActions (hub::StageActions newActions) { stageActions = std::move (newActions); }
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
     void visibilityChanged() override;
 
@@ -85,6 +90,8 @@ private:
     void refreshChromeCounter();
     int dockHeight() const;
     void backdropMayHaveChanged();
+    void markPicturesOnceTheFadeEnds();
+    void letGoOfPicturesNotShown();
     juce::Colour backdropColour (const juce::String& productId) const;
 
     hub::HubModel model;
@@ -95,6 +102,17 @@ private:
     hub::Page page = hub::Page::MyProducts;
     hub::StageActions stageActions;
     int rotation = 0;
+
+    /** Where letting go of the pictures of the pages left stands. */
+    enum class PictureSweep
+    {
+        none,
+        afterTheFade,   ///< a page was shown: the first frame after the scenes' cross-fade marks what stays
+        afterThisFrame, ///< the next frame marks what stays
+        posted          ///< the rest goes once the frame is done
+    };
+
+    PictureSweep sweep = PictureSweep::none;
 
     juce::String email, token;
     bool active = false;

@@ -2,6 +2,7 @@
 // links, the stage's selection across rebuilds, and the rows refreshed in place.
 
 #include "ui/HubMainView.h"
+#include "downloads/DecodedPictures.h"
 #include "samples/SamplesHub.h"
 #include "samples/components/SamplesPage.h"
 #include "support/LocalService.h"
@@ -49,6 +50,20 @@ struct HubMainViewTest : hub::test::LocalServiceTest
             count += line == juce::String ("[Shell] page -> ") + word ? 1 : 0;
 
         return count;
+    }
+
+    /** Draws the view as frames do until the page shown has settled: the stage's face (if any) shows its
+        picture and the pictures only the pages left drew were let go. */
+    bool drawUntilSettled()
+    {
+        return pumpUntil (
+            [this]
+            {
+                view->createComponentSnapshot (view->getLocalBounds());
+                auto* stage = view->getStage();
+                return (stage == nullptr || stage->getFace().showsArtwork()) &&
+                       ! view->holdsPicturesOfPagesLeft();
+            });
     }
 
     void clickAndWait (juce::Button& button, Page expected)
@@ -143,6 +158,38 @@ TEST_F (HubMainViewTest, AShelfTileOpensTheStoreOnItsProduct)
     EXPECT_FALSE (view->getStage()->getSelection().isEmpty());
     EXPECT_NE (view->getStage()->getSelection(), hub::planId);
     EXPECT_EQ (bar.getActiveNav(), Nav::store);
+}
+
+// The pictures of every page visited once stayed decoded for the whole run, under a budget sized for the
+// largest screens. Those of a page left go once the page shown was drawn, and are decoded again if it
+// comes back.
+TEST_F (HubMainViewTest, ThePicturesOfAPageLeftAreLetGoOnceTheNextPageWasDrawn)
+{
+    service.setOwnedProducts ("pictures@example.com", {"koppa"});
+    signIn ("pictures@example.com");
+    auto& pictures = *hub::DecodedPictures::shared();
+
+    ASSERT_TRUE (drawUntilSettled());
+    ASSERT_EQ (view->getStage()->getPlate().getFace().name, "KOPPA");
+    const auto heldForMyProducts = pictures.bytesHeld();
+    ASSERT_GT (heldForMyProducts, 0);
+
+    clickAndWait (bar.getNavWord (Nav::store), Page::AllProducts);
+    ASSERT_TRUE (drawUntilSettled());
+    ASSERT_NE (view->getStage()->getPlate().getFace().name, "KOPPA");
+    ASSERT_GT (pictures.bytesHeld(), 0) << "the store's face has pictures of its own";
+
+    clickAndWait (bar.getNavWord (Nav::library), Page::MyProducts);
+    ASSERT_TRUE (drawUntilSettled());
+    EXPECT_EQ (pictures.bytesHeld(), heldForMyProducts);
+
+    // The samples page covers the whole view, whose own paint is then left out.
+    clickAndWait (bar.getNavWord (Nav::samples), Page::Samples);
+    EXPECT_TRUE (drawUntilSettled());
+
+    clickAndWait (bar.getNavWord (Nav::manage), Page::Downloads);
+    ASSERT_TRUE (drawUntilSettled());
+    EXPECT_EQ (pictures.bytesHeld(), 0) << "the downloads page draws no pictures";
 }
 
 /** A signed-in view whose account owns DROSK, with an older DROSK in the per-user VST3 folder of a home of
