@@ -770,8 +770,9 @@ void SamplesPageState::buildCards (PageView& v) const
     if (s.tab == browse::BROWSE)
     {
         std::map<int, int> perCategory;
+        // Counted as SOUNDS lists them: archive files, not the store's renders.
         for (const auto* row : browse.candidateRows())
-            if (row->browseCategory > 0)
+            if (row->browseCategory > 0 && row->isArchiveFile())
                 ++perCategory[row->browseCategory];
 
         std::vector<std::pair<int, int>> ordered (perCategory.begin(), perCategory.end());
@@ -835,16 +836,17 @@ void SamplesPageState::buildCards (PageView& v) const
                 continue;
 
             Card card{pack.name.toUpperCase(), {}, 0, pack.id.toLowerCase(), pack.coverURL};
-            const auto& rows = model.rowsOf (pack.id);
+            // The card counts what the open pack lists: its archive files.
+            const auto rows = model.archiveRowsOf (pack.id);
 
-            if (rows.empty() && model.packListState (pack.id) == SamplesModel::notLoaded)
+            if (model.rowsOf (pack.id).empty() && model.packListState (pack.id) == SamplesModel::notLoaded)
                 card.detail = "LOADING";
             else
             {
                 std::set<int> categories;
-                for (const auto& row : rows)
-                    if (row.browseCategory > 0)
-                        categories.insert (row.browseCategory);
+                for (const auto* row : rows)
+                    if (row->browseCategory > 0)
+                        categories.insert (row->browseCategory);
 
                 card.detail = pagerules::countText ((int) rows.size(), "SOUND", "SOUNDS") + dotJoin +
                               pagerules::countText ((int) categories.size(), "CATEGORY", "CATEGORIES");
@@ -932,7 +934,7 @@ void SamplesPageState::buildStats (PageView& v) const
         {
             owned += model.isOnAccount (pack.id) ? 1 : 0;
             downloaded += model.packStatus (pack.id) == SamplesModel::statusDownloaded ? 1 : 0;
-            sounds += (int) model.rowsOf (pack.id).size();
+            sounds += (int) model.archiveRowsOf (pack.id).size();
         }
         v.stats = {{"PACKS", packCount},
                    {"OWNED", juce::String (owned)},
@@ -943,7 +945,7 @@ void SamplesPageState::buildStats (PageView& v) const
     {
         int sounds = 0;
         for (const auto& pack : model.packs())
-            sounds += (int) model.rowsOf (pack.id).size();
+            sounds += (int) model.archiveRowsOf (pack.id).size();
         v.stats = {{"PACKS", packCount},
                    {"SOUNDS", juce::String (sounds)},
                    {"CATEGORIES", juce::String (v.cards.empty() ? 0 : (int) v.cards.front().cards.size())}};

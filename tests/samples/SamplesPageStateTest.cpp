@@ -635,3 +635,29 @@ TEST_F (SamplesPageStateTest, TheSelectionFollowsItsSampleOrClearsWhenTheListCha
     EXPECT_EQ (p.selectedRow(), -1);
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageStateTest, EveryCountIsOfTheSoundsTheListsShow)
+{
+    auto& p = makePage();
+    auto& b = p.browser();
+
+    // Seven archive files in two packs; DRUMS also has a store render, which no list shows.
+    EXPECT_EQ (stat ("SOUNDS"), "7"); // BROWSE
+    b.switchTab (browse::SOUNDS);
+    EXPECT_EQ (p.view().rows.size(), 7u);
+
+    b.switchTab (browse::PACKS);
+    EXPECT_EQ (stat ("SOUNDS"), "7");
+    juce::String drumsCard;
+    for (const auto& section : p.view().cards)
+        for (const auto& card : section.cards)
+            if (card.title == "DRUMS")
+                drumsCard = card.detail;
+    EXPECT_TRUE (drumsCard.startsWith ("5 SOUNDS")) << drumsCard;
+
+    b.openPack ("drums");
+    EXPECT_EQ (p.view().rows.size(), 5u);
+}
+} // namespace hub::samples
