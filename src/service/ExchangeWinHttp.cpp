@@ -353,8 +353,12 @@ void configure (HINTERNET request, const ExchangeRequest& what, State& state)
     setNumber (request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT,
                (DWORD) juce::jmax (1, what.silenceTimeoutMs));
 
-    // Each request stands alone: no cookies are kept or sent behind the caller's back.
-    setNumber (request, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES);
+    // Each request stands alone: no cookies are kept or sent behind the caller's back, and its connection
+    // ends with it. Every exchange has a session of its own, so Windows would close the connection with
+    // the session anyway; but some WinHTTP implementations (Wine's) keep one pool for the whole process and
+    // hand a later exchange a kept-alive connection the server may already be closing, on which the answer
+    // never comes.
+    setNumber (request, WINHTTP_OPTION_DISABLE_FEATURE, WINHTTP_DISABLE_COOKIES | WINHTTP_DISABLE_KEEP_ALIVE);
 
     if (what.redirectsToFollow <= 0)
     {
