@@ -240,10 +240,16 @@ FaceRecord productFace (const StageInputs& inputs, const ProductEntry& entry)
     else
     {
         const auto version = versionOf (entry);
-        face.facts = {{"VERSION", version == "Unknown" ? juce::String() : version},
-                      {"FORMATS", face.formats},
-                      {"ARCHITECTURE", platform::platformTexts().architecture},
-                      {"LICENCE", licenceWord (entry)}};
+        const auto shownVersion = version == "Unknown" ? juce::String() : version;
+
+        // Formats and the architecture are facts of plugins; a pack or other content has neither.
+        if (isPlugin (product))
+            face.facts = {{"VERSION", shownVersion},
+                          {"FORMATS", face.formats.isNotEmpty() ? face.formats : juce::String ("-")},
+                          {"ARCHITECTURE", platform::platformTexts().architecture},
+                          {"LICENCE", licenceWord (entry)}};
+        else
+            face.facts = {{"VERSION", shownVersion}, {"LICENCE", licenceWord (entry)}};
     }
 
     const auto purchasable = hasUsableUrl (product.purchaseURL);
@@ -315,7 +321,10 @@ juce::String stageTagline (const CatalogProduct& product)
             return text.substring (0, i + 1) + "...";
     }
 
-    return "Ombrix plugin";
+    if (isPlugin (product))
+        return "Ombrix plugin";
+
+    return product.type == "pack" ? "Ombrix sample pack" : "Ombrix " + product.type;
 }
 
 std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode)

@@ -174,6 +174,12 @@ TEST (StageRules, NamesAndTaglines)
     EXPECT_EQ (stageTagline (p), "Warm....");
     p.description = "No sentence end";
     EXPECT_EQ (stageTagline (p), "Ombrix plugin");
+    // Content that is not a plugin is never called one.
+    p.type = "pack";
+    EXPECT_EQ (stageTagline (p), "Ombrix sample pack");
+    p.type = "preset";
+    EXPECT_EQ (stageTagline (p), "Ombrix preset");
+    p.type = {};
     p.id = "brel";
     EXPECT_NE (stageTagline (p), "Ombrix plugin");
     p.tagline = "Own line";
@@ -348,6 +354,16 @@ TEST (StageRules, FactsOfPluginsPacksAndThePlan)
     EXPECT_EQ (pack.facts[1].first, "CATEGORIES");
     EXPECT_EQ (pack.facts[2].first, "FORMAT");
     EXPECT_EQ (pack.facts[3].first, "LICENCE");
+
+    // A plugin without formats for this system says so; a pack the hub has no facts of gets no plugin rows.
+    const auto fresh = buildFace (c.inputs(), "fresh");
+    ASSERT_EQ (fresh.facts.size(), 4u);
+    EXPECT_EQ (fresh.facts[1], std::make_pair (juce::String ("FORMATS"), juce::String ("-")));
+    const auto dust = buildFace (c.inputs(), "dust");
+    juce::StringArray dustRows;
+    for (const auto& fact : dust.facts)
+        dustRows.add (fact.first);
+    EXPECT_EQ (dustRows.joinIntoString (","), "VERSION,LICENCE");
 
     auto plan = buildFace (c.inputs(), planId);
     EXPECT_EQ (plan.status, "NOT SUBSCRIBED");
