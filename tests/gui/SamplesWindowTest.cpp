@@ -300,3 +300,66 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     ASSERT_TRUE (matched) << libraryFile.getFullPathName();
     EXPECT_TRUE (fromLibrary == fromArchive) << "the dropped file differs from the pack's member";
 }
+
+TEST_F (SamplesWindow, TheRowAndSortMenusOpenOnEveryClickUnderAWindowManager)
+{
+    // A desktop's window manager hands the keyboard around as windows appear, which is what a menu's
+    // own window has to live with.
+    HubProcess windowManager;
+
+    if (! juce::File ("/usr/bin/openbox").existsAsFile() || ! windowManager.start ({"/usr/bin/openbox"}))
+        GTEST_SKIP() << "openbox is needed (scripts/setup installs it)";
+
+    ASSERT_TRUE (waitFor ([&] { return x11.windowManagerRuns(); }));
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+    ASSERT_TRUE (signIn (hub)) << log();
+
+    const auto size = sizeOf (hub);
+    const auto pageW = size.getWidth(), pageH = size.getHeight() - chromeHeight;
+    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
+    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+
+    // SOUNDS: every sample of the catalogue in the table, with no row clicked yet.
+    const auto browse = pagerules::pageLayout (pageW, pageH, false, false, false);
+    const auto layout = pagerules::pageLayout (pageW, pageH, false, true, false);
+    ASSERT_TRUE (clickUntil (hub, onPage (browse.menuItem (hub::samples::browse::SOUNDS)).getCentre(),
+                             [&] { return rowsWithTitles (capture (hub), layout) >= 8; }))
+        << log();
+
+    // A menu is a window of its own; one that closes again at once is gone well before this pause ends.
+    const auto menuShown = [&] { return x11.findViewableWindow ("menu", hub.pid()).has_value(); };
+    const auto menuStaysOpenAfterClicking = [&] (juce::Point<int> point)
+    {
+        if (! click (hub, point) || ! waitFor (menuShown, 3000))
+            return false;
+
+        juce::Thread::sleep (400);
+        const auto stillShown = menuShown();
+        driver.key ("Escape");
+        waitFor ([&] { return ! menuShown(); }, 3000);
+        return stillShown;
+    };
+
+    const auto columns = pagerules::tableColumns (layout.table.getWidth() - 8, true);
+    const auto dotsX = layout.table.getX() + columns.back().x + 2 * pagerules::getButtonWidth + 10;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE ("row menu of row " + std::to_string (i + 1));
+        const auto dots = onPage (juce::Point<int> (
+            dotsX, layout.table.getY() + (i + 1) * pagerules::rowHeight + pagerules::rowHeight / 2));
+        EXPECT_TRUE (menuStaysOpenAfterClicking (dots));
+    }
+
+    for (int i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE ("sort menu, click " + std::to_string (i + 1));
+        EXPECT_TRUE (menuStaysOpenAfterClicking (onPage (layout.sort).getCentre()));
+    }
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
