@@ -357,6 +357,18 @@ TEST_F (SamplesWindow, TheRowAndSortMenusOpenOnEveryClickUnderAWindowManager)
 
     for (int i = 0; i < 5; ++i)
     {
+        SCOPED_TRACE ("row menu with another window in front, row " + std::to_string (i + 1));
+        HubProcess other;
+        ASSERT_TRUE (other.start ({"/usr/bin/xmessage", "-geometry", "+0+0", "other window"}));
+        ASSERT_TRUE (waitFor ([&] { return ! x11.focusIsInside (windowOf (hub)); }, 3000))
+            << "the other window never took the keyboard";
+        const auto dots = onPage (juce::Point<int> (
+            dotsX, layout.table.getY() + (i + 1) * pagerules::rowHeight + pagerules::rowHeight / 2));
+        EXPECT_TRUE (menuStaysOpenAfterClicking (dots));
+    }
+
+    for (int i = 0; i < 5; ++i)
+    {
         SCOPED_TRACE ("sort menu, click " + std::to_string (i + 1));
         EXPECT_TRUE (menuStaysOpenAfterClicking (onPage (layout.sort).getCentre()));
     }

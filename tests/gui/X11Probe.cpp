@@ -106,6 +106,37 @@ std::optional<unsigned long> X11Probe::findViewableWindowBelow (unsigned long wi
     return found;
 }
 
+bool X11Probe::focusIsInside (unsigned long window)
+{
+    if (display == nullptr)
+        return false;
+
+    Window focused = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focused, &revert);
+
+    // Walk up from the focused window: the program may have given the focus to a child of its window.
+    while (focused != 0 && focused != PointerRoot && focused != DefaultRootWindow (display))
+    {
+        if (focused == (Window) window)
+            return true;
+
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, focused, &root, &parent, &children, &count) == 0)
+            return false;
+
+        if (children != nullptr)
+            XFree (children);
+
+        focused = parent;
+    }
+
+    return false;
+}
+
 bool X11Probe::windowManagerRuns()
 {
     if (display == nullptr)

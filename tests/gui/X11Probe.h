@@ -28,6 +28,9 @@ public:
     /** True once a window manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK). */
     bool windowManagerRuns();
 
+    /** True when the keyboard focus is on the window or one of its children. */
+    bool focusIsInside (unsigned long window);
+
     /** Asks a window to close, as the title bar's close button does (WM_DELETE_WINDOW). */
     bool requestClose (unsigned long window);
 

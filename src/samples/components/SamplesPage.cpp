@@ -1634,6 +1634,7 @@ void SamplesPage::rowMenuRequested (int index, juce::Rectangle<int> button)
 
     // The menu answers later; by then the list may have changed, so the row is found again by its id.
     const auto screen = table->localAreaToGlobal (button);
+    holdFocusForMenu();
     popup.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (screen),
                          [safe = juce::Component::SafePointer<SamplesPage> (this), rowId = row->id,
                           packId = row->pack] (int id)
@@ -1644,6 +1645,14 @@ void SamplesPage::rowMenuRequested (int index, juce::Rectangle<int> button)
                              if (const auto now = safe->state.indexOfRow (rowId, packId); now >= 0)
                                  safe->state.performMenu (now, id);
                          });
+}
+
+void SamplesPage::holdFocusForMenu()
+{
+    // A popup menu closes itself at once when no component of the program holds the keyboard focus
+    // and the desktop has not told the program it is in front; taking the focus first, which also
+    // asks the window system for it, keeps every click's menu open.
+    grabKeyboardFocus();
 }
 
 void SamplesPage::showSortMenu()
@@ -1658,6 +1667,7 @@ void SamplesPage::showSortMenu()
             popup.addItem (entry.id, entry.text);
     }
 
+    holdFocusForMenu();
     popup.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (sort.get()),
                          [safe = juce::Component::SafePointer<SamplesPage> (this)] (int id)
                          {
@@ -1678,6 +1688,7 @@ void SamplesPage::showTitleMenu()
             popup.addItem (entry.id, entry.text, true, entry.ticked);
     }
 
+    holdFocusForMenu();
     popup.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (titleArea())),
                          [safe = juce::Component::SafePointer<SamplesPage> (this)] (int id)
                          {

@@ -170,6 +170,7 @@ private:
     void repaintTick();
     void startRepaintTimerIfNeeded();
     std::pair<int, int> visibleRange() const;
+    void holdFocusForMenu();
     void showSortMenu();
     void showTitleMenu();
     void dragLibraryFile (const juce::File& file);
