@@ -142,15 +142,46 @@ juce::Image HubWindowFixture::waitUntilDrawn (HubProcess& process,
                                               const std::function<bool (const juce::Image&)>& shows,
                                               int timeoutMs)
 {
+    juce::Image last;
+
+    if (auto drawn = pictureOnceDrawn (
+            process,
+            [&] (const juce::Image& image)
+            {
+                last = image;
+                return shows (image);
+            },
+            timeoutMs))
+        return *drawn;
+
+    static int neverDrawn = 0;
+    const auto name = "never-drawn-" + juce::String (++neverDrawn);
+
+    if (last.isValid())
+        saveScreenshot (last, name);
+
+    ADD_FAILURE() << "the window never showed what the test waited for within " << timeoutMs
+                  << " ms; last picture: " << screenshotNamePrefix << name << ".png\n"
+                  << log();
+    return last;
+}
+
+std::optional<juce::Image>
+HubWindowFixture::pictureOnceDrawn (HubProcess& process,
+                                    const std::function<bool (const juce::Image&)>& shows, int timeoutMs)
+{
     juce::Image image;
-    waitFor (
-        [&]
-        {
-            image = capture (process);
-            return image.isValid() && shows (image);
-        },
-        timeoutMs);
-    return image;
+
+    if (waitFor (
+            [&]
+            {
+                image = capture (process);
+                return image.isValid() && shows (image);
+            },
+            timeoutMs))
+        return image;
+
+    return std::nullopt;
 }
 
 void HubWindowFixture::saveScreenshot (const juce::Image& image, const juce::String& name)

@@ -76,9 +76,16 @@ protected:
     juce::Rectangle<int> sizeOf (HubProcess& process);
     juce::Image capture (HubProcess& process) { return driver.capture (windowOf (process)); }
 
-    /** The window once its picture shows something (the last picture when it never does). */
+    /** The window once its picture shows something. When it never does, the test fails here, the last
+        picture is saved as "never-drawn-N" and returned, so the caller's own checks explain the rest. */
     juce::Image waitUntilDrawn (HubProcess& process, const std::function<bool (const juce::Image&)>& shows,
                                 int timeoutMs = 30000);
+
+    /** The window once its picture shows something; nothing when it does not within the time, for a
+        caller that tries again (a click lost to a window being replaced). */
+    std::optional<juce::Image> pictureOnceDrawn (HubProcess& process,
+                                                 const std::function<bool (const juce::Image&)>& shows,
+                                                 int timeoutMs);
 
     void saveScreenshot (const juce::Image& image, const juce::String& name);
 

@@ -140,6 +140,14 @@ protected:
         return countNear (shot, places.title(), white, 30) > 600;
     }
 
+    /** The page's title is drawn and its chip is the selected one (a light line along its top), which
+        tells one page of a group from the page shown before it. */
+    static bool pageDrawn (const juce::Image& shot, const PagePlaces& places, juce::Rectangle<int> chip)
+    {
+        return titleDrawn (shot, places) &&
+               countNear (shot, chip.withHeight (1), juce::Colour (0xffe8e9ec), 20) > chip.getWidth() / 2;
+    }
+
     ScopedEnvironmentVariable userHome;
     std::optional<ScopedEnvironmentVariable> path;
 };
@@ -162,18 +170,18 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] DOWNLOADS built"); })) << log();
     const auto downloadsChip = places.chip ({}, "DOWNLOADS");
-    auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
-    EXPECT_TRUE (titleDrawn (image, places)) << "no DOWNLOADS title drawn";
-    EXPECT_GT (countNear (image, downloadsChip.withHeight (1), juce::Colour (0xffe8e9ec), 20),
-               downloadsChip.getWidth() / 2)
-        << "the DOWNLOADS chip is not drawn selected";
+    auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                                 { return pageDrawn (shot, places, downloadsChip); });
+    EXPECT_TRUE (pageDrawn (image, places, downloadsChip)) << "DOWNLOADS is not drawn with its chip selected";
     saveScreenshot (image, "downloads");
 
     // UPDATES, through its chip: everything is current.
     const auto updatesChip = places.chip ({"DOWNLOADS"}, "UPDATES");
     ASSERT_TRUE (openByChip (hub, updatesChip, "UPDATES")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] UPDATES built"); })) << log();
-    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
+    image =
+        waitUntilDrawn (hub, [&] (const juce::Image& shot) { return pageDrawn (shot, places, updatesChip); });
+    EXPECT_FALSE (pageDrawn (image, places, downloadsChip)) << "DOWNLOADS still looks selected";
     saveScreenshot (image, "updates-current");
 
     // The service publishes newer versions of both installed plugins; REFRESH brings them in and UPDATE ALL
@@ -212,7 +220,9 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     // SYSTEM opens SETTINGS; the intro switch reads TURN OFF and writes the preference when pressed.
     ASSERT_TRUE (openByWord (hub, hub::Nav::system, "SETTINGS")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] SETTINGS built"); })) << log();
-    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
+    const auto settingsChip = places.chip ({}, "SETTINGS");
+    image = waitUntilDrawn (hub,
+                            [&] (const juce::Image& shot) { return pageDrawn (shot, places, settingsChip); });
     saveScreenshot (image, "settings");
 
     // The intro row is the seventh block: ACCOUNT, EMAIL, the account buttons (8 above), HUB (8 above),
@@ -235,7 +245,9 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     const auto supportChip = places.chip ({"SETTINGS"}, "SUPPORT");
     ASSERT_TRUE (openByChip (hub, supportChip, "SUPPORT")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] SUPPORT built"); })) << log();
-    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
+    image =
+        waitUntilDrawn (hub, [&] (const juce::Image& shot) { return pageDrawn (shot, places, supportChip); });
+    EXPECT_FALSE (pageDrawn (image, places, settingsChip)) << "SETTINGS still looks selected";
     saveScreenshot (image, "support");
 
     const auto firstCardTop = barHeight + PageBase::stackY + 8;

@@ -156,7 +156,7 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
         click (hub, packsTab);
         juce::Thread::sleep (300);
         click (hub, firstCard);
-        packOpen = railShown (waitUntilDrawn (hub, railShown, limitMs / 4));
+        packOpen = pictureOnceDrawn (hub, railShown, limitMs / 4).has_value();
     }
 
     if (! packOpen)

@@ -17,6 +17,8 @@ namespace
 {
 constexpr int limitMs = 30000;
 const juce::Colour white{0xffffffff};
+const juce::Colour accentColour{0xff81e3ff};
+const juce::Colour failureRed{0xffff5252};
 
 using hub::test::waitFor;
 
@@ -115,6 +117,27 @@ protected:
             process.kill();
     }
 
+    /** Pixels of a colour in the update bar's band. */
+    static int bandPixels (const juce::Image& image, juce::Colour colour)
+    {
+        return countNear (image, barBand (image), colour, 30);
+    }
+
+    /** The bar while the installer downloads: a progress track filling with the accent, and no button. */
+    static bool barShowsProgress (const juce::Image& image)
+    {
+        return whiteButtonIn (image, barBand (image)).isEmpty() && bandPixels (image, accentColour) > 12;
+    }
+
+    /** The bar once the installer was opened: its status line in the accent, and no button. */
+    static bool barShowsOpened (const juce::Image& image)
+    {
+        return whiteButtonIn (image, barBand (image)).isEmpty() && bandPixels (image, accentColour) > 40;
+    }
+
+    /** The bar after a failure: its status line and the RETRY button's outline in red. */
+    static bool barShowsFailure (const juce::Image& image) { return bandPixels (image, failureRed) > 150; }
+
     ScopedEnvironmentVariable dataHome, path;
 };
 } // namespace
@@ -147,8 +170,10 @@ TEST_F (UpdateWindow, APersonDownloadsChecksAndOpensTheNewHub)
     ASSERT_FALSE (primary.isEmpty()) << log();
     ASSERT_TRUE (click (hub, primary.getCentre()));
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Content] installer starting"); })) << log();
-    juce::Thread::sleep (1500);
-    saveScreenshot (capture (hub), "bar-downloading");
+    image = waitUntilDrawn (hub, barShowsProgress);
+    EXPECT_TRUE (barShowsProgress (image))
+        << "no progress drawn in the bar (" << bandPixels (image, accentColour) << " accent pixels)";
+    saveScreenshot (image, "bar-downloading");
 
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Update] installer downloaded -> "); })) << log();
     image = waitUntilDrawn (hub,
@@ -168,8 +193,10 @@ TEST_F (UpdateWindow, APersonDownloadsChecksAndOpensTheNewHub)
     EXPECT_EQ (juce::StringArray::fromLines (installerRuns().loadFileAsString().trim()),
                juce::StringArray ("Ombrix Hub 0.13.9.14 installer ran: " + installer.getFullPathName()));
     EXPECT_FALSE (openedList().existsAsFile());
-    juce::Thread::sleep (300);
-    saveScreenshot (capture (hub), "bar-opened");
+    image = waitUntilDrawn (hub, barShowsOpened);
+    EXPECT_TRUE (barShowsOpened (image)) << "the bar does not say the installer was opened ("
+                                         << bandPixels (image, accentColour) << " accent pixels)";
+    saveScreenshot (image, "bar-opened");
 
     closeHub (hub);
 }
@@ -195,8 +222,10 @@ TEST_F (UpdateWindow, AMandatoryUpdateWithoutAChecksumIsNeverOpened)
         << log();
     EXPECT_TRUE (logContains ("[Update] UPDATE pressed on the launch overlay"));
     EXPECT_TRUE (logContains ("[Update] gate=digest REFUSED -- the server published no sha256"));
-    juce::Thread::sleep (300);
-    saveScreenshot (capture (hub), "bar-failed");
+    image = waitUntilDrawn (hub, barShowsFailure);
+    EXPECT_TRUE (barShowsFailure (image))
+        << "the bar does not show the failure (" << bandPixels (image, failureRed) << " red pixels)";
+    saveScreenshot (image, "bar-failed");
     EXPECT_FALSE (openedList().existsAsFile());
     EXPECT_FALSE (installerRuns().existsAsFile());
 
