@@ -3,6 +3,7 @@
 #include "GuiWait.h"
 #include "HubProcess.h"
 #include "HubWindowFixture.h"
+#include "PixelChecks.h"
 #include "X11Probe.h"
 #include "support/TestEnvironment.h"
 
@@ -82,6 +83,14 @@ TEST_F (RunningHub, StartsLogsForwardsSecondLaunchesAndClosesCleanly)
     EXPECT_TRUE (startLog.contains ("hub-config.json (absent)"));
     EXPECT_TRUE (startLog.contains ("[Config] sessionStore=" + home.path().getFullPathName()));
     EXPECT_TRUE (startLog.contains ("[Icon] window icon bound from resource 101 big=32px small=16px"));
+
+    // The window manager is offered the hub's picture: an orange ring and dot on near-black, 32 pixels
+    // wide (the toolkit offers one size here; the manager scales it for its smaller places).
+    const auto icons = x11.windowIcons (*window);
+    ASSERT_FALSE (icons.empty()) << "the window offers no icon";
+    EXPECT_EQ (icons[0].getWidth(), 32);
+    EXPECT_GE (countNear (icons[0], icons[0].getBounds(), juce::Colour (0xfff26d3d), 60), 30);
+    EXPECT_GE (countNear (icons[0], icons[0].getBounds(), juce::Colour (0xff17181c), 40), 30);
     EXPECT_FALSE (startLog.contains ("key=hidden"));
 
     // A second launch with a sign-in link hands it over and ends; the running hub logs it without its query.

@@ -289,10 +289,19 @@ TEST_F (TrayOnPrivateBus, WithoutAWatcherTheXEmbedTrayShowsTheIconAndItsDoubleCl
         waitFor ([&] { return log().contains ("[Tray] first close notice muted by this machine"); }));
     EXPECT_TRUE (waitFor ([&] { return ! window().has_value(); }));
 
+    // The hub's picture in the docked window: an orange ring and dot on a near-black square.
     WindowDriver driver;
-    const auto iconShot = driver.capture (tray.dockedIcon());
-    EXPECT_TRUE (iconShot.isValid());
+    juce::Image iconShot;
+    const bool iconDrawn = waitFor (
+        [&]
+        {
+            iconShot = driver.capture (tray.dockedIcon());
+            return countNear (iconShot, iconShot.getBounds(), juce::Colour (0xfff26d3d), 60) >= 30 &&
+                   countNear (iconShot, iconShot.getBounds(), juce::Colour (0xff17181c), 40) >= 30;
+        },
+        10000);
     WindowDriver::save (iconShot, juce::File (HUB_SCREENSHOT_DIR).getChildFile ("tray-xembed-icon.png"));
+    EXPECT_TRUE (iconDrawn) << "the docked icon window does not show the hub's picture";
     const bool reopened = waitFor (
         [&]
         {

@@ -1,5 +1,7 @@
 #include "X11Probe.h"
 
+#include <algorithm>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -104,6 +106,51 @@ std::optional<unsigned long> X11Probe::findViewableWindowBelow (unsigned long wi
         XFree (children);
 
     return found;
+}
+
+std::vector<juce::Image> X11Probe::windowIcons (unsigned long window)
+{
+    std::vector<juce::Image> icons;
+
+    if (display == nullptr)
+        return icons;
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    const auto iconAtom = XInternAtom (display, "_NET_WM_ICON", False);
+
+    if (XGetWindowProperty (display, (Window) window, iconAtom, 0, 1 << 20, False, XA_CARDINAL, &type,
+                            &format, &count, &remaining, &data) != Success ||
+        data == nullptr)
+        return icons;
+
+    // Xlib hands 32-bit items as longs: width, height, then width * height ARGB pixels, per icon.
+    const auto* items = reinterpret_cast<const unsigned long*> (data);
+
+    for (unsigned long at = 0; at + 2 <= count;)
+    {
+        const auto width = (int) items[at], height = (int) items[at + 1];
+
+        if (width <= 0 || height <= 0 || at + 2 + (unsigned long) (width * height) > count)
+            break;
+
+        juce::Image icon (juce::Image::ARGB, width, height, true);
+
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                icon.setPixelAt (
+                    x, y, juce::Colour ((juce::uint32) items[at + 2 + (unsigned long) (y * width + x)]));
+
+        icons.push_back (icon);
+        at += 2 + (unsigned long) (width * height);
+    }
+
+    XFree (data);
+    std::sort (icons.begin(), icons.end(),
+               [] (const juce::Image& a, const juce::Image& b) { return a.getWidth() > b.getWidth(); });
+    return icons;
 }
 
 bool X11Probe::focusIsInside (unsigned long window)

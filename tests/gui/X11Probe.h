@@ -1,8 +1,10 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 
 struct _XDisplay;
 
@@ -27,6 +29,9 @@ public:
 
     /** True once a window manager has announced itself on the root window (_NET_SUPPORTING_WM_CHECK). */
     bool windowManagerRuns();
+
+    /** The pictures a window offers its window manager for its icon (_NET_WM_ICON), largest first. */
+    std::vector<juce::Image> windowIcons (unsigned long window);
 
     /** True when the keyboard focus is on the window or one of its children. */
     bool focusIsInside (unsigned long window);
