@@ -248,6 +248,11 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     ASSERT_TRUE (clickUntil (hub, onPage (juce::Point<int> (getX + pagerules::getButtonWidth + 18, rowY)),
                              [&] { return logContains ("[Favourites] eklendi: drum-forge / "); }))
         << log();
+    const auto heartCell = onPage (
+        juce::Rectangle<int> (getX + pagerules::getButtonWidth, rowY - 20, pagerules::getButtonWidth, 40));
+    shot =
+        waitUntilDrawn (hub, [&] (const juce::Image& s) { return countNear (s, heartCell, heart, 40) > 12; });
+    EXPECT_GT (countNear (shot, heartCell, heart, 40), 12) << "the row's heart is not drawn filled";
     ASSERT_TRUE (clickUntil (hub, onPage (juce::Point<int> (getX + 18, rowY)),
                              [&] { return libraryWav().existsAsFile(); }))
         << log();
@@ -255,6 +260,8 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     shot = waitUntilDrawn (
         hub, [&] (const juce::Image& s)
         { return countNear (s, onPage (juce::Rectangle<int> (getX, rowY - 20, 36, 40)), green, 40) > 12; });
+    EXPECT_GT (countNear (shot, onPage (juce::Rectangle<int> (getX, rowY - 20, 36, 40)), green, 40), 12)
+        << "the row's library mark is not drawn";
     saveScreenshot (shot, "in-library");
 
     // A drag of the row onto a drop target of the test's own hands it the library copy, as a copy.

@@ -309,6 +309,9 @@ struct StagePlaces
         return {e + 24 + 136, 48 + o + 24 + 6 + 41 + n * 54 + 27};
     }
 
+    /** The mark at the left edge of the n-th row of the rail's first group, drawn when it is selected. */
+    juce::Rectangle<int> railMarker (int n) const { return {e + 24, firstGroupRow (n).y - 20, 3, 40}; }
+
     juce::Rectangle<int> plate() const
     {
         const auto u = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
@@ -377,12 +380,14 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
     const auto libraryFace =
         "[Stage] library face: " + droskName + " / UPDATE AVAILABLE / UPDATE / RELEASE NOTES";
     ASSERT_TRUE (waitFor ([&] { return logContains (libraryFace); })) << log();
-    const auto droskColour = juce::Colour (0xffd0574f);
+    const auto droskColour = juce::Colour (0xffd0574f), koppaColour = juce::Colour (0xff2fa58c);
     auto image =
         waitUntilDrawn (hub, [&] (const juce::Image& shot)
                         { return countNear (shot, places.plate().withHeight (140), white, 30) > 400; });
     EXPECT_TRUE (libraryIsActive (image, size));
     EXPECT_GT (countNear (image, places.plate().withHeight (140), white, 30), 400) << "no display name drawn";
+    EXPECT_GT (countNear (image, places.railMarker (0), droskColour, 40), 40)
+        << "the selected DROSK row is not marked in DROSK's colour";
     saveScreenshot (image, "hub-library");
 
     // RELEASE NOTES: the panel over the stage.
@@ -411,7 +416,6 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
     ASSERT_TRUE (logContains (notesLine)) << log();
     EXPECT_GT (countNear (image, heading, accent, 30), 20) << "no release notes panel drawn";
     saveScreenshot (image, "hub-release-notes");
-    (void) droskColour;
 
     // ALL PRODUCTS: every plugin of the catalog; the second one is picked on the rail.
     ASSERT_TRUE (openPage (hub, size, hub::Nav::store, "ALL PRODUCTS")) << log();
@@ -420,6 +424,7 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
         << log();
 
     const auto second = plugins[1];
+    ASSERT_EQ (second->id, "koppa") << "the catalog's second plugin changed; the colours below are KOPPA's";
     const auto secondOwned = hub::isFreeProduct (*second) || second->owned;
     const auto storeFace = "[Stage] store face: " + hub::stageDisplayName (*second) +
                            " / READY TO INSTALL / " + (secondOwned ? "INSTALL" : "BUY");
@@ -436,8 +441,13 @@ TEST_F (SignInWindow, TheSignedInHubShowsTheCatalogMovesBetweenPagesAndProductsA
                             [&] (const juce::Image& shot)
                             {
                                 const auto line = underlineOf (size, hub::Nav::store);
-                                return countNear (shot, line, accent, 30) > line.getWidth();
+                                return countNear (shot, line, accent, 30) > line.getWidth() &&
+                                       countNear (shot, places.railMarker (1), koppaColour, 40) > 40;
                             });
+    // The mark moved to the picked row, in that product's colour (KOPPA's teal).
+    EXPECT_GT (countNear (image, places.railMarker (1), koppaColour, 40), 40)
+        << "the picked row is not marked";
+    EXPECT_EQ (countNear (image, places.railMarker (0), droskColour, 40), 0) << "DROSK still looks picked";
     saveScreenshot (image, "hub-store");
 
     // Back to MY PRODUCTS: a new stage, on the first owned product again.
