@@ -112,6 +112,8 @@ TEST_F (PicturesWindow, TheIntroDrawsTheMarkAndLandsItOnTheSignInCard)
         saveScreenshot (*flight, "intro-mid-flight");
 
     EXPECT_NE (drawn, nullptr) << "the filled mark was never seen at its own place";
+    EXPECT_NE (flight, nullptr) << "the mark was never seen on its way to the card (" << shots.size()
+                                << " pictures)";
 
     // Landed: the card's own mark square shows the mark, the veil is gone, the card answers.
     const auto landed = waitUntilDrawn (hub, [&] (const juce::Image& shot)
@@ -217,6 +219,9 @@ TEST_F (PicturesWindow, TheStageShowsArtworkScenesAndNewsFromTheService)
     const auto warm =
         waitUntilDrawn (again, [&] (const juce::Image& shot) { return distinctColours (shot, cover) > 12; });
     saveScreenshot (warm, "stage-warm");
+    EXPECT_GT (distinctColours (warm, cover), 12)
+        << "no cover picture on the first news tile after a warm start";
+    EXPECT_GT (distinctColours (warm, sceneArea, 1), 40) << "no scene behind the stage after a warm start";
     EXPECT_TRUE (waitFor ([&] { return logContains (" HTTP 304 not modified"); })) << log();
     EXPECT_EQ (service.requestCount (artworkPath), before) << "the artwork came from the disk";
 }
