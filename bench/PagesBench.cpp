@@ -78,17 +78,14 @@ struct PagesBenchWorld
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
+    /** One copy of the model's entries, the reference: measured in every iteration, beside the work it is
+        compared with, so that both see the same state of the machine. */
     double referenceSeconds() const
     {
         const auto start = std::chrono::steady_clock::now();
-
-        for (int i = 0; i < 20; ++i)
-        {
-            auto copy = model->entries();
-            benchmark::DoNotOptimize (copy);
-        }
-
-        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / 20.0;
+        auto copy = model->entries();
+        benchmark::DoNotOptimize (copy);
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     }
 
     struct QuietLogger final : juce::Logger
@@ -129,12 +126,14 @@ std::unique_ptr<PageBase> makePage (hub::HubModel& model, int which)
 void PageBuild500 (benchmark::State& state)
 {
     auto& w = world();
-    const auto reference = w.referenceSeconds();
-    double total = 0.0;
+    double total = 0.0, reference = 0.0;
     int blocks = 0;
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        reference += w.referenceSeconds();
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         auto page = makePage (*w.model, (int) state.range (0));
         page->setSize (1200, 852);
@@ -148,7 +147,7 @@ void PageBuild500 (benchmark::State& state)
     const auto perBuild = total / (double) state.iterations();
     const char* names[] = {"downloads", "updates", "settings", "support"};
     state.counters["ms"] = perBuild * 1000.0;
-    state.counters["ratio"] = perBuild / reference;
+    state.counters["ratio"] = total / reference;
     state.counters["blocks"] = blocks;
     state.counters["products"] = (double) w.model->entries().size();
     state.SetLabel (names[state.range (0)]);
@@ -158,7 +157,6 @@ BENCHMARK (PageBuild500)->DenseRange (0, 3)->Unit (benchmark::kMillisecond);
 void PageRefreshInPlace500 (benchmark::State& state)
 {
     auto& w = world();
-    const auto reference = w.referenceSeconds();
 
     // A download that crawls, so that the refreshes happen while it runs.
     const auto files = w.service->dataFolder().getChildFile ("files");
@@ -171,10 +169,13 @@ void PageRefreshInPlace500 (benchmark::State& state)
     page.setSize (1200, 852);
     w.pumpUntil ([] { return false; }, 200); // the first progress ticks
     const auto rebuilds = page.rebuildCount();
-    double total = 0.0;
+    double total = 0.0, reference = 0.0;
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        reference += w.referenceSeconds();
+        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         page.refreshFromModel();
         total += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
@@ -190,7 +191,7 @@ void PageRefreshInPlace500 (benchmark::State& state)
 
     const auto perRefresh = total / (double) state.iterations();
     state.counters["ms"] = perRefresh * 1000.0;
-    state.counters["ratio"] = perRefresh / reference;
+    state.counters["ratio"] = total / reference;
     state.counters["rows"] = page.getNumBlocks();
 }
 BENCHMARK (PageRefreshInPlace500)->Unit (benchmark::kMillisecond);

@@ -1,8 +1,8 @@
 // Single members out of a pack's ZIP archive on the local service, over loopback:
 // - bytes on the wire for one member of a 1 GiB pack of 2,000 members, warm (directory and address known)
 //   and cold, beside the bytes of downloading the whole archive;
-// - time to a playable file for a warm member of 1 MiB, beside the same two range requests made with the
-//   curl command in the same run;
+// - time to a playable file for a warm member of 1 MiB, beside the same two range requests made with
+//   libcurl in this process, on one handle as the curl command would, in the same run;
 // - reading a central directory of 20,000 members once its bytes are in memory.
 
 #include "samples/ArchiveHttp.h"
@@ -10,6 +10,7 @@
 
 #include <DevService.h>
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -203,6 +204,35 @@ double median (std::vector<double> v)
     return v[v.size() / 2];
 }
 
+size_t keepBytes (char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*> (target)->append (data, size * count);
+    return size * count;
+}
+
+/** The reference: the member's local header, then its bytes, as two range requests on one libcurl handle
+    (its connection kept between them), the bytes written to a file. */
+void fetchWithLibcurl (const juce::String& url, juce::int64 headerAt, juce::int64 dataAt,
+                       juce::int64 dataSize, const juce::File& target)
+{
+    auto* curl = curl_easy_init();
+    std::string header, data;
+    const auto get = [&] (juce::int64 from, juce::int64 size, std::string& into)
+    {
+        const auto range = juce::String (from) + "-" + juce::String (from + size - 1);
+        curl_easy_setopt (curl, CURLOPT_URL, url.toRawUTF8());
+        curl_easy_setopt (curl, CURLOPT_RANGE, range.toRawUTF8());
+        curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, keepBytes);
+        curl_easy_setopt (curl, CURLOPT_WRITEDATA, &into);
+        curl_easy_perform (curl);
+    };
+
+    get (headerAt, 30, header);
+    get (dataAt, dataSize, data);
+    curl_easy_cleanup (curl);
+    target.replaceWithData (data.data(), data.size());
+}
+
 void BM_WarmMemberToFileVsCurl (benchmark::State& state)
 {
     auto& pack = bigPack();
@@ -228,16 +258,8 @@ void BM_WarmMemberToFileVsCurl (benchmark::State& state)
             ours.push_back (juce::Time::getMillisecondCounterHiRes() - start);
 
             start = juce::Time::getMillisecondCounterHiRes();
-            juce::ChildProcess process;
-            process.start (juce::StringArray{"curl", "-s", "-r",
-                                             juce::String (entry.localHeaderOffset) + "-" +
-                                                 juce::String (entry.localHeaderOffset + 29),
-                                             "-o", "/dev/null", pack.url, "--next", "-s", "-r",
-                                             juce::String (dataOffset) + "-" +
-                                                 juce::String (dataOffset + entry.compressedSize - 1),
-                                             "-o", curlTarget.getFullPathName(), pack.url},
-                           0);
-            process.waitForProcessToFinish (60000);
+            fetchWithLibcurl (pack.url, entry.localHeaderOffset, dataOffset, entry.compressedSize,
+                              curlTarget);
             curl.push_back (juce::Time::getMillisecondCounterHiRes() - start);
         }
     }

@@ -50,17 +50,14 @@ hub::StageInputs inputsOf (const std::vector<hub::ProductEntry>& entries, double
     return inputs;
 }
 
+/** One copy of the entries, the reference: measured in every iteration, beside the work it is compared
+    with, so that both see the same state of the machine. */
 double referenceSeconds (const std::vector<hub::ProductEntry>& entries)
 {
     const auto start = std::chrono::steady_clock::now();
-
-    for (int i = 0; i < 20; ++i)
-    {
-        auto copy = entries;
-        benchmark::DoNotOptimize (copy);
-    }
-
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / 20.0;
+    auto copy = entries;
+    benchmark::DoNotOptimize (copy);
+    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 }
 
 void StagePage500 (benchmark::State& state)
@@ -69,11 +66,11 @@ void StagePage500 (benchmark::State& state)
     double progress = 0.3;
     const auto inputs = inputsOf (entries, progress);
     const auto store = state.range (0) != 0;
-    const auto reference = referenceSeconds (entries);
-    double total = 0.0;
+    double total = 0.0, reference = 0.0;
 
     for (auto _ : state)
     {
+        reference += referenceSeconds (entries);
         const auto start = std::chrono::steady_clock::now();
         const auto rail = hub::buildRail (inputs, store);
         const auto selected = hub::resolveSelection (rail, "product-42");
@@ -84,7 +81,7 @@ void StagePage500 (benchmark::State& state)
 
     const auto perBuild = total / (double) state.iterations();
     state.counters["ms"] = perBuild * 1000.0;
-    state.counters["ratio"] = perBuild / reference;
+    state.counters["ratio"] = total / reference;
     state.SetLabel (store ? "store" : "library");
 }
 BENCHMARK (StagePage500)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
@@ -95,11 +92,11 @@ void StageRefreshInPlace500 (benchmark::State& state)
     double progress = 0.3;
     const auto inputs = inputsOf (entries, progress);
     const auto shown = hub::railSignature (hub::buildRail (inputs, false));
-    const auto reference = referenceSeconds (entries);
-    double total = 0.0;
+    double total = 0.0, reference = 0.0;
 
     for (auto _ : state)
     {
+        reference += referenceSeconds (entries);
         progress += 0.001;
         const auto start = std::chrono::steady_clock::now();
         const auto rail = hub::buildRail (inputs, false);
@@ -113,7 +110,7 @@ void StageRefreshInPlace500 (benchmark::State& state)
 
     const auto perRefresh = total / (double) state.iterations();
     state.counters["ms"] = perRefresh * 1000.0;
-    state.counters["ratio"] = perRefresh / reference;
+    state.counters["ratio"] = total / reference;
 }
 BENCHMARK (StageRefreshInPlace500)->Unit (benchmark::kMillisecond);
 } // namespace
