@@ -49,7 +49,15 @@ struct ColumnSpan
     juce::String label;
 };
 
-/** The table's columns for a width; PACK only when no pack is open. */
+/** The narrowest the SAMPLE column gets while the table has the room, so a title reads as a name. */
+constexpr int minTitleWidth = 180;
+/** The narrowest the WAVE column gets: enough to see the sound's shape and to seek in it. */
+constexpr int minWaveWidth = 96;
+
+/** The table's columns for a width; PACK only when no pack is open. "#", SAMPLE, WAVE and the three
+    buttons of GET are always there, GET whole at the right; the columns of facts come in while they fit
+    beside the narrowest title and waveform, PACK first, then BPM, KEY and LENGTH. What is left widens the
+    title and the waveform. */
 std::vector<ColumnSpan> tableColumns (int width, bool packOpen);
 
 /** The column under x; nullopt left or right of every column. */
@@ -112,8 +120,14 @@ juce::Rectangle<int> panelSize (browse::FilterPanelKind kind);
 juce::Rectangle<int> placePanel (browse::FilterPanelKind kind, juce::Rectangle<int> chip,
                                  juce::Rectangle<int> page);
 
-/** The header band's height for the page's width and whether a pack is open. */
+/** The header band's height for the page's width and whether a pack is open (on a page of ordinary
+    height; pageLayout gives the header of a short page). */
 int headerHeight (int pageWidth, bool packOpen);
+
+/** Pages shorter than this get the compact header (no subtitle, no stats strip, a smaller title), so the
+    table keeps rows to show in the smallest window. */
+constexpr int compactBelowHeight = 760;
+bool compactHeader (int pageHeight);
 
 /** The tabs are a vertical menu when a pack is open or the page is at least 1160 px wide. */
 bool verticalTabs (int pageWidth, bool packOpen);
@@ -123,8 +137,11 @@ bool verticalTabs (int pageWidth, bool packOpen);
 struct PageLayout
 {
     int leftColumn = 0;
-    juce::Rectangle<int> menu, tabRow, rail, title, search, sort, band, stats, tableHeader, table, cards,
-        dock;
+    int header = 0;   ///< the header band's bottom: the stats strip (or the table) starts here
+    int actionsY = 0; ///< the top of REFRESH and OPEN FOLDER
+    bool compact = false;
+    juce::Rectangle<int> menu, tabRow, rail, eyebrow, title, subtitle, status, notice, search, sort, band,
+        stats, tableHeader, table, cards, dock;
 
     /** The vertical menu's item for a tab (0..3). */
     juce::Rectangle<int> menuItem (int tab) const;

@@ -661,3 +661,102 @@ TEST_F (SamplesPageStateTest, EveryCountIsOfTheSoundsTheListsShow)
     EXPECT_EQ (p.view().rows.size(), 5u);
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+namespace
+{
+/** The window sizes a person meets: the smallest the hub allows, and wider ones up to a large screen.
+    The page is the window less its 48 px chrome bar. */
+constexpr int pageWidths[] = {820, 1000, 1200, 1600};
+constexpr int shortPage = 620 - 48, defaultPage = 900 - 48;
+
+juce::StringArray labelsOf (const std::vector<pagerules::ColumnSpan>& columns)
+{
+    juce::StringArray labels;
+    for (const auto& c : columns)
+        labels.add (c.label);
+    return labels;
+}
+} // namespace
+
+TEST (SamplesPageRules, NarrowTablesDropFactsFirstAndKeepTheTitleAndTheButtonsWhole)
+{
+    const struct
+    {
+        int pageWidth;
+        bool packOpen;
+        juce::StringArray columns;
+    } cases[] = {
+        {820, true, {"#", "SAMPLE", "WAVE", "GET"}},
+        {1000, true, {"#", "SAMPLE", "BPM", "KEY", "WAVE", "GET"}},
+        {1200, true, {"#", "SAMPLE", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {1600, true, {"#", "SAMPLE", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {820, false, {"#", "SAMPLE", "PACK", "BPM", "WAVE", "GET"}},
+        {1000, false, {"#", "SAMPLE", "PACK", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {1200, false, {"#", "SAMPLE", "PACK", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {1600, false, {"#", "SAMPLE", "PACK", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pageWidth) + (c.packOpen ? " px, a pack open" : " px, SOUNDS"));
+
+        // The table is the layout's table less the scroll bar, as the page sizes it.
+        const auto table = pagerules::pageLayout (c.pageWidth, shortPage, c.packOpen, true, true).table;
+        const auto width = table.getWidth() - 8;
+        const auto columns = pagerules::tableColumns (width, c.packOpen);
+        EXPECT_EQ (labelsOf (columns), c.columns);
+
+        int x = 0;
+        for (const auto& column : columns)
+        {
+            EXPECT_EQ (column.x, x) << column.label;
+            x += column.width;
+
+            if (column.column == pagerules::Column::sample)
+            {
+                EXPECT_GE (column.width, 180) << "a title reads as a name";
+            }
+            if (column.column == pagerules::Column::wave)
+            {
+                EXPECT_GE (column.width, 96);
+            }
+        }
+
+        // GET holds its three buttons, whole, inside the table.
+        ASSERT_FALSE (columns.empty());
+        EXPECT_EQ (columns.back().column, pagerules::Column::get);
+        EXPECT_EQ (columns.back().width, 3 * 36 + 12);
+        EXPECT_LE (columns.back().x + columns.back().width, width);
+    }
+}
+
+TEST (SamplesPageRules, TheSmallestWindowKeepsRowsForTheTableAndTheHeaderInOrder)
+{
+    for (const auto height : {shortPage, defaultPage})
+        for (const auto width : pageWidths)
+            for (const auto packOpen : {true, false})
+            {
+                SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) +
+                              (packOpen ? ", a pack open" : ", SOUNDS"));
+
+                // The dock shows with a pack open or anything playing: the table keeps its rows under it.
+                const auto l = pagerules::pageLayout (width, height, packOpen, true, true);
+                EXPECT_GE (l.table.getHeight(), (height == shortPage ? 4 : 7) * 46);
+                EXPECT_EQ (l.table.getBottom(), l.dock.getY());
+
+                // Nothing of the header lies over another part of it.
+                EXPECT_LE (l.eyebrow.getBottom(), l.title.getY());
+                EXPECT_LE (l.title.getBottom(), l.subtitle.isEmpty() ? l.status.getY() : l.subtitle.getY());
+                EXPECT_LE (l.status.getBottom(), l.notice.getY());
+                const auto controlsTop = l.tabRow.isEmpty() ? l.search.getY() : l.tabRow.getY();
+                EXPECT_LE (l.notice.getBottom(), controlsTop);
+                EXPECT_LE (l.tabRow.getBottom(), l.search.getY());
+                EXPECT_LE (juce::jmax (l.search.getBottom(), l.band.getBottom()), l.header);
+                EXPECT_LE (l.header, l.stats.getY());
+                EXPECT_LE (l.stats.getBottom(), l.tableHeader.getY());
+                EXPECT_LE (l.actionsY + 40, l.status.getY()) << "REFRESH stays beside the title";
+            }
+}
+} // namespace hub::samples

@@ -1318,7 +1318,7 @@ void SamplesPage::resized()
             continue;
         const auto bw = b->preferredWidth();
         buttonX -= bw;
-        b->setBounds (buttonX, 48, bw, controlsHeight);
+        b->setBounds (buttonX, l.actionsY, bw, controlsHeight);
         buttonX -= 8;
     }
 
@@ -1405,7 +1405,8 @@ void SamplesPage::paint (juce::Graphics& g)
     g.fillAll (palette().background);
 
     const auto left = leftColumnWidth();
-    const auto header = pagerules::headerHeight (getWidth(), view.packOpen);
+    const auto l = pagerules::pageLayout (getWidth(), getHeight(), view.packOpen, view.tableShown, false);
+    const auto header = l.header;
 
     if (left > 0)
     {
@@ -1415,14 +1416,15 @@ void SamplesPage::paint (juce::Graphics& g)
         g.fillRect (left - 1, 0, 1, getHeight());
     }
 
-    const auto x0 = left + margin;
-    const auto width = getWidth() - x0 - margin;
+    const auto x0 = l.eyebrow.getX();
+    const auto width = l.eyebrow.getWidth();
 
     g.setColour (cyan);
-    drawSpaced (g, "// " + view.eyebrow, {x0, 36, width, 13}, 10.0f, 2.0f);
+    drawSpaced (g, "// " + view.eyebrow, l.eyebrow, 10.0f, 2.0f);
 
-    const auto titleBox = titleArea();
-    const auto size = DisplayWords::fitSize (view.title, 52.0f, (float) titleBox.getWidth() - 30.0f, false);
+    const auto titleBox = l.title;
+    const auto size = DisplayWords::fitSize (view.title, l.compact ? 38.0f : 52.0f,
+                                             (float) titleBox.getWidth() - 30.0f, false);
     g.setColour (juce::Colours::white);
     DisplayWords::draw (g, view.title, titleBox.toFloat(), size);
 
@@ -1438,11 +1440,15 @@ void SamplesPage::paint (juce::Graphics& g)
         g.strokePath (chevron, juce::PathStrokeType (2.0f));
     }
 
-    g.setColour (palette().textDim);
-    g.setFont (OmbrixFontCache::getInstance()->font (0, 12.5f));
-    g.drawText (view.subtitle, x0, 118, width, 18, juce::Justification::centredLeft, true);
+    // A short page leaves the subtitle out: the pack's categories are in the rail, the packs on BROWSE.
+    if (! l.subtitle.isEmpty())
+    {
+        g.setColour (palette().textDim);
+        g.setFont (OmbrixFontCache::getInstance()->font (0, 12.5f));
+        g.drawText (view.subtitle, l.subtitle, juce::Justification::centredLeft, true);
+    }
 
-    int y = 146;
+    const auto y = l.status.getY();
     g.setColour (toneColour (view.statusTone));
     const auto statusFont = mono (10.0f, 1.6f);
     const auto statusW = spacedTextWidth (statusFont, view.status, 1.6f);
@@ -1460,17 +1466,26 @@ void SamplesPage::paint (juce::Graphics& g)
     if (view.notice.isNotEmpty())
     {
         g.setColour (amber);
-        drawSpaced (g, view.notice, {x0, y + 32, width, 14}, 10.0f, 1.2f);
+        drawSpaced (g, view.notice, l.notice, 10.0f, 1.2f);
     }
 
-    // The stats strip.
     g.setColour (palette().outline);
     g.fillRect (x0, header - 1, width, 1);
+
+    // The stats strip, where the page is tall enough to give it room.
     int sx = x0;
     for (const auto& [label, value] : view.stats)
     {
+        if (l.stats.isEmpty())
+            break;
+
         const auto vw = juce::jmax (spacedTextWidth (mono (9.0f, 1.6f), label, 1.6f),
                                     spacedTextWidth (mono (13.0f, 1.0f), value, 1.0f));
+
+        // A stat is shown whole or not at all.
+        if (sx + vw > x0 + width)
+            break;
+
         g.setColour (palette().textMuted);
         drawSpaced (g, label, {sx, header + 10, vw + 4, 12}, 9.0f, 1.6f);
         g.setColour (palette().text);
@@ -1525,7 +1540,7 @@ void SamplesPage::mouseDown (const juce::MouseEvent& e)
 
     const auto pos = e.getEventRelativeTo (this).getPosition();
 
-    if (state.view().titleMenu && titleArea().withHeight (56).contains (pos))
+    if (state.view().titleMenu && titleArea().contains (pos))
     {
         showTitleMenu();
         return;
