@@ -361,6 +361,51 @@ int compactHeaderHeight (int pageWidth, bool packOpen)
 }
 } // namespace
 
+ChipRow chipRow (const std::vector<int>& widths, int bandWidth, int bandHeight,
+                 const std::function<int (int hiddenCount)>& moreWidth)
+{
+    const auto count = (int) widths.size();
+    const auto y = (bandHeight - chipHeight) / 2;
+    ChipRow row;
+    row.chips.resize (widths.size());
+
+    // How far the first n chips reach, gaps between them included.
+    const auto reach = [&] (int n)
+    {
+        int right = 0;
+        for (int i = 0; i < n; ++i)
+            right += widths[(size_t) i] + (i > 0 ? chipGap : 0);
+        return right;
+    };
+
+    auto shown = count;
+
+    if (reach (count) > bandWidth)
+    {
+        shown = count - 1;
+        while (shown > 0 && reach (shown) + chipGap + moreWidth (count - shown) > bandWidth)
+            --shown;
+
+        row.firstHidden = shown;
+        const auto moreX = shown > 0 ? reach (shown) + chipGap : 0;
+        row.more = {moreX, y, moreWidth (count - shown), chipHeight};
+    }
+
+    int x = 0;
+    for (int i = 0; i < shown; ++i)
+    {
+        row.chips[(size_t) i] = {x, y, widths[(size_t) i], chipHeight};
+        x += widths[(size_t) i] + chipGap;
+    }
+
+    return row;
+}
+
+juce::String moreChipText (int hiddenCount)
+{
+    return "+" + juce::String (hiddenCount);
+}
+
 bool verticalTabs (int pageWidth, bool packOpen)
 {
     return packOpen || pageWidth >= wideWidth;
@@ -1297,6 +1342,44 @@ void SamplesPageState::chooseTitleMenu (int id)
 }
 
 //==============================================================================
+void SamplesPageState::pressChip (int index, juce::Rectangle<int> chipBounds)
+{
+    if (index < 0 || index >= (int) shown.chips.size())
+        return;
+
+    // Copied: choosing a format rebuilds the view and its chips.
+    const auto chip = shown.chips[(size_t) index];
+
+    if (chip.panel != browse::noPanel)
+        togglePanel (chip.panel, chipBounds);
+    else
+        browse.chooseFormat (chip.text);
+}
+
+std::vector<MenuEntry> SamplesPageState::hiddenChipsMenu (int firstHidden) const
+{
+    std::vector<MenuEntry> items;
+
+    for (int i = juce::jmax (0, firstHidden); i < (int) shown.chips.size(); ++i)
+    {
+        const auto& chip = shown.chips[(size_t) i];
+        const auto afterPanels = ! items.empty() && chip.panel == browse::noPanel &&
+                                 shown.chips[(size_t) i - 1].panel != browse::noPanel;
+
+        if (afterPanels)
+            items.push_back ({0, {}});
+
+        items.push_back ({hiddenChipIdBase + i, chip.text, chip.lit});
+    }
+
+    return items;
+}
+
+void SamplesPageState::chooseHiddenChip (int id, juce::Rectangle<int> moreChipBounds)
+{
+    pressChip (id - hiddenChipIdBase, moreChipBounds);
+}
+
 void SamplesPageState::togglePanel (browse::FilterPanelKind kind, juce::Rectangle<int> chipBounds)
 {
     panel = panel == kind ? browse::noPanel : kind;

@@ -129,6 +129,28 @@ int headerHeight (int pageWidth, bool packOpen);
 constexpr int compactBelowHeight = 760;
 bool compactHeader (int pageHeight);
 
+//==============================================================================
+/** Where the filter band's chips sit, in the band's coordinates. */
+struct ChipRow
+{
+    std::vector<juce::Rectangle<int>> chips; ///< one per chip; empty for a chip the "+N" chip holds
+    int firstHidden = -1;                    ///< the first chip the "+N" chip holds; -1 when all fit
+    juce::Rectangle<int> more;               ///< the "+N" chip; empty when every chip fits
+
+    int hiddenCount() const { return firstHidden < 0 ? 0 : (int) chips.size() - firstHidden; }
+};
+
+constexpr int chipHeight = 30, chipGap = 6;
+
+/** Lays chips of the given widths out left to right, in their order, across a band `bandWidth` wide and
+    `bandHeight` high. When they do not all fit, the last ones give way to a "+N" chip at the end
+    (`moreWidth` gives its width for a count), so every filter stays one click away and none is cut. */
+ChipRow chipRow (const std::vector<int>& widths, int bandWidth, int bandHeight,
+                 const std::function<int (int hiddenCount)>& moreWidth);
+
+/** "+3": the chip that holds the filters the band has no room for. */
+juce::String moreChipText (int hiddenCount);
+
 /** The tabs are a vertical menu when a pack is open or the page is at least 1160 px wide. */
 bool verticalTabs (int pageWidth, bool packOpen);
 
@@ -357,6 +379,19 @@ public:
     void chooseTitleMenu (int id);
 
     //==============================================================================
+    /** A chip of the filter band (by its index in the view's chips): a panel chip opens or closes its
+        panel under `chipBounds` (page coordinates), a format chip chooses or clears its format. */
+    void pressChip (int index, juce::Rectangle<int> chipBounds);
+
+    /** The menu of the "+N" chip: the chips from `firstHidden` on, by their text, the lit ones ticked,
+        the panel chips apart from the formats. Ids are 200 + the chip's index. */
+    std::vector<MenuEntry> hiddenChipsMenu (int firstHidden) const;
+
+    /** A choice of that menu does what a press of its chip does; a panel opens under the "+N" chip. */
+    void chooseHiddenChip (int id, juce::Rectangle<int> moreChipBounds);
+
+    static constexpr int hiddenChipIdBase = 200;
+
     browse::FilterPanelKind openPanel() const { return panel; }
     juce::Rectangle<int> panelChip() const { return panelChipBounds; }
     /** A panel chip: opens its panel under the chip, or closes it when it is the open one. */

@@ -759,4 +759,93 @@ TEST (SamplesPageRules, TheSmallestWindowKeepsRowsForTheTableAndTheHeaderInOrder
                 EXPECT_LE (l.actionsY + 40, l.status.getY()) << "REFRESH stays beside the title";
             }
 }
+
+TEST (SamplesPageRules, ChipsThatDoNotFitGoIntoAMoreChipAndNoneIsCut)
+{
+    // The page's chips as the page measures them: BPM ANY, KEY ANY, TYPE ANY, CATEGORY ANY (each with its
+    // arrow), then six formats.
+    const std::vector<int> widths{81, 81, 87, 109, 45, 52, 45, 52, 45, 45};
+    const auto moreWidth = [] (int hidden) { return hidden < 10 ? 38 : 46; };
+
+    const struct
+    {
+        int bandWidth;
+        int firstHidden; ///< -1: every chip shows
+    } cases[] = {
+        {900, -1}, {696, -1}, {695, 9}, {444, 4}, {400, 3}, {300, 2}, {130, 1}, {80, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bandWidth) + " px");
+        const auto row = pagerules::chipRow (widths, c.bandWidth, 40, moreWidth);
+        ASSERT_EQ (row.chips.size(), widths.size());
+        EXPECT_EQ (row.firstHidden, c.firstHidden);
+
+        const auto hidden = c.firstHidden < 0 ? 0 : (int) widths.size() - c.firstHidden;
+        EXPECT_EQ (row.hiddenCount(), hidden);
+        EXPECT_EQ (row.more.isEmpty(), hidden == 0);
+
+        // Every chip is either shown whole, in order and inside the band, or held by the "+N" chip.
+        int right = 0;
+        for (size_t i = 0; i < widths.size(); ++i)
+        {
+            const auto& chip = row.chips[i];
+
+            if ((int) i >= row.firstHidden && row.firstHidden >= 0)
+            {
+                EXPECT_TRUE (chip.isEmpty()) << i;
+                continue;
+            }
+
+            EXPECT_EQ (chip.getWidth(), widths[i]) << i;
+            EXPECT_EQ (chip.getHeight(), 30);
+            EXPECT_EQ (chip.getY(), 5);
+            EXPECT_GE (chip.getX(), right + (i > 0 ? 6 : 0)) << i;
+            EXPECT_LE (chip.getRight(), c.bandWidth) << i;
+            right = chip.getRight();
+        }
+
+        if (hidden > 0)
+        {
+            EXPECT_GE (row.more.getX(), right);
+            EXPECT_LE (row.more.getRight(), c.bandWidth);
+        }
+    }
+
+    EXPECT_EQ (pagerules::moreChipText (6), "+6");
+}
+} // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageStateTest, TheMoreChipsMenuOffersTheChipsThatDoNotFitAndActsAsThey)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    ASSERT_EQ (p.view().chips.size(), 6u); // four panels, then FLAC and WAV
+
+    const auto textsOf = [] (const std::vector<MenuEntry>& entries)
+    {
+        juce::StringArray texts;
+        for (const auto& e : entries)
+            texts.add (e.id == 0 ? juce::String ("--")
+                                 : juce::String (e.id) + " " + e.text + (e.ticked ? " *" : ""));
+        return texts;
+    };
+
+    EXPECT_EQ (textsOf (p.hiddenChipsMenu (3)),
+               (juce::StringArray{"203 CATEGORY ANY", "--", "204 FLAC", "205 WAV"}));
+    EXPECT_EQ (textsOf (p.hiddenChipsMenu (5)), (juce::StringArray{"205 WAV"}));
+
+    // A format from the menu is chosen as its chip would choose it, and then shows ticked.
+    p.chooseHiddenChip (205, {700, 200, 40, 30});
+    EXPECT_EQ (p.browser().state().format, "WAV");
+    EXPECT_EQ (textsOf (p.hiddenChipsMenu (4)), (juce::StringArray{"204 FLAC", "205 WAV *"}));
+
+    // A panel chip from the menu opens its panel under the "+N" chip.
+    p.chooseHiddenChip (203, {700, 200, 40, 30});
+    EXPECT_EQ (p.openPanel(), browse::categoryPanel);
+    EXPECT_EQ (p.panelChip(), (juce::Rectangle<int>{700, 200, 40, 30}));
+}
 } // namespace hub::samples

@@ -110,11 +110,24 @@ public:
 };
 
 //==============================================================================
-/** The four panel chips and the format chips. */
+/** The four panel chips and the format chips, in one row; those the row has no room for are held by a
+    "+N" chip at its end, which opens a menu of them. */
 class SamplesPage::FilterBand final : public juce::Component
 {
 public:
+    FilterBand()
+    {
+        more.onClick = [this]
+        {
+            if (onMore != nullptr)
+                onMore (placed.firstHidden, more.getBounds());
+        };
+        addChildComponent (more);
+    }
+
     std::function<void (int index, juce::Rectangle<int> chipBounds)> onChip;
+    /** The "+N" chip: the first chip it holds, and its bounds in the band. */
+    std::function<void (int firstHidden, juce::Rectangle<int> moreBounds)> onMore;
 
     void setChips (const std::vector<Chip>& chips)
     {
@@ -134,6 +147,8 @@ public:
             buttons.push_back (std::move (button));
         }
 
+        lit.clear();
+
         for (size_t i = 0; i < chips.size(); ++i)
         {
             auto text = chips[i].text;
@@ -143,6 +158,7 @@ public:
 
             buttons[i]->setButtonText (text);
             buttons[i]->setSelected (chips[i].lit);
+            lit.push_back (chips[i].lit);
         }
 
         resized();
@@ -153,21 +169,43 @@ public:
         return index >= 0 && index < (int) buttons.size() ? buttons[(size_t) index].get() : nullptr;
     }
 
+    ChipButton& moreChip() { return more; }
+
     void resized() override
     {
-        int x = 0;
-
-        // Chips that do not fit are left out rather than cut: the rail offers the same filters.
+        std::vector<int> widths;
         for (auto& button : buttons)
+            widths.push_back (button->preferredWidth());
+
+        placed = pagerules::chipRow (widths, getWidth(), getHeight(),
+                                     [this] (int hidden)
+                                     {
+                                         more.setButtonText (pagerules::moreChipText (hidden));
+                                         return more.preferredWidth();
+                                     });
+
+        for (size_t i = 0; i < buttons.size(); ++i)
         {
-            button->setBounds (x, (getHeight() - 30) / 2, button->preferredWidth(), 30);
-            button->setVisible (button->getRight() <= getWidth());
-            x += button->getWidth() + 6;
+            buttons[i]->setBounds (placed.chips[i]);
+            buttons[i]->setVisible (! placed.chips[i].isEmpty());
         }
+
+        // The "+N" chip is lit while a filter it holds is on, so an active filter never hides.
+        bool holdsLit = false;
+        for (int i = juce::jmax (0, placed.firstHidden); placed.firstHidden >= 0 && i < (int) lit.size(); ++i)
+            holdsLit = holdsLit || lit[(size_t) i];
+
+        more.setButtonText (pagerules::moreChipText (placed.hiddenCount()));
+        more.setSelected (holdsLit);
+        more.setBounds (placed.more);
+        more.setVisible (placed.hiddenCount() > 0);
     }
 
 private:
     std::vector<std::unique_ptr<ChipButton>> buttons;
+    std::vector<bool> lit;
+    ChipButton more{"+"};
+    pagerules::ChipRow placed;
 };
 
 //==============================================================================
@@ -1059,17 +1097,9 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
 
     band = std::make_unique<FilterBand>();
     band->onChip = [this] (int index, juce::Rectangle<int> chipBounds)
-    {
-        const auto& chips = state.view().chips;
-        if (index < 0 || index >= (int) chips.size())
-            return;
-
-        if (chips[(size_t) index].panel != browse::noPanel)
-            state.togglePanel (chips[(size_t) index].panel,
-                               chipBounds.translated (band->getX(), band->getY()));
-        else
-            state.browser().chooseFormat (chips[(size_t) index].text);
-    };
+    { state.pressChip (index, chipBounds.translated (band->getX(), band->getY())); };
+    band->onMore = [this] (int firstHidden, juce::Rectangle<int> moreBounds)
+    { showHiddenChips (firstHidden, moreBounds.translated (band->getX(), band->getY())); };
     addAndMakeVisible (*band);
 
     rail = std::make_unique<RailView> (state);
@@ -1154,6 +1184,11 @@ juce::Component* SamplesPage::getPanel()
 ChipButton* SamplesPage::getChip (int index)
 {
     return band->chip (index);
+}
+
+ChipButton& SamplesPage::getMoreChip()
+{
+    return band->moreChip();
 }
 
 juce::Rectangle<int> SamplesPage::rowBounds (int index) const
@@ -1678,6 +1713,26 @@ void SamplesPage::showSortMenu()
                          {
                              if (safe != nullptr && id > 0)
                                  safe->state.chooseSort (id);
+                         });
+}
+
+void SamplesPage::showHiddenChips (int firstHidden, juce::Rectangle<int> moreBounds)
+{
+    juce::PopupMenu popup;
+
+    for (const auto& entry : state.hiddenChipsMenu (firstHidden))
+    {
+        if (entry.id == 0)
+            popup.addSeparator();
+        else
+            popup.addItem (entry.id, entry.text, true, entry.ticked);
+    }
+
+    popup.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (moreBounds)),
+                         [safe = juce::Component::SafePointer<SamplesPage> (this), moreBounds] (int id)
+                         {
+                             if (safe != nullptr && id > 0)
+                                 safe->state.chooseHiddenChip (id, moreBounds);
                          });
 }
 

@@ -133,6 +133,8 @@ public:
     PlayerDock& getDock() { return dock; }
     juce::Component* getPanel();
     ChipButton* getChip (int index);
+    /** The "+N" chip of the filter band; hidden while every chip fits. */
+    ChipButton& getMoreChip();
 
     /** The table row's area in this page's coordinates (for tests that click or drag it). */
     juce::Rectangle<int> rowBounds (int index) const;
@@ -172,6 +174,7 @@ private:
     std::pair<int, int> visibleRange() const;
     void showSortMenu();
     void showTitleMenu();
+    void showHiddenChips (int firstHidden, juce::Rectangle<int> moreBounds);
     void dragLibraryFile (const juce::File& file);
     int leftColumnWidth() const;
     juce::Rectangle<int> tableHeaderArea() const;
