@@ -154,7 +154,7 @@ public:
             auto text = chips[i].text;
 
             if (chips[i].panel != browse::noPanel)
-                text += utf8 ("  \xe2\x96\xbe");
+                text += panelArrow();
 
             buttons[i]->setButtonText (text);
             buttons[i]->setSelected (chips[i].lit);
@@ -169,6 +169,8 @@ public:
         return index >= 0 && index < (int) buttons.size() ? buttons[(size_t) index].get() : nullptr;
     }
 
+    static juce::String panelArrow() { return utf8 ("  \xe2\x96\xbe"); }
+
     ChipButton& moreChip() { return more; }
 
     void resized() override
@@ -180,7 +182,7 @@ public:
         placed = pagerules::chipRow (widths, getWidth(), getHeight(),
                                      [this] (int hidden)
                                      {
-                                         more.setButtonText (pagerules::moreChipText (hidden));
+                                         more.setButtonText (moreText (hidden));
                                          return more.preferredWidth();
                                      });
 
@@ -195,13 +197,16 @@ public:
         for (int i = juce::jmax (0, placed.firstHidden); placed.firstHidden >= 0 && i < (int) lit.size(); ++i)
             holdsLit = holdsLit || lit[(size_t) i];
 
-        more.setButtonText (pagerules::moreChipText (placed.hiddenCount()));
+        more.setButtonText (moreText (placed.hiddenCount()));
         more.setSelected (holdsLit);
         more.setBounds (placed.more);
         more.setVisible (placed.hiddenCount() > 0);
     }
 
 private:
+    /** The "+N" chip opens a menu, so it carries the arrow the panel chips carry. */
+    static juce::String moreText (int hidden) { return pagerules::moreChipText (hidden) + panelArrow(); }
+
     std::vector<std::unique_ptr<ChipButton>> buttons;
     std::vector<bool> lit;
     ChipButton more{"+"};

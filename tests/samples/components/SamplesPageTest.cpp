@@ -203,7 +203,8 @@ TEST_F (SamplesPageTest, EveryFilterChipShowsWholeOrIsHeldByTheMoreChip)
 
         if (hidden > 0)
         {
-            EXPECT_EQ (more.getButtonText(), "+" + juce::String (hidden));
+            EXPECT_EQ (more.getButtonText(),
+                       "+" + juce::String (hidden) + juce::String::fromUTF8 ("  \xe2\x96\xbe"));
             EXPECT_TRUE (band.withZeroOrigin().contains (more.getBounds()));
             int offered = 0;
             for (const auto& entry : state.hiddenChipsMenu ((int) chips.size() - hidden))
