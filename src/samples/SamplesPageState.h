@@ -159,9 +159,9 @@ bool verticalTabs (int pageWidth, bool packOpen);
 struct PageLayout
 {
     int leftColumn = 0;
-    int header = 0;   ///< the header band's bottom: the stats strip (or the table) starts here
-    int actionsY = 0; ///< the top of REFRESH and OPEN FOLDER
-    bool compact = false;
+    int header = 0;       ///< the header band's bottom: the stats strip (or the table) starts here
+    int actionsY = 0;     ///< the top of REFRESH and OPEN FOLDER
+    bool compact = false; ///< a short page: no subtitle, no stats strip
     juce::Rectangle<int> menu, tabRow, rail, eyebrow, title, subtitle, status, notice, search, sort, band,
         stats, tableHeader, table, cards, dock;
 
