@@ -70,12 +70,43 @@ namespace pagerules
 {
 std::vector<ColumnSpan> tableColumns (int width, bool packOpen)
 {
-    // Fixed cells around the two that share the rest: the title and the waveform.
-    const int number = 64, bpm = 64, key = 72, length = 72, get = 3 * getButtonWidth + 12;
-    const int pack = packOpen ? 0 : 170;
-    const int flexible = juce::jmax (160, width - number - pack - bpm - key - length - get);
-    const int sample = flexible * 45 / 100;
-    const int wave = flexible - sample;
+    struct Fact
+    {
+        Column column;
+        int width;
+        const char* label;
+    };
+
+    // The facts in the order they are worth their room: a narrow table drops LENGTH first.
+    const Fact facts[] = {{Column::pack, 170, "PACK"},
+                          {Column::bpm, 64, "BPM"},
+                          {Column::key, 72, "KEY"},
+                          {Column::length, 72, "LENGTH"}};
+    const int number = 64, get = 3 * getButtonWidth + 12;
+
+    auto room = juce::jmax (0, width - number - get) - minTitleWidth - minWaveWidth;
+    std::set<Column> shown;
+
+    for (const auto& fact : facts)
+    {
+        if (fact.column == Column::pack && packOpen)
+            continue;
+
+        if (fact.width > room)
+            break;
+
+        shown.insert (fact.column);
+        room -= fact.width;
+    }
+
+    int factsWidth = 0;
+    for (const auto& fact : facts)
+        factsWidth += shown.count (fact.column) > 0 ? fact.width : 0;
+
+    // The title takes its share of what is left but never less than its minimum; the waveform the rest.
+    const auto flexible = juce::jmax (0, width - number - get - factsWidth);
+    const auto sample = juce::jmin (flexible, juce::jmax (minTitleWidth, flexible * 45 / 100));
+    const auto wave = flexible - sample;
 
     std::vector<ColumnSpan> columns;
     int x = 0;
@@ -88,12 +119,10 @@ std::vector<ColumnSpan> tableColumns (int width, bool packOpen)
     add (Column::number, number, "#");
     add (Column::sample, sample, "SAMPLE");
 
-    if (! packOpen)
-        add (Column::pack, pack, "PACK");
+    for (const auto& fact : facts)
+        if (shown.count (fact.column) > 0)
+            add (fact.column, fact.width, fact.label);
 
-    add (Column::bpm, bpm, "BPM");
-    add (Column::key, key, "KEY");
-    add (Column::length, length, "LENGTH");
     add (Column::wave, wave, "WAVE");
     add (Column::get, get, "GET");
     return columns;
@@ -313,6 +342,70 @@ int headerHeight (int pageWidth, bool packOpen)
     return packOpen ? 337 : pageWidth < wideWidth ? 299 : 257;
 }
 
+bool compactHeader (int pageHeight)
+{
+    return pageHeight < compactBelowHeight;
+}
+
+namespace
+{
+/** The compact header: title, status and notice lines, then the controls from y 134. */
+int compactHeaderHeight (int pageWidth, bool packOpen)
+{
+    constexpr int controlsTop = 134;
+
+    if (packOpen)
+        return controlsTop + 2 * controlsHeight + 10 + 20;
+
+    return pageWidth < wideWidth ? controlsTop + 104 : controlsTop + controlsHeight + 20;
+}
+} // namespace
+
+ChipRow chipRow (const std::vector<int>& widths, int bandWidth, int bandHeight,
+                 const std::function<int (int hiddenCount)>& moreWidth)
+{
+    const auto count = (int) widths.size();
+    const auto y = (bandHeight - chipHeight) / 2;
+    ChipRow row;
+    row.chips.resize (widths.size());
+
+    // How far the first n chips reach, gaps between them included.
+    const auto reach = [&] (int n)
+    {
+        int right = 0;
+        for (int i = 0; i < n; ++i)
+            right += widths[(size_t) i] + (i > 0 ? chipGap : 0);
+        return right;
+    };
+
+    auto shown = count;
+
+    if (reach (count) > bandWidth)
+    {
+        shown = count - 1;
+        while (shown > 0 && reach (shown) + chipGap + moreWidth (count - shown) > bandWidth)
+            --shown;
+
+        row.firstHidden = shown;
+        const auto moreX = shown > 0 ? reach (shown) + chipGap : 0;
+        row.more = {moreX, y, moreWidth (count - shown), chipHeight};
+    }
+
+    int x = 0;
+    for (int i = 0; i < shown; ++i)
+    {
+        row.chips[(size_t) i] = {x, y, widths[(size_t) i], chipHeight};
+        x += widths[(size_t) i] + chipGap;
+    }
+
+    return row;
+}
+
+juce::String moreChipText (int hiddenCount)
+{
+    return "+" + juce::String (hiddenCount);
+}
+
 bool verticalTabs (int pageWidth, bool packOpen)
 {
     return packOpen || pageWidth >= wideWidth;
@@ -322,10 +415,19 @@ PageLayout pageLayout (int width, int height, bool packOpen, bool tableShown, bo
 {
     PageLayout l;
     l.leftColumn = verticalTabs (width, packOpen) ? railWidth : 0;
-    const auto header = headerHeight (width, packOpen);
+    l.compact = compactHeader (height);
+    const auto header = l.compact ? compactHeaderHeight (width, packOpen) : headerHeight (width, packOpen);
+    const auto statsH = l.compact ? 0 : statsHeight;
     const auto bottom = height - (dockShown ? dockHeight : 0);
     const auto x0 = l.leftColumn + pageMargin;
     const auto contentW = juce::jmax (0, width - x0 - pageMargin);
+
+    l.header = header;
+    l.actionsY = l.compact ? 28 : 48;
+    l.eyebrow = {x0, l.compact ? 16 : 36, contentW, 13};
+    l.subtitle = l.compact ? juce::Rectangle<int>() : juce::Rectangle<int> (x0, 118, contentW, 18);
+    l.status = {x0, l.compact ? 80 : 146, contentW, 22};
+    l.notice = {x0, l.status.getBottom() + 10, contentW, 14};
 
     l.dock = {0, bottom, width, dockShown ? dockHeight : 0};
     l.menu = {0, menuTop, l.leftColumn, 24 + 4 * menuItemHeight};
@@ -337,7 +439,7 @@ PageLayout pageLayout (int width, int height, bool packOpen, bool tableShown, bo
                  ? juce::Rectangle<int> (0, l.menu.getBottom() + 12, l.leftColumn,
                                          juce::jmax (0, bottom - l.menu.getBottom() - 12))
                  : juce::Rectangle<int>();
-    l.title = {x0, 50, juce::jmax (0, contentW - 300), 60};
+    l.title = {x0, l.compact ? 30 : 50, juce::jmax (0, contentW - 300), l.compact ? 44 : 60};
 
     const auto controlsY = header - controlsHeight - 20;
 
@@ -356,17 +458,17 @@ PageLayout pageLayout (int width, int height, bool packOpen, bool tableShown, bo
         l.band = {l.sort.getRight() + 16, controlsY, juce::jmax (0, x0 + contentW - l.sort.getRight() - 16),
                   controlsHeight};
     }
-    l.stats = {x0, header, contentW, statsHeight};
+    l.stats = {x0, header, contentW, statsH};
 
     if (tableShown)
     {
-        l.tableHeader = {x0, header + statsHeight, contentW, tableHeaderHeight};
+        l.tableHeader = {x0, header + statsH, contentW, tableHeaderHeight};
         l.table = {x0, l.tableHeader.getBottom(), contentW,
                    juce::jmax (0, bottom - l.tableHeader.getBottom())};
     }
     else
     {
-        l.cards = {x0, header + statsHeight + 8, contentW, juce::jmax (0, bottom - header - statsHeight - 8)};
+        l.cards = {x0, header + statsH + 8, contentW, juce::jmax (0, bottom - header - statsH - 8)};
     }
 
     return l;
@@ -1240,6 +1342,44 @@ void SamplesPageState::chooseTitleMenu (int id)
 }
 
 //==============================================================================
+void SamplesPageState::pressChip (int index, juce::Rectangle<int> chipBounds)
+{
+    if (index < 0 || index >= (int) shown.chips.size())
+        return;
+
+    // Copied: choosing a format rebuilds the view and its chips.
+    const auto chip = shown.chips[(size_t) index];
+
+    if (chip.panel != browse::noPanel)
+        togglePanel (chip.panel, chipBounds);
+    else
+        browse.chooseFormat (chip.text);
+}
+
+std::vector<MenuEntry> SamplesPageState::hiddenChipsMenu (int firstHidden) const
+{
+    std::vector<MenuEntry> items;
+
+    for (int i = juce::jmax (0, firstHidden); i < (int) shown.chips.size(); ++i)
+    {
+        const auto& chip = shown.chips[(size_t) i];
+        const auto afterPanels = ! items.empty() && chip.panel == browse::noPanel &&
+                                 shown.chips[(size_t) i - 1].panel != browse::noPanel;
+
+        if (afterPanels)
+            items.push_back ({0, {}});
+
+        items.push_back ({hiddenChipIdBase + i, chip.text, chip.lit});
+    }
+
+    return items;
+}
+
+void SamplesPageState::chooseHiddenChip (int id, juce::Rectangle<int> moreChipBounds)
+{
+    pressChip (id - hiddenChipIdBase, moreChipBounds);
+}
+
 void SamplesPageState::togglePanel (browse::FilterPanelKind kind, juce::Rectangle<int> chipBounds)
 {
     panel = panel == kind ? browse::noPanel : kind;

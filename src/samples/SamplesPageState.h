@@ -49,7 +49,15 @@ struct ColumnSpan
     juce::String label;
 };
 
-/** The table's columns for a width; PACK only when no pack is open. */
+/** The narrowest the SAMPLE column gets while the table has the room, so a title reads as a name. */
+constexpr int minTitleWidth = 180;
+/** The narrowest the WAVE column gets: enough to see the sound's shape and to seek in it. */
+constexpr int minWaveWidth = 96;
+
+/** The table's columns for a width; PACK only when no pack is open. "#", SAMPLE, WAVE and the three
+    buttons of GET are always there, GET whole at the right; the columns of facts come in while they fit
+    beside the narrowest title and waveform, PACK first, then BPM, KEY and LENGTH. What is left widens the
+    title and the waveform. */
 std::vector<ColumnSpan> tableColumns (int width, bool packOpen);
 
 /** The column under x; nullopt left or right of every column. */
@@ -112,8 +120,36 @@ juce::Rectangle<int> panelSize (browse::FilterPanelKind kind);
 juce::Rectangle<int> placePanel (browse::FilterPanelKind kind, juce::Rectangle<int> chip,
                                  juce::Rectangle<int> page);
 
-/** The header band's height for the page's width and whether a pack is open. */
+/** The header band's height for the page's width and whether a pack is open (on a page of ordinary
+    height; pageLayout gives the header of a short page). */
 int headerHeight (int pageWidth, bool packOpen);
+
+/** Pages shorter than this get the compact header (no subtitle, no stats strip, a smaller title), so the
+    table keeps rows to show in the smallest window. */
+constexpr int compactBelowHeight = 760;
+bool compactHeader (int pageHeight);
+
+//==============================================================================
+/** Where the filter band's chips sit, in the band's coordinates. */
+struct ChipRow
+{
+    std::vector<juce::Rectangle<int>> chips; ///< one per chip; empty for a chip the "+N" chip holds
+    int firstHidden = -1;                    ///< the first chip the "+N" chip holds; -1 when all fit
+    juce::Rectangle<int> more;               ///< the "+N" chip; empty when every chip fits
+
+    int hiddenCount() const { return firstHidden < 0 ? 0 : (int) chips.size() - firstHidden; }
+};
+
+constexpr int chipHeight = 30, chipGap = 6;
+
+/** Lays chips of the given widths out left to right, in their order, across a band `bandWidth` wide and
+    `bandHeight` high. When they do not all fit, the last ones give way to a "+N" chip at the end
+    (`moreWidth` gives its width for a count), so every filter stays one click away and none is cut. */
+ChipRow chipRow (const std::vector<int>& widths, int bandWidth, int bandHeight,
+                 const std::function<int (int hiddenCount)>& moreWidth);
+
+/** "+3": the chip that holds the filters the band has no room for. */
+juce::String moreChipText (int hiddenCount);
 
 /** The tabs are a vertical menu when a pack is open or the page is at least 1160 px wide. */
 bool verticalTabs (int pageWidth, bool packOpen);
@@ -123,8 +159,11 @@ bool verticalTabs (int pageWidth, bool packOpen);
 struct PageLayout
 {
     int leftColumn = 0;
-    juce::Rectangle<int> menu, tabRow, rail, title, search, sort, band, stats, tableHeader, table, cards,
-        dock;
+    int header = 0;       ///< the header band's bottom: the stats strip (or the table) starts here
+    int actionsY = 0;     ///< the top of REFRESH and OPEN FOLDER
+    bool compact = false; ///< a short page: no subtitle, no stats strip
+    juce::Rectangle<int> menu, tabRow, rail, eyebrow, title, subtitle, status, notice, search, sort, band,
+        stats, tableHeader, table, cards, dock;
 
     /** The vertical menu's item for a tab (0..3). */
     juce::Rectangle<int> menuItem (int tab) const;
@@ -340,6 +379,19 @@ public:
     void chooseTitleMenu (int id);
 
     //==============================================================================
+    /** A chip of the filter band (by its index in the view's chips): a panel chip opens or closes its
+        panel under `chipBounds` (page coordinates), a format chip chooses or clears its format. */
+    void pressChip (int index, juce::Rectangle<int> chipBounds);
+
+    /** The menu of the "+N" chip: the chips from `firstHidden` on, by their text, the lit ones ticked,
+        the panel chips apart from the formats. Ids are 200 + the chip's index. */
+    std::vector<MenuEntry> hiddenChipsMenu (int firstHidden) const;
+
+    /** A choice of that menu does what a press of its chip does; a panel opens under the "+N" chip. */
+    void chooseHiddenChip (int id, juce::Rectangle<int> moreChipBounds);
+
+    static constexpr int hiddenChipIdBase = 200;
+
     browse::FilterPanelKind openPanel() const { return panel; }
     juce::Rectangle<int> panelChip() const { return panelChipBounds; }
     /** A panel chip: opens its panel under the chip, or closes it when it is the open one. */

@@ -105,6 +105,51 @@ protected:
         return rows;
     }
 
+    /** Opens the first pack from PACKS on a page of the wide layout; true once the side rail shows. */
+    bool openFirstPack (HubProcess& process, int pageW, int pageH)
+    {
+        const auto browse = pagerules::pageLayout (pageW, pageH, false, false, false);
+        const auto open = pagerules::pageLayout (pageW, pageH, true, true, true);
+        const auto railShown = [&] (const juce::Image& shot)
+        { return brightPixels (shot, onPage (open.rail.withHeight (220))) > 200; };
+
+        for (int attempt = 0; attempt < 4; ++attempt)
+        {
+            click (process, onPage (browse.menuItem (3)).getCentre());
+            juce::Thread::sleep (300);
+            click (process, onPage (browse.card (0, 0, {8})).getCentre());
+
+            if (railShown (waitUntilDrawn (process, railShown, limitMs / 4)))
+                return true;
+        }
+
+        return false;
+    }
+
+    /** The WAVE cells of the first four rows of an open pack's table, in window coordinates. */
+    static juce::Rectangle<int> waveCells (const pagerules::PageLayout& l)
+    {
+        for (const auto& c : pagerules::tableColumns (l.table.getWidth() - 8, true))
+            if (c.column == pagerules::Column::wave)
+                return onPage (juce::Rectangle<int> (l.table.getX() + c.x, l.table.getY(), c.width,
+                                                     4 * pagerules::rowHeight));
+        return {};
+    }
+
+    /** Sizes the window as a person dragging its corner would, and waits until it has that size. */
+    bool resizeWindow (HubProcess& process, int width, int height)
+    {
+        juce::ChildProcess tool;
+        const auto window = juce::String ((juce::int64) windowOf (process));
+
+        if (! tool.start (juce::StringArray{"xdotool", "windowsize", window, juce::String (width),
+                                            juce::String (height)}) ||
+            ! tool.waitForProcessToFinish (10000))
+            return false;
+
+        return waitFor ([&] { return sizeOf (process) == juce::Rectangle<int> (width, height); });
+    }
+
     /** The library file that a get produced, once it is whole. */
     juce::File libraryWav() const
     {
@@ -381,4 +426,94 @@ TEST_F (SamplesWindow, TheRowAndSortMenusOpenOnEveryClickUnderAWindowManager)
     }
 
     EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
+
+TEST_F (SamplesWindow, TheSmallestWindowKeepsTheRowsButtonsWholeAndTheirMenuAtHand)
+{
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+    ASSERT_TRUE (signIn (hub)) << log();
+
+    const auto size = sizeOf (hub);
+    ASSERT_EQ (size, juce::Rectangle<int> (1200, 900)) << "the hub opens at its default size";
+    const auto pageW = size.getWidth(), pageH = size.getHeight() - chromeHeight;
+    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
+    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+
+    // SOUNDS, then a pack, at the default size.
+    const auto sounds = pagerules::pageLayout (pageW, pageH, false, true, false);
+    ASSERT_TRUE (click (hub, onPage (sounds.menuItem (1)).getCentre()));
+    saveScreenshot (
+        waitUntilDrawn (hub, [&] (const juce::Image& s)
+                        { return brightPixels (s, onPage (sounds.table.withHeight (200))) > 2000; }),
+        "sounds-1200x900");
+    ASSERT_TRUE (openFirstPack (hub, pageW, pageH)) << log();
+    const auto wide = pagerules::pageLayout (pageW, pageH, true, true, true);
+    saveScreenshot (waitUntilDrawn (hub,
+                                    [&] (const juce::Image& s) {
+                                        return rowsWithTitles (s, wide) >= 7 &&
+                                               brightPixels (s, waveCells (wide)) > 400;
+                                    }),
+                    "pack-1200x900");
+
+    // The smallest window the hub allows: the pack's rows still show, their buttons whole.
+    ASSERT_TRUE (resizeWindow (hub, 820, 620)) << sizeOf (hub).toString();
+    const auto smallW = 820, smallH = 620 - chromeHeight;
+    const auto small = pagerules::pageLayout (smallW, smallH, true, true, true);
+    auto shot = waitUntilDrawn (
+        hub, [&] (const juce::Image& s)
+        { return rowsWithTitles (s, small) >= 4 && brightPixels (s, waveCells (small)) > 300; });
+    EXPECT_GE (rowsWithTitles (shot, small), 4) << "the header and the dock leave the table its rows";
+    saveScreenshot (shot, "pack-820x620");
+
+    const auto columns = pagerules::tableColumns (small.table.getWidth() - 8, true);
+    ASSERT_EQ (columns.back().column, pagerules::Column::get);
+    const auto menuButton = onPage (juce::Point<int> (
+        small.table.getX() + columns.back().x + 2 * pagerules::getButtonWidth + pagerules::getButtonWidth / 2,
+        small.table.getY() + pagerules::rowHeight / 2));
+    ASSERT_LT (menuButton.x, 820 - pagerules::pageMargin) << "the row's menu button lies inside the window";
+
+    // Its dots are drawn there, and a click opens the row's menu beside it.
+    EXPECT_GT (
+        countNear (shot, juce::Rectangle<int> (menuButton.x - 10, menuButton.y - 4, 20, 8), textDim, 40), 4)
+        << "no menu dots where the row's menu button is";
+    const auto menuWindow = [&] { return x11.findViewableWindow ("menu", (long) hub.pid()).value_or (0); };
+    ASSERT_TRUE (clickUntil (hub, menuButton, [&] { return menuWindow() != 0; })) << log();
+    const auto menuPicture = driver.capture (menuWindow());
+    ASSERT_TRUE (menuPicture.isValid());
+    EXPECT_GT (brightPixels (menuPicture, menuPicture.getBounds()), 100)
+        << "the row's menu shows its entries";
+    saveScreenshot (menuPicture, "row-menu-820x620");
+    ASSERT_TRUE (driver.key ("Escape"));
+    EXPECT_TRUE (waitFor ([&] { return menuWindow() == 0; }));
+
+    // SOUNDS in the small window: the tabs become a row and the filters that do not fit wait in "+N".
+    ASSERT_TRUE (click (hub, onPage (small.menuItem (1)).getCentre()));
+    const auto narrowSounds = pagerules::pageLayout (smallW, smallH, false, true, false);
+    shot = waitUntilDrawn (hub,
+                           [&] (const juce::Image& s)
+                           {
+                               return brightPixels (s, onPage (narrowSounds.tabRow)) > 100 &&
+                                      brightPixels (s, onPage (narrowSounds.table.withHeight (120))) > 1000;
+                           });
+    saveScreenshot (shot, "sounds-820x620");
+
+    // The band's last chip is "+N", holding the formats that have no room: it opens a menu of them.
+    const auto band = onPage (narrowSounds.band);
+    int lastInk = -1;
+    for (int x = band.getX(); x < band.getRight(); ++x)
+        if (brightPixels (shot, {x, band.getCentreY() - 5, 1, 10}) > 0)
+            lastInk = x;
+    ASSERT_GT (lastInk, band.getX()) << "no chips in the band";
+    ASSERT_TRUE (clickUntil (hub, {lastInk - 6, band.getCentreY()}, [&] { return menuWindow() != 0; }))
+        << log();
+    const auto chipsMenu = driver.capture (menuWindow());
+    ASSERT_TRUE (chipsMenu.isValid());
+    EXPECT_GT (chipsMenu.getHeight(), 3 * 20) << "the formats that did not fit are in the menu";
+    saveScreenshot (chipsMenu, "more-chips-menu-820x620");
+    ASSERT_TRUE (driver.key ("Escape"));
+    EXPECT_TRUE (waitFor ([&] { return menuWindow() == 0; }));
 }

@@ -661,3 +661,191 @@ TEST_F (SamplesPageStateTest, EveryCountIsOfTheSoundsTheListsShow)
     EXPECT_EQ (p.view().rows.size(), 5u);
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+namespace
+{
+/** The window sizes a person meets: the smallest the hub allows, and wider ones up to a large screen.
+    The page is the window less its 48 px chrome bar. */
+constexpr int pageWidths[] = {820, 1000, 1200, 1600};
+constexpr int shortPage = 620 - 48, defaultPage = 900 - 48;
+
+juce::StringArray labelsOf (const std::vector<pagerules::ColumnSpan>& columns)
+{
+    juce::StringArray labels;
+    for (const auto& c : columns)
+        labels.add (c.label);
+    return labels;
+}
+} // namespace
+
+TEST (SamplesPageRules, NarrowTablesDropFactsFirstAndKeepTheTitleAndTheButtonsWhole)
+{
+    const struct
+    {
+        int pageWidth;
+        bool packOpen;
+        juce::StringArray columns;
+    } cases[] = {
+        {820, true, {"#", "SAMPLE", "WAVE", "GET"}},
+        {1000, true, {"#", "SAMPLE", "BPM", "KEY", "WAVE", "GET"}},
+        {1200, true, {"#", "SAMPLE", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {1600, true, {"#", "SAMPLE", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {820, false, {"#", "SAMPLE", "PACK", "BPM", "WAVE", "GET"}},
+        {1000, false, {"#", "SAMPLE", "PACK", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {1200, false, {"#", "SAMPLE", "PACK", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+        {1600, false, {"#", "SAMPLE", "PACK", "BPM", "KEY", "LENGTH", "WAVE", "GET"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.pageWidth) + (c.packOpen ? " px, a pack open" : " px, SOUNDS"));
+
+        // The table is the layout's table less the scroll bar, as the page sizes it.
+        const auto table = pagerules::pageLayout (c.pageWidth, shortPage, c.packOpen, true, true).table;
+        const auto width = table.getWidth() - 8;
+        const auto columns = pagerules::tableColumns (width, c.packOpen);
+        EXPECT_EQ (labelsOf (columns), c.columns);
+
+        int x = 0;
+        for (const auto& column : columns)
+        {
+            EXPECT_EQ (column.x, x) << column.label;
+            x += column.width;
+
+            if (column.column == pagerules::Column::sample)
+            {
+                EXPECT_GE (column.width, 180) << "a title reads as a name";
+            }
+            if (column.column == pagerules::Column::wave)
+            {
+                EXPECT_GE (column.width, 96);
+            }
+        }
+
+        // GET holds its three buttons, whole, inside the table.
+        ASSERT_FALSE (columns.empty());
+        EXPECT_EQ (columns.back().column, pagerules::Column::get);
+        EXPECT_EQ (columns.back().width, 3 * 36 + 12);
+        EXPECT_LE (columns.back().x + columns.back().width, width);
+    }
+}
+
+TEST (SamplesPageRules, TheSmallestWindowKeepsRowsForTheTableAndTheHeaderInOrder)
+{
+    for (const auto height : {shortPage, defaultPage})
+        for (const auto width : pageWidths)
+            for (const auto packOpen : {true, false})
+            {
+                SCOPED_TRACE (juce::String (width) + " x " + juce::String (height) +
+                              (packOpen ? ", a pack open" : ", SOUNDS"));
+
+                // The dock shows with a pack open or anything playing: the table keeps its rows under it.
+                const auto l = pagerules::pageLayout (width, height, packOpen, true, true);
+                EXPECT_GE (l.table.getHeight(), (height == shortPage ? 4 : 7) * 46);
+                EXPECT_EQ (l.table.getBottom(), l.dock.getY());
+
+                // Nothing of the header lies over another part of it.
+                EXPECT_LE (l.eyebrow.getBottom(), l.title.getY());
+                EXPECT_LE (l.title.getBottom(), l.subtitle.isEmpty() ? l.status.getY() : l.subtitle.getY());
+                EXPECT_LE (l.status.getBottom(), l.notice.getY());
+                const auto controlsTop = l.tabRow.isEmpty() ? l.search.getY() : l.tabRow.getY();
+                EXPECT_LE (l.notice.getBottom(), controlsTop);
+                EXPECT_LE (l.tabRow.getBottom(), l.search.getY());
+                EXPECT_LE (juce::jmax (l.search.getBottom(), l.band.getBottom()), l.header);
+                EXPECT_LE (l.header, l.stats.getY());
+                EXPECT_LE (l.stats.getBottom(), l.tableHeader.getY());
+                EXPECT_LE (l.actionsY + 40, l.status.getY()) << "REFRESH stays beside the title";
+            }
+}
+
+TEST (SamplesPageRules, ChipsThatDoNotFitGoIntoAMoreChipAndNoneIsCut)
+{
+    // The page's chips as the page measures them: BPM ANY, KEY ANY, TYPE ANY, CATEGORY ANY (each with its
+    // arrow), then six formats.
+    const std::vector<int> widths{81, 81, 87, 109, 45, 52, 45, 52, 45, 45};
+    const auto moreWidth = [] (int hidden) { return hidden < 10 ? 38 : 46; };
+
+    const struct
+    {
+        int bandWidth;
+        int firstHidden; ///< -1: every chip shows
+    } cases[] = {
+        {900, -1}, {696, -1}, {695, 9}, {444, 4}, {400, 3}, {300, 2}, {130, 1}, {80, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.bandWidth) + " px");
+        const auto row = pagerules::chipRow (widths, c.bandWidth, 40, moreWidth);
+        ASSERT_EQ (row.chips.size(), widths.size());
+        EXPECT_EQ (row.firstHidden, c.firstHidden);
+
+        const auto hidden = c.firstHidden < 0 ? 0 : (int) widths.size() - c.firstHidden;
+        EXPECT_EQ (row.hiddenCount(), hidden);
+        EXPECT_EQ (row.more.isEmpty(), hidden == 0);
+
+        // Every chip is either shown whole, in order and inside the band, or held by the "+N" chip.
+        int right = 0;
+        for (size_t i = 0; i < widths.size(); ++i)
+        {
+            const auto& chip = row.chips[i];
+
+            if ((int) i >= row.firstHidden && row.firstHidden >= 0)
+            {
+                EXPECT_TRUE (chip.isEmpty()) << i;
+                continue;
+            }
+
+            EXPECT_EQ (chip.getWidth(), widths[i]) << i;
+            EXPECT_EQ (chip.getHeight(), 30);
+            EXPECT_EQ (chip.getY(), 5);
+            EXPECT_GE (chip.getX(), right + (i > 0 ? 6 : 0)) << i;
+            EXPECT_LE (chip.getRight(), c.bandWidth) << i;
+            right = chip.getRight();
+        }
+
+        if (hidden > 0)
+        {
+            EXPECT_GE (row.more.getX(), right);
+            EXPECT_LE (row.more.getRight(), c.bandWidth);
+        }
+    }
+
+    EXPECT_EQ (pagerules::moreChipText (6), "+6");
+}
+} // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageStateTest, TheMoreChipsMenuOffersTheChipsThatDoNotFitAndActsAsThey)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    ASSERT_EQ (p.view().chips.size(), 6u); // four panels, then FLAC and WAV
+
+    const auto textsOf = [] (const std::vector<MenuEntry>& entries)
+    {
+        juce::StringArray texts;
+        for (const auto& e : entries)
+            texts.add (e.id == 0 ? juce::String ("--")
+                                 : juce::String (e.id) + " " + e.text + (e.ticked ? " *" : ""));
+        return texts;
+    };
+
+    EXPECT_EQ (textsOf (p.hiddenChipsMenu (3)),
+               (juce::StringArray{"203 CATEGORY ANY", "--", "204 FLAC", "205 WAV"}));
+    EXPECT_EQ (textsOf (p.hiddenChipsMenu (5)), (juce::StringArray{"205 WAV"}));
+
+    // A format from the menu is chosen as its chip would choose it, and then shows ticked.
+    p.chooseHiddenChip (205, {700, 200, 40, 30});
+    EXPECT_EQ (p.browser().state().format, "WAV");
+    EXPECT_EQ (textsOf (p.hiddenChipsMenu (4)), (juce::StringArray{"204 FLAC", "205 WAV *"}));
+
+    // A panel chip from the menu opens its panel under the "+N" chip.
+    p.chooseHiddenChip (203, {700, 200, 40, 30});
+    EXPECT_EQ (p.openPanel(), browse::categoryPanel);
+    EXPECT_EQ (p.panelChip(), (juce::Rectangle<int>{700, 200, 40, 30}));
+}
+} // namespace hub::samples

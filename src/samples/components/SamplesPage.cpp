@@ -110,11 +110,24 @@ public:
 };
 
 //==============================================================================
-/** The four panel chips and the format chips. */
+/** The four panel chips and the format chips, in one row; those the row has no room for are held by a
+    "+N" chip at its end, which opens a menu of them. */
 class SamplesPage::FilterBand final : public juce::Component
 {
 public:
+    FilterBand()
+    {
+        more.onClick = [this]
+        {
+            if (onMore != nullptr)
+                onMore (placed.firstHidden, more.getBounds());
+        };
+        addChildComponent (more);
+    }
+
     std::function<void (int index, juce::Rectangle<int> chipBounds)> onChip;
+    /** The "+N" chip: the first chip it holds, and its bounds in the band. */
+    std::function<void (int firstHidden, juce::Rectangle<int> moreBounds)> onMore;
 
     void setChips (const std::vector<Chip>& chips)
     {
@@ -134,15 +147,18 @@ public:
             buttons.push_back (std::move (button));
         }
 
+        lit.clear();
+
         for (size_t i = 0; i < chips.size(); ++i)
         {
             auto text = chips[i].text;
 
             if (chips[i].panel != browse::noPanel)
-                text += utf8 ("  \xe2\x96\xbe");
+                text += panelArrow();
 
             buttons[i]->setButtonText (text);
             buttons[i]->setSelected (chips[i].lit);
+            lit.push_back (chips[i].lit);
         }
 
         resized();
@@ -153,21 +169,48 @@ public:
         return index >= 0 && index < (int) buttons.size() ? buttons[(size_t) index].get() : nullptr;
     }
 
+    static juce::String panelArrow() { return utf8 ("  \xe2\x96\xbe"); }
+
+    ChipButton& moreChip() { return more; }
+
     void resized() override
     {
-        int x = 0;
-
-        // Chips that do not fit are left out rather than cut: the rail offers the same filters.
+        std::vector<int> widths;
         for (auto& button : buttons)
+            widths.push_back (button->preferredWidth());
+
+        placed = pagerules::chipRow (widths, getWidth(), getHeight(),
+                                     [this] (int hidden)
+                                     {
+                                         more.setButtonText (moreText (hidden));
+                                         return more.preferredWidth();
+                                     });
+
+        for (size_t i = 0; i < buttons.size(); ++i)
         {
-            button->setBounds (x, (getHeight() - 30) / 2, button->preferredWidth(), 30);
-            button->setVisible (button->getRight() <= getWidth());
-            x += button->getWidth() + 6;
+            buttons[i]->setBounds (placed.chips[i]);
+            buttons[i]->setVisible (! placed.chips[i].isEmpty());
         }
+
+        // The "+N" chip is lit while a filter it holds is on, so an active filter never hides.
+        bool holdsLit = false;
+        for (int i = juce::jmax (0, placed.firstHidden); placed.firstHidden >= 0 && i < (int) lit.size(); ++i)
+            holdsLit = holdsLit || lit[(size_t) i];
+
+        more.setButtonText (moreText (placed.hiddenCount()));
+        more.setSelected (holdsLit);
+        more.setBounds (placed.more);
+        more.setVisible (placed.hiddenCount() > 0);
     }
 
 private:
+    /** The "+N" chip opens a menu, so it carries the arrow the panel chips carry. */
+    static juce::String moreText (int hidden) { return pagerules::moreChipText (hidden) + panelArrow(); }
+
     std::vector<std::unique_ptr<ChipButton>> buttons;
+    std::vector<bool> lit;
+    ChipButton more{"+"};
+    pagerules::ChipRow placed;
 };
 
 //==============================================================================
@@ -1059,17 +1102,9 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
 
     band = std::make_unique<FilterBand>();
     band->onChip = [this] (int index, juce::Rectangle<int> chipBounds)
-    {
-        const auto& chips = state.view().chips;
-        if (index < 0 || index >= (int) chips.size())
-            return;
-
-        if (chips[(size_t) index].panel != browse::noPanel)
-            state.togglePanel (chips[(size_t) index].panel,
-                               chipBounds.translated (band->getX(), band->getY()));
-        else
-            state.browser().chooseFormat (chips[(size_t) index].text);
-    };
+    { state.pressChip (index, chipBounds.translated (band->getX(), band->getY())); };
+    band->onMore = [this] (int firstHidden, juce::Rectangle<int> moreBounds)
+    { showHiddenChips (firstHidden, moreBounds.translated (band->getX(), band->getY())); };
     addAndMakeVisible (*band);
 
     rail = std::make_unique<RailView> (state);
@@ -1154,6 +1189,11 @@ juce::Component* SamplesPage::getPanel()
 ChipButton* SamplesPage::getChip (int index)
 {
     return band->chip (index);
+}
+
+ChipButton& SamplesPage::getMoreChip()
+{
+    return band->moreChip();
 }
 
 juce::Rectangle<int> SamplesPage::rowBounds (int index) const
@@ -1318,7 +1358,7 @@ void SamplesPage::resized()
             continue;
         const auto bw = b->preferredWidth();
         buttonX -= bw;
-        b->setBounds (buttonX, 48, bw, controlsHeight);
+        b->setBounds (buttonX, l.actionsY, bw, controlsHeight);
         buttonX -= 8;
     }
 
@@ -1405,7 +1445,8 @@ void SamplesPage::paint (juce::Graphics& g)
     g.fillAll (palette().background);
 
     const auto left = leftColumnWidth();
-    const auto header = pagerules::headerHeight (getWidth(), view.packOpen);
+    const auto l = pagerules::pageLayout (getWidth(), getHeight(), view.packOpen, view.tableShown, false);
+    const auto header = l.header;
 
     if (left > 0)
     {
@@ -1415,14 +1456,15 @@ void SamplesPage::paint (juce::Graphics& g)
         g.fillRect (left - 1, 0, 1, getHeight());
     }
 
-    const auto x0 = left + margin;
-    const auto width = getWidth() - x0 - margin;
+    const auto x0 = l.eyebrow.getX();
+    const auto width = l.eyebrow.getWidth();
 
     g.setColour (cyan);
-    drawSpaced (g, "// " + view.eyebrow, {x0, 36, width, 13}, 10.0f, 2.0f);
+    drawSpaced (g, "// " + view.eyebrow, l.eyebrow, 10.0f, 2.0f);
 
-    const auto titleBox = titleArea();
-    const auto size = DisplayWords::fitSize (view.title, 52.0f, (float) titleBox.getWidth() - 30.0f, false);
+    const auto titleBox = l.title;
+    const auto size = DisplayWords::fitSize (view.title, l.compact ? 38.0f : 52.0f,
+                                             (float) titleBox.getWidth() - 30.0f, false);
     g.setColour (juce::Colours::white);
     DisplayWords::draw (g, view.title, titleBox.toFloat(), size);
 
@@ -1438,11 +1480,15 @@ void SamplesPage::paint (juce::Graphics& g)
         g.strokePath (chevron, juce::PathStrokeType (2.0f));
     }
 
-    g.setColour (palette().textDim);
-    g.setFont (OmbrixFontCache::getInstance()->font (0, 12.5f));
-    g.drawText (view.subtitle, x0, 118, width, 18, juce::Justification::centredLeft, true);
+    // A short page leaves the subtitle out: the pack's categories are in the rail, the packs on BROWSE.
+    if (! l.subtitle.isEmpty())
+    {
+        g.setColour (palette().textDim);
+        g.setFont (OmbrixFontCache::getInstance()->font (0, 12.5f));
+        g.drawText (view.subtitle, l.subtitle, juce::Justification::centredLeft, true);
+    }
 
-    int y = 146;
+    const auto y = l.status.getY();
     g.setColour (toneColour (view.statusTone));
     const auto statusFont = mono (10.0f, 1.6f);
     const auto statusW = spacedTextWidth (statusFont, view.status, 1.6f);
@@ -1460,17 +1506,26 @@ void SamplesPage::paint (juce::Graphics& g)
     if (view.notice.isNotEmpty())
     {
         g.setColour (amber);
-        drawSpaced (g, view.notice, {x0, y + 32, width, 14}, 10.0f, 1.2f);
+        drawSpaced (g, view.notice, l.notice, 10.0f, 1.2f);
     }
 
-    // The stats strip.
     g.setColour (palette().outline);
     g.fillRect (x0, header - 1, width, 1);
+
+    // The stats strip, where the page is tall enough to give it room.
     int sx = x0;
     for (const auto& [label, value] : view.stats)
     {
+        if (l.stats.isEmpty())
+            break;
+
         const auto vw = juce::jmax (spacedTextWidth (mono (9.0f, 1.6f), label, 1.6f),
                                     spacedTextWidth (mono (13.0f, 1.0f), value, 1.0f));
+
+        // A stat is shown whole or not at all.
+        if (sx + vw > x0 + width)
+            break;
+
         g.setColour (palette().textMuted);
         drawSpaced (g, label, {sx, header + 10, vw + 4, 12}, 9.0f, 1.6f);
         g.setColour (palette().text);
@@ -1525,7 +1580,7 @@ void SamplesPage::mouseDown (const juce::MouseEvent& e)
 
     const auto pos = e.getEventRelativeTo (this).getPosition();
 
-    if (state.view().titleMenu && titleArea().withHeight (56).contains (pos))
+    if (state.view().titleMenu && titleArea().contains (pos))
     {
         showTitleMenu();
         return;
@@ -1673,6 +1728,26 @@ void SamplesPage::showSortMenu()
                          {
                              if (safe != nullptr && id > 0)
                                  safe->state.chooseSort (id);
+                         });
+}
+
+void SamplesPage::showHiddenChips (int firstHidden, juce::Rectangle<int> moreBounds)
+{
+    juce::PopupMenu popup;
+
+    for (const auto& entry : state.hiddenChipsMenu (firstHidden))
+    {
+        if (entry.id == 0)
+            popup.addSeparator();
+        else
+            popup.addItem (entry.id, entry.text, true, entry.ticked);
+    }
+
+    popup.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (moreBounds)),
+                         [safe = juce::Component::SafePointer<SamplesPage> (this), moreBounds] (int id)
+                         {
+                             if (safe != nullptr && id > 0)
+                                 safe->state.chooseHiddenChip (id, moreBounds);
                          });
 }
 

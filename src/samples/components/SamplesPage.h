@@ -133,6 +133,8 @@ public:
     PlayerDock& getDock() { return dock; }
     juce::Component* getPanel();
     ChipButton* getChip (int index);
+    /** The "+N" chip of the filter band; hidden while every chip fits. */
+    ChipButton& getMoreChip();
 
     /** The table row's area in this page's coordinates (for tests that click or drag it). */
     juce::Rectangle<int> rowBounds (int index) const;
@@ -173,6 +175,7 @@ private:
     void holdFocusForMenu();
     void showSortMenu();
     void showTitleMenu();
+    void showHiddenChips (int firstHidden, juce::Rectangle<int> moreBounds);
     void dragLibraryFile (const juce::File& file);
     int leftColumnWidth() const;
     juce::Rectangle<int> tableHeaderArea() const;

@@ -164,3 +164,57 @@ TEST_F (SamplesPageTest, TheSearchFieldIsSquareCorneredLikeEveryFieldOfTheHub)
     EXPECT_EQ (image.getPixelAt (inPage.x + field->getWidth() - 1, inPage.y).getARGB(), 0xff2e3138u);
 }
 } // namespace hub::samples
+
+namespace hub::samples
+{
+TEST_F (SamplesPageTest, EveryFilterChipShowsWholeOrIsHeldByTheMoreChip)
+{
+    for (const auto width : {820, 1000, 1200, 1600})
+    {
+        SCOPED_TRACE (juce::String (width) + " px");
+        makePage (width, 620 - 48);
+        auto& state = page->getState();
+        state.browser().switchTab (browse::SOUNDS);
+
+        const auto& chips = state.view().chips;
+        ASSERT_GT (chips.size(), 4u) << "the catalogue's formats give SOUNDS chips of its own";
+        const auto band = page->getChip (0)->getParentComponent()->getBounds();
+        auto& more = page->getMoreChip();
+        int hidden = 0;
+
+        for (int i = 0; i < (int) chips.size(); ++i)
+        {
+            const auto* chip = page->getChip (i);
+            ASSERT_NE (chip, nullptr);
+
+            if (chip->isVisible())
+            {
+                EXPECT_TRUE (band.withZeroOrigin().contains (chip->getBounds())) << chip->getButtonText();
+                EXPECT_GE (chip->getWidth(), chip->preferredWidth()) << chip->getButtonText();
+            }
+            else
+            {
+                ++hidden;
+            }
+        }
+
+        // The chips that do not fit are all in the "+N" chip's menu, which shows inside the band.
+        EXPECT_EQ (more.isVisible(), hidden > 0);
+
+        if (hidden > 0)
+        {
+            EXPECT_EQ (more.getButtonText(),
+                       "+" + juce::String (hidden) + juce::String::fromUTF8 ("  \xe2\x96\xbe"));
+            EXPECT_TRUE (band.withZeroOrigin().contains (more.getBounds()));
+            int offered = 0;
+            for (const auto& entry : state.hiddenChipsMenu ((int) chips.size() - hidden))
+                offered += entry.id != 0 ? 1 : 0;
+            EXPECT_EQ (offered, hidden);
+        }
+
+        save ("chips-" + juce::String (width));
+        page.reset();
+        samples.reset();
+    }
+}
+} // namespace hub::samples
