@@ -151,18 +151,25 @@ protected:
     {
         tone = writeTone (folder.path().getChildFile ("tone.wav"), 1.0);
         shortTone = writeTone (folder.path().getChildFile ("short.wav"), 0.25);
-        auto out = std::make_unique<PulledOutput>();
-        output = out.get();
-        player = std::make_unique<Player> (PlayerFetch{[this] (const Row& row, ListenCompletion done) {
-                                                           requests.push_back ({row, std::move (done)});
-                                                       },
-                                                       [this] (const juce::File& file)
-                                                       { inUse.add (file.getFileName()); }},
-                                           std::move (out));
-        player->addListener (&counter);
+        player = makePlayer();
     }
 
     ~PlayerTest() override { player->removeListener (&counter); }
+
+    /** A player whose requests and files in use the test sees, pulled through `output`. */
+    std::unique_ptr<Player> makePlayer()
+    {
+        auto out = std::make_unique<PulledOutput>();
+        output = out.get();
+        auto made = std::make_unique<Player> (PlayerFetch{[this] (const Row& row, ListenCompletion done) {
+                                                              requests.push_back ({row, std::move (done)});
+                                                          },
+                                                          [this] (const juce::File& file)
+                                                          { inUse.add (file.getFileName()); }},
+                                              std::move (out));
+        made->addListener (&counter);
+        return made;
+    }
 
     /** Plays the row and answers its request at once with the file. */
     void playNow (const Row& row, const juce::File& file, double fraction = 0.0)
@@ -402,9 +409,17 @@ TEST_F (PlayerTest, anAnswerArrivingAfterThePlayerIsGoneIsDropped)
     auto done = requests.back().done;
     player->removeListener (&counter);
     player.reset();
+
+    // The next session's player already waits for its own first sample when the old answer comes.
+    player = makePlayer();
+    player->play (rowOf ("b"));
     done (tone, {});
-    SUCCEED();
-    player = std::make_unique<Player> (PlayerFetch{}, std::make_unique<PulledOutput>());
+
+    // Taken in, the answer would have marked its file in use, opened the output and played.
+    EXPECT_TRUE (inUse.isEmpty()) << inUse.joinIntoString (", ");
+    EXPECT_FALSE (log.contains ("[Player] ses cihazi acildi"));
+    EXPECT_TRUE (player->isLoading());
+    EXPECT_FALSE (player->isPlaying());
 }
 
 //==============================================================================
