@@ -35,8 +35,8 @@ TEST (DownloadMeter, measuresAtMostEveryHalfSecondAndSmoothsTheSpeed)
     EXPECT_EQ (meter.secondsLeft(), 9); // 9500 / 1000
 
     ASSERT_TRUE (meter.update (2500, 3500, 10000)); // 3000 B/s: a quarter of it counts
-    EXPECT_DOUBLE_EQ (meter.speed(), 0.25 * 3000.0 + 0.75 * 1000.0);
-    EXPECT_EQ (meter.secondsLeft(), (juce::int64) (6500 / 1500.0));
+    EXPECT_DOUBLE_EQ (meter.speed(), 1500.0);       // 750 of the new rate, 750 of the old
+    EXPECT_EQ (meter.secondsLeft(), 4);             // 6500 bytes left at 1500 B/s, whole seconds
 
     ASSERT_TRUE (meter.update (3000, 4000, 0)); // no total: no estimate
     EXPECT_EQ (meter.secondsLeft(), -1);

@@ -201,7 +201,10 @@ TEST_F (PagesTest, TheDownloadsPageListsFilesAndContentOfWhatTheAccountMayUse)
     EXPECT_EQ (page->statusWord(), "NONE ACTIVE");
     EXPECT_EQ (page->subtitle(),
                "INSTALLERS SAVED TO " + hub::platform::pathForDisplay (downloads.path().getFullPathName()));
-    EXPECT_EQ (counts.items, (int) hub::downloadableEntries (*model).size());
+    // The six rows above; nothing is installed, and each has an address to download from.
+    EXPECT_EQ (counts.items, 6);
+    EXPECT_EQ (counts.installed, 0);
+    EXPECT_EQ (counts.ready, 6);
     EXPECT_EQ (page->sectionTabs(), "PLUGINS / PACKS / CONTENT");
 
     // The installer already in the Downloads folder turns INSTALL into OPEN INSTALLER.
