@@ -311,13 +311,15 @@ TEST_F (ContentDownloaderTest, anUnreachableOrSilentServerEndsTheBatch)
     EXPECT_EQ (status.lastError, unreachable);
 
     // A server that accepts the connection and then says nothing is given up after the stall time.
+    // The server would answer only after a minute: an answer within the guard below can only be the stall
+    // rule's, and the guard is wide enough for a loaded machine.
     makeDownloader ({2000, 1});
-    service.injectFault (pathOf ("silent.bin"), Fault::delayBeforeHeaders (4000));
+    service.injectFault (pathOf ("silent.bin"), Fault::delayBeforeHeaders (60000));
     const auto began = juce::Time::getMillisecondCounter();
     status = runBatch ({jobFor ("silent.bin")});
     EXPECT_TRUE (status.failed);
     EXPECT_EQ (status.lastError, unreachable);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 3500u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 15000u);
 }
 
 TEST_F (ContentDownloaderTest, aFileChangedOnTheServerBetweenPauseAndResumeEndsAsTheNewFileWhole)

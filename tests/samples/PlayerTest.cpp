@@ -193,9 +193,6 @@ protected:
             5000);
     }
 
-    /** Lets the 30 ms timer run a few times. */
-    void tick() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
-
     test::TemporaryFolder folder;
     test::CapturingLogger log;
     juce::File tone, shortTone;
@@ -265,9 +262,7 @@ TEST_F (PlayerTest, clickingIntoThePlayingRowSeeksWithoutReloading)
 TEST_F (PlayerTest, theEndOfANonLoopingSampleReturnsToIdleAndResumeRewinds)
 {
     playNow (rowOf ("a"), shortTone);
-    output->pullSeconds (0.4);
-    tick();
-    EXPECT_FALSE (player->isPlaying());
+    ASSERT_TRUE (pullUntilEnded());
     EXPECT_NEAR (player->progress(), 1.0, 0.01);
 
     player->resume();
@@ -279,8 +274,17 @@ TEST_F (PlayerTest, aLoopingSampleKeepsPlayingPastItsEnd)
 {
     player->setLooping (true);
     playNow (rowOf ("a"), shortTone);
-    output->pullSeconds (0.6);
-    tick();
+
+    // Pulled past its end, it comes round to its start and goes on playing.
+    double furthest = 0.0;
+    EXPECT_TRUE (test::pumpUntil (
+        [&]
+        {
+            output->pull();
+            furthest = juce::jmax (furthest, player->position());
+            return furthest > 0.2 && player->position() < 0.1;
+        },
+        5000));
     EXPECT_TRUE (player->isPlaying());
 
     // Turning looping off lets it end at the next pass.
