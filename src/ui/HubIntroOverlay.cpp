@@ -75,7 +75,8 @@ int displayRefreshHz (const juce::Component& component)
 }
 } // namespace
 
-HubIntroOverlay::HubIntroOverlay()
+HubIntroOverlay::HubIntroOverlay (Clock clockToUse)
+    : clock (std::move (clockToUse))
 {
     setVisible (false);
     setWantsKeyboardFocus (true);
@@ -90,7 +91,7 @@ HubIntroOverlay::~HubIntroOverlay()
 
 double HubIntroOverlay::secondsNow() const
 {
-    return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    return (clock() - startMs) / 1000.0;
 }
 
 void HubIntroOverlay::begin (bool shouldLand, bool motionFull, Callbacks newCallbacks)
@@ -103,7 +104,7 @@ void HubIntroOverlay::begin (bool shouldLand, bool motionFull, Callbacks newCall
     tickTimes.clear();
     paints = 0;
     refreshHz = displayRefreshHz (*this);
-    startMs = juce::Time::getMillisecondCounterHiRes();
+    startMs = clock();
     lastVerticalBlankMs = startMs;
     timerDrives = false;
     frame = hub::IntroTimeline::frameAt (0.0f, lands, fullMotion, skipAt);
@@ -126,7 +127,7 @@ void HubIntroOverlay::begin (bool shouldLand, bool motionFull, Callbacks newCall
 
 void HubIntroOverlay::onVerticalBlank()
 {
-    lastVerticalBlankMs = juce::Time::getMillisecondCounterHiRes();
+    lastVerticalBlankMs = clock();
     tick();
 }
 
@@ -134,7 +135,7 @@ void HubIntroOverlay::timerCallback()
 {
     // The display's vertical blank drives the frames; the timer only stands in when none has come for a
     // while, as under some window systems none ever arrives, and the intro must end all the same.
-    const auto silentMs = juce::Time::getMillisecondCounterHiRes() - lastVerticalBlankMs;
+    const auto silentMs = clock() - lastVerticalBlankMs;
 
     if (silentMs < verticalBlankSilenceMs)
         return;

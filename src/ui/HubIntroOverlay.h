@@ -17,7 +17,11 @@
 class HubIntroOverlay final : public juce::Component, private juce::Timer
 {
 public:
-    HubIntroOverlay();
+    /** Milliseconds since some fixed moment, never going back: what the intro's times are read from. */
+    using Clock = std::function<double()>;
+
+    /** The clock is the high-resolution millisecond counter unless a test hands in one it moves itself. */
+    explicit HubIntroOverlay (Clock clockToUse = juce::Time::getMillisecondCounterHiRes);
     ~HubIntroOverlay() override;
 
     /** Where the mark lands, in the overlay's coordinates. */
@@ -56,6 +60,7 @@ private:
     juce::Rectangle<float> landTarget() const;
     void reportLanding (float u);
 
+    const Clock clock;
     bool playing = false, lands = false, fullMotion = true;
     double startMs = 0.0;
     double lastVerticalBlankMs = 0.0;

@@ -439,19 +439,22 @@ TEST_F (SignInFlowTest, linksThatDoNotFitThePendingFlowAreDropped)
     EXPECT_FALSE (controller->handleDeepLink ("ombrixhub://open?code=1&state=2"));
     EXPECT_FALSE (controller->handleDeepLink ("https://example.com/auth?code=1"));
 
+    // A code the service really issued for this flow: only the state it comes with can let it through.
     const auto state = startGoogle();
+    const auto genuineLink = browserReturnLink (state);
     const auto code = service.googleCodeForState (state);
+    ASSERT_TRUE (code.isNotEmpty());
 
     const struct
     {
         juce::String link;
         const char* droppedBecause;
     } cases[] = {
-        {"ombrixhub://auth?code=abc&state=another-state", "the state does not match"},
+        {"ombrixhub://auth?code=" + code + "&state=another-state", "the state does not match"},
         {"ombrixhub://auth?error=denied&state=another-state", "the state does not match"},
         {"ombrixhub://auth?error=denied", "the state does not match"},
         {"ombrixhub://auth?error=access_denied%0D%0A%5BSession%5D%20forged", "the state does not match"},
-        {"ombrixhub://auth?code=abc", "the state does not match"},
+        {"ombrixhub://auth?code=" + code, "the state does not match"},
         {"ombrixhub://auth?state=" + state, "no code"},
         {"ombrixhub://auth", "no code"},
     };
@@ -467,7 +470,13 @@ TEST_F (SignInFlowTest, linksThatDoNotFitThePendingFlowAreDropped)
     }
 
     EXPECT_EQ (service.requestCount ("/api/googleFinish"), 0);
-    juce::ignoreUnused (code);
+    EXPECT_TRUE (signedIn.isEmpty());
+
+    // The same code with its own state signs in.
+    EXPECT_TRUE (controller->handleDeepLink (genuineLink));
+    settle();
+    EXPECT_EQ (signedIn, juce::StringArray ("google.user@example.com"));
+    EXPECT_EQ (service.requestCount ("/api/googleFinish"), 1);
 }
 
 TEST_F (SignInFlowTest, errorWordsEndTheFlow)

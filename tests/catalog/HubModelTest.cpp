@@ -96,10 +96,11 @@ TEST_F (HubModelTest, ASignedInModelHasEntriesLabelsInstallStatesAndStatuses)
     EXPECT_EQ (mine, juce::StringArray (
                          {"koppa", "varnel", "lunet-free", "drum-forge", "velvet-keys-pack", "odd-corners"}));
 
+    // A plugin is fetched as its installer, a pack as its archive: the addresses the service publishes.
     EXPECT_EQ (HubModel::downloadAddress (*model->findEntry ("drosk")),
-               model->findEntry ("drosk")->product.windowsInstallerURL);
+               service.baseUrl() + "/files/installers/drosk-setup.run");
     EXPECT_EQ (HubModel::downloadAddress (*model->findEntry ("drum-forge")),
-               model->findEntry ("drum-forge")->product.downloadURL);
+               service.baseUrl() + "/files/packs/drum-forge.zip");
 
     // A bundle installed later shows after a rescan.
     tree.install (2, "HALDEN", "0.9.0");

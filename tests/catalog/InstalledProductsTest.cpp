@@ -164,15 +164,19 @@ TEST (InstalledProducts, BadModuleInfoGivesAnEmptyVersionAndBadBundlesAreSkipped
     EXPECT_EQ (scanInstalled ("tilde", "~", tree.folders).installedVersion(), "2.0");
     EXPECT_EQ (findBundleForReveal ("tilde", "~", tree.folders), literal);
     previous.setAsCurrentWorkingDirectory();
+}
 
-    if (::geteuid() != 0)
-    {
-        const auto locked = tree.bundle (2, "Ombrix LOCKED", "1.0");
-        ASSERT_TRUE (locked.setReadOnly (true, false));
-        ::chmod (locked.getFullPathName().toRawUTF8(), 0);
-        EXPECT_FALSE (scanInstalled ("locked", "", tree.folders).installed());
-        ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
-    }
+TEST (InstalledProducts, AnUnreadableBundleIsSkipped)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads a bundle whatever its mode";
+
+    BundleTree tree;
+    const auto locked = tree.bundle (2, "Ombrix LOCKED", "1.0");
+    ASSERT_TRUE (locked.setReadOnly (true, false));
+    ASSERT_EQ (::chmod (locked.getFullPathName().toRawUTF8(), 0), 0);
+    EXPECT_FALSE (scanInstalled ("locked", "", tree.folders).installed());
+    ::chmod (locked.getFullPathName().toRawUTF8(), 0755);
 }
 
 TEST (InstalledProducts, UpdateRuleUsesTheSharedVersionComparison)

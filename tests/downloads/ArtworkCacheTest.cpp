@@ -196,17 +196,24 @@ TEST_F (ArtworkCacheTest, ClearingCountsTheFilesAndTheModelSaysSo)
 
 TEST_F (ArtworkCacheTest, AnAnswerAfterTheCacheIsGoneIsDropped)
 {
-    service.injectFault (pathOf ("slow.png"), devservice::Fault::delayBeforeHeaders (600));
+    // The answer is held back well past the cache's life: the fetch is under way when the cache goes.
+    service.injectFault (pathOf ("slow.png"), devservice::Fault::delayBeforeHeaders (10000));
     const auto url = serve ("slow.png", encodedPicture (16, 9, juce::Colours::red));
+    bool told = false, nextTold = false;
+    auto cache = std::make_unique<ArtworkCache> (folder());
+    cache->onChange = [&told] { told = true; };
+    cache->image (url, PictureSize::whole());
+    ASSERT_TRUE (pumpUntil ([&] { return service.requestCount (pathOf ("slow.png")) == 1; }));
+    cache.reset();
 
-    {
-        ArtworkCache cache (folder());
-        cache.onChange = [] { FAIL() << "no outcome after the cache is gone"; };
-        cache.image (url, PictureSize::whole());
-    }
-
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (900);
-    SUCCEED();
+    // The cache ended its worker on the way out; the worker's outcome, posted to the message thread, finds
+    // no cache there, nor is it taken by the cache made next.
+    auto next = std::make_unique<ArtworkCache> (folder());
+    next->onChange = [&nextTold] { nextTold = true; };
+    EXPECT_TRUE (log.text().contains ("[Artwork] " + url + " -> ")) << log.text();
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_FALSE (told) << "an outcome reached the cache after it was gone";
+    EXPECT_FALSE (nextTold) << "the outcome of the cache that was gone reached the next one";
 }
 } // namespace
 

@@ -35,8 +35,8 @@ TEST (DownloadMeter, measuresAtMostEveryHalfSecondAndSmoothsTheSpeed)
     EXPECT_EQ (meter.secondsLeft(), 9); // 9500 / 1000
 
     ASSERT_TRUE (meter.update (2500, 3500, 10000)); // 3000 B/s: a quarter of it counts
-    EXPECT_DOUBLE_EQ (meter.speed(), 0.25 * 3000.0 + 0.75 * 1000.0);
-    EXPECT_EQ (meter.secondsLeft(), (juce::int64) (6500 / 1500.0));
+    EXPECT_DOUBLE_EQ (meter.speed(), 1500.0);       // 750 of the new rate, 750 of the old
+    EXPECT_EQ (meter.secondsLeft(), 4);             // 6500 bytes left at 1500 B/s, whole seconds
 
     ASSERT_TRUE (meter.update (3000, 4000, 0)); // no total: no estimate
     EXPECT_EQ (meter.secondsLeft(), -1);
@@ -311,13 +311,15 @@ TEST_F (ContentDownloaderTest, anUnreachableOrSilentServerEndsTheBatch)
     EXPECT_EQ (status.lastError, unreachable);
 
     // A server that accepts the connection and then says nothing is given up after the stall time.
+    // The server would answer only after a minute: an answer within the guard below can only be the stall
+    // rule's, and the guard is wide enough for a loaded machine.
     makeDownloader ({2000, 1});
-    service.injectFault (pathOf ("silent.bin"), Fault::delayBeforeHeaders (4000));
+    service.injectFault (pathOf ("silent.bin"), Fault::delayBeforeHeaders (60000));
     const auto began = juce::Time::getMillisecondCounter();
     status = runBatch ({jobFor ("silent.bin")});
     EXPECT_TRUE (status.failed);
     EXPECT_EQ (status.lastError, unreachable);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 3500u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 15000u);
 }
 
 TEST_F (ContentDownloaderTest, aFileChangedOnTheServerBetweenPauseAndResumeEndsAsTheNewFileWhole)

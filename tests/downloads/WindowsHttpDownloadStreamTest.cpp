@@ -181,9 +181,10 @@ TEST_F (WindowsHttpDownloadStream, aBodyCutShortOfItsLengthFails)
 
 TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
 {
-    // While waiting for the answer.
+    // While waiting for the answer. The answer would come after 20 s and the stall limit is longer still:
+    // only the stop can end the wait within the guard, which is wide for a loaded machine under Wine.
     const auto path = uniquePath ("stop");
-    armFault (path, "delay_headers", {{"delayMs", 8000}});
+    armFault (path, "delay_headers", {{"delayMs", 20000}});
     auto options = optionsFor (path);
     options.stallSeconds = 30;
     const auto openedAt = juce::Time::getMillisecondCounter();
@@ -192,7 +193,7 @@ TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
         HttpDownloadStream stream (options);
         EXPECT_FALSE (stream.open());
         EXPECT_TRUE (stream.wasStopped());
-        EXPECT_LT (juce::Time::getMillisecondCounter() - openedAt, 1500u);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - openedAt, 10000u);
     }
 
     // While waiting for body bytes.
@@ -205,10 +206,11 @@ TEST_F (WindowsHttpDownloadStream, shouldStopEndsAWaitWithinAFewPolls)
     char buffer[1024];
     EXPECT_GT (stream.read (buffer, sizeof (buffer)), 0);
 
+    // Unstopped, the read would hand over the next byte; the guard only catches a read that hangs.
     stop = true;
     const auto stoppedAt = juce::Time::getMillisecondCounter();
     EXPECT_EQ (stream.read (buffer, sizeof (buffer)), -1);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - stoppedAt, 1000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - stoppedAt, 10000u);
     EXPECT_TRUE (stream.wasStopped());
 }
 
@@ -245,9 +247,13 @@ TEST (WindowsHttpDownloadStreamStall, aServerSilentMidBodyIsGivenUpAfterTheStall
 
 TEST_F (WindowsHttpDownloadStream, aSlowServerStillShowsProgress)
 {
-    // A read hands over what came after a moment instead of waiting for a whole buffer.
+    // A read hands over what came after a moment instead of waiting for a whole buffer. At two bytes a
+    // second the whole body takes far longer than the guard below, so a read that waited for more than a
+    // moment would return it whole or too late.
     const auto path = uniquePath ("trickle");
-    armFault (path, "slow_body", {{"bytesPerSecond", 20}});
+    const auto whole = performHttp (HttpRequest (base + path)).bytes;
+    ASSERT_GT (whole.size(), 20u);
+    armFault (path, "slow_body", {{"bytesPerSecond", 2}});
     HttpDownloadStream stream (optionsFor (path));
     ASSERT_TRUE (stream.open());
 
@@ -255,8 +261,8 @@ TEST_F (WindowsHttpDownloadStream, aSlowServerStillShowsProgress)
     const auto started = juce::Time::getMillisecondCounter();
     const auto got = stream.read (buffer.data(), (juce::int64) buffer.size());
     EXPECT_GT (got, 0);
-    EXPECT_LT (got, (juce::int64) buffer.size());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1500u);
+    EXPECT_LT (got, (juce::int64) whole.size());
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
 }
 
 TEST_F (WindowsHttpDownloadStream, followsRedirectsUpToItsLimit)

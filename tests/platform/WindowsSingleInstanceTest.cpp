@@ -102,9 +102,11 @@ TEST (WindowsSingleInstance, ReleasingTheClaimLetsTheNextLaunchTakeIt)
     ASSERT_EQ (claim.outcome, SingleInstance::ClaimOutcome::claimed) << claim.problem;
     claim.instance.reset();
 
+    // No one listens any more: the send fails. The guard only catches a send that hangs past its own
+    // 300 ms, wide for a loaded machine under Wine.
     const auto started = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (SingleInstance::sendToRunningInstance (id, "late", 300));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 15000u);
 
     Inbox nextInbox;
     auto next = SingleInstance::claim (id, nextInbox.handler());

@@ -151,18 +151,25 @@ protected:
     {
         tone = writeTone (folder.path().getChildFile ("tone.wav"), 1.0);
         shortTone = writeTone (folder.path().getChildFile ("short.wav"), 0.25);
-        auto out = std::make_unique<PulledOutput>();
-        output = out.get();
-        player = std::make_unique<Player> (PlayerFetch{[this] (const Row& row, ListenCompletion done) {
-                                                           requests.push_back ({row, std::move (done)});
-                                                       },
-                                                       [this] (const juce::File& file)
-                                                       { inUse.add (file.getFileName()); }},
-                                           std::move (out));
-        player->addListener (&counter);
+        player = makePlayer();
     }
 
     ~PlayerTest() override { player->removeListener (&counter); }
+
+    /** A player whose requests and files in use the test sees, pulled through `output`. */
+    std::unique_ptr<Player> makePlayer()
+    {
+        auto out = std::make_unique<PulledOutput>();
+        output = out.get();
+        auto made = std::make_unique<Player> (PlayerFetch{[this] (const Row& row, ListenCompletion done) {
+                                                              requests.push_back ({row, std::move (done)});
+                                                          },
+                                                          [this] (const juce::File& file)
+                                                          { inUse.add (file.getFileName()); }},
+                                              std::move (out));
+        made->addListener (&counter);
+        return made;
+    }
 
     /** Plays the row and answers its request at once with the file. */
     void playNow (const Row& row, const juce::File& file, double fraction = 0.0)
@@ -185,9 +192,6 @@ protected:
             },
             5000);
     }
-
-    /** Lets the 30 ms timer run a few times. */
-    void tick() { juce::MessageManager::getInstance()->runDispatchLoopUntil (100); }
 
     test::TemporaryFolder folder;
     test::CapturingLogger log;
@@ -258,9 +262,7 @@ TEST_F (PlayerTest, clickingIntoThePlayingRowSeeksWithoutReloading)
 TEST_F (PlayerTest, theEndOfANonLoopingSampleReturnsToIdleAndResumeRewinds)
 {
     playNow (rowOf ("a"), shortTone);
-    output->pullSeconds (0.4);
-    tick();
-    EXPECT_FALSE (player->isPlaying());
+    ASSERT_TRUE (pullUntilEnded());
     EXPECT_NEAR (player->progress(), 1.0, 0.01);
 
     player->resume();
@@ -272,8 +274,17 @@ TEST_F (PlayerTest, aLoopingSampleKeepsPlayingPastItsEnd)
 {
     player->setLooping (true);
     playNow (rowOf ("a"), shortTone);
-    output->pullSeconds (0.6);
-    tick();
+
+    // Pulled past its end, it comes round to its start and goes on playing.
+    double furthest = 0.0;
+    EXPECT_TRUE (test::pumpUntil (
+        [&]
+        {
+            output->pull();
+            furthest = juce::jmax (furthest, player->position());
+            return furthest > 0.2 && player->position() < 0.1;
+        },
+        5000));
     EXPECT_TRUE (player->isPlaying());
 
     // Turning looping off lets it end at the next pass.
@@ -402,9 +413,17 @@ TEST_F (PlayerTest, anAnswerArrivingAfterThePlayerIsGoneIsDropped)
     auto done = requests.back().done;
     player->removeListener (&counter);
     player.reset();
+
+    // The next session's player already waits for its own first sample when the old answer comes.
+    player = makePlayer();
+    player->play (rowOf ("b"));
     done (tone, {});
-    SUCCEED();
-    player = std::make_unique<Player> (PlayerFetch{}, std::make_unique<PulledOutput>());
+
+    // Taken in, the answer would have marked its file in use, opened the output and played.
+    EXPECT_TRUE (inUse.isEmpty()) << inUse.joinIntoString (", ");
+    EXPECT_FALSE (log.contains ("[Player] ses cihazi acildi"));
+    EXPECT_TRUE (player->isLoading());
+    EXPECT_FALSE (player->isPlaying());
 }
 
 //==============================================================================

@@ -187,11 +187,17 @@ TEST (ZipReader, namesFoldersEncryptedMembersAndZip64)
                    (std::vector<std::string>{"[PackArchive] UTF-8 bayrakli ad UTF-8 degil, latin1'e dusuldu",
                                              "[PackArchive] 1 sifreli girdi atlandi: t.zip"}));
 
+        // Each listed member reads back as the bytes it was stored with.
+        std::vector<std::string> contents;
+
         for (const auto& e : entries)
         {
             std::string out;
             EXPECT_TRUE (zip::readEntry (source, e, out, error)) << error;
+            contents.push_back (out);
         }
+
+        EXPECT_EQ (contents, (std::vector<std::string>{"one", "two", "four"}));
     }
 }
 

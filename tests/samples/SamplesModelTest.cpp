@@ -1,4 +1,5 @@
 #include "samples/SamplesModel.h"
+#include "service/BackgroundWork.h"
 
 #include "support/LocalService.h"
 
@@ -262,8 +263,14 @@ TEST_F (SamplesModelTest, resultsArrivingAfterTheModelIsGoneAreDropped)
     makeModel().refresh();
     model.reset();
 
-    // The worker finishes and posts its outcome to a model that no longer exists.
-    EXPECT_FALSE (test::pumpUntil ([] { return false; }, 600));
+    // The worker reads the directory and posts it to a model that no longer exists. Taken in, the directory
+    // would have each pack's list asked for.
+    ASSERT_TRUE (test::pumpUntil ([] { return BackgroundWork::running() == 0; }));
+    EXPECT_TRUE (
+        log.contains ("[PackDirectory] 4 pack: drum-forge, velvet-keys-pack, night-textures, odd-corners"))
+        << "the directory reached the worker";
+    ASSERT_TRUE (test::runPostedMessages());
+    EXPECT_EQ (service.requestCount ("/api/packSamples"), 0);
 }
 } // namespace hub::samples
 

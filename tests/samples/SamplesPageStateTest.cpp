@@ -29,13 +29,33 @@ const std::vector<PackSpec> shelf = {
 };
 // clang-format on
 
-/** An output that opens and pulls nothing: the page's rules never need sound. */
+/** An output that pulls nothing: the page's rules never need sound. It prepares the source as a device
+    would, so that a loaded sample has a length and a position. */
 class SilentOutput final : public PlayerOutput
 {
 public:
-    juce::String open (juce::AudioSource&) override { return {}; }
+    juce::String open (juce::AudioSource& source) override
+    {
+        source.prepareToPlay (512, 44100.0);
+        return {};
+    }
+
     void close() override {}
 };
+
+/** Writes a second of silence as a WAV file. */
+juce::File writeSilence (const juce::File& file)
+{
+    juce::AudioBuffer<float> buffer (1, 44100);
+    buffer.clear();
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
 
 class SamplesPageStateTest : public test::CatalogueTest
 {
@@ -44,9 +64,13 @@ protected:
     {
         test::CatalogueTest::SetUp();
         favourites = std::make_unique<Favourites> (support.supportFolder().getChildFile ("favourites.json"));
-        player = std::make_unique<Player> (
-            PlayerFetch{[this] (const Row& row, ListenCompletion) { listened.add (row.id); }, {}},
-            std::make_unique<SilentOutput>());
+        player = std::make_unique<Player> (PlayerFetch{[this] (const Row& row, ListenCompletion done)
+                                                       {
+                                                           listened.add (row.id);
+                                                           pendingListen = std::move (done);
+                                                       },
+                                                       {}},
+                                           std::make_unique<SilentOutput>());
     }
 
     void TearDown() override
@@ -135,6 +159,7 @@ protected:
     juce::File library = support.supportFolder().getChildFile ("library");
     juce::StringArray listened, gets, busy, failed, onThisPc, dragged, copied, revealed;
     SampleService::Completion pendingGet;
+    ListenCompletion pendingListen;
     int rebuilds = 0;
 };
 } // namespace
@@ -329,8 +354,17 @@ TEST_F (SamplesPageStateTest, ClicksPlaySeekOrSelectByColumn)
     p.clickRow (indexOf ("d2"), 10, columns);
     EXPECT_EQ (listened, juce::StringArray ("d2"));
 
-    p.clickRow (indexOf ("d3"), waveX + waveW / 2, columns);
+    // The waveform plays the row from where it was clicked, and moves a playing row there.
+    p.clickRow (indexOf ("d3"), waveX + waveW * 3 / 4, columns);
     EXPECT_EQ (player->current().id, "d3");
+    ASSERT_TRUE (pendingListen != nullptr);
+    pendingListen (writeSilence (support.supportFolder().getChildFile ("d3.wav")), {});
+    ASSERT_TRUE (player->isPlaying()) << player->error();
+    EXPECT_NEAR (player->progress(), 0.75, 0.01);
+
+    p.clickRow (indexOf ("d3"), waveX + waveW / 4, columns);
+    EXPECT_NEAR (player->progress(), 0.25, 0.01);
+    EXPECT_EQ (listened, juce::StringArray ({"d2", "d3"})) << "a seek loads nothing";
 
     p.clickRow (indexOf ("d4"), getX + pagerules::getButtonWidth + 4, columns); // the heart
     EXPECT_TRUE (favourites->isFavourite ("d4"));

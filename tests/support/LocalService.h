@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace hub::test
@@ -28,6 +29,15 @@ inline bool pumpUntil (const std::function<bool()>& done, int limitMs = 20000)
     }
 
     return true;
+}
+
+/** Runs every message posted to the message thread so far, and returns true once they have run: messages
+    run in order, so once a marker posted now has run, so have they. Call on the message thread. */
+inline bool runPostedMessages()
+{
+    auto ran = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([ran] { *ran = true; });
+    return pumpUntil ([ran] { return *ran; });
 }
 
 /** A guard for waits on a whole catalogue from the service: longer than the transport's own time-out for

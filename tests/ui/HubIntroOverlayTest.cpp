@@ -12,7 +12,8 @@ namespace
 TEST (HubIntroOverlay, SkipsOnlyAfterTheFirstFifthOfASecondAndNeverForShortcuts)
 {
     CapturingLogger log;
-    HubIntroOverlay intro;
+    double nowMs = 70000.0; // the intro's clock, moved by hand
+    HubIntroOverlay intro ([&nowMs] { return nowMs; });
     intro.setSize (1280, 800);
 
     std::vector<std::pair<float, bool>> landing;
@@ -32,7 +33,11 @@ TEST (HubIntroOverlay, SkipsOnlyAfterTheFirstFifthOfASecondAndNeverForShortcuts)
     intro.mouseDown (click);
     EXPECT_FALSE (log.text().contains ("skipped")) << "too early";
 
-    juce::Thread::sleep (250);
+    nowMs += 199.0;
+    intro.mouseDown (click);
+    EXPECT_FALSE (log.text().contains ("skipped")) << "still too early";
+
+    nowMs += 51.0;
     EXPECT_FALSE (intro.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_FALSE (log.text().contains ("skipped"));
 

@@ -343,7 +343,10 @@ TEST_F (HubMainViewWithHome, CancelInTheDockLeavesItHiddenAndItsHelpLinkShowsSup
 
     dock.getCancelButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! view->getModel().isDownloading(); }));
-    pumpUntil ([] { return false; }, 500);
+    EXPECT_TRUE (pumpUntil ([&] { return ! dock.isVisible(); })) << dock.getState().line;
+
+    // Whatever else the ended download posted leaves it hidden.
+    ASSERT_TRUE (hub::test::runPostedMessages());
     EXPECT_FALSE (dock.isVisible()) << dock.getState().line;
     EXPECT_EQ (dock.getState().phase, hub::DockPhase::hidden);
 }

@@ -120,11 +120,11 @@ struct LookAndFeelTest : ::testing::Test
 
 TEST_F (LookAndFeelTest, HubAccentReachesEveryAccentColourId)
 {
-    const juce::Colour accent{HubLookAndFeel::accentArgb};
-    EXPECT_EQ (lookAndFeel.getPalette().accent, accent);
-    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::focusedOutlineColourId), accent);
-    EXPECT_EQ (lookAndFeel.findColour (juce::CaretComponent::caretColourId), accent);
-    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::highlightColourId), accent.withAlpha (0.3f));
+    // The hub's cyan, and the same at 30 % for a text selection (0.3 of 255 is taken as 76, 0x4c).
+    EXPECT_EQ (lookAndFeel.getPalette().accent.getARGB(), 0xff81e3ffu);
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::focusedOutlineColourId).getARGB(), 0xff81e3ffu);
+    EXPECT_EQ (lookAndFeel.findColour (juce::CaretComponent::caretColourId).getARGB(), 0xff81e3ffu);
+    EXPECT_EQ (lookAndFeel.findColour (juce::TextEditor::highlightColourId).getARGB(), 0x4c81e3ffu);
     EXPECT_EQ (lookAndFeel.findColour (juce::TextButton::textColourOnId), juce::Colour (0xff17181b));
 
     OmbrixLookAndFeel maker;
@@ -170,8 +170,9 @@ TEST_F (LookAndFeelTest, ProgressButtonFillsItsShareInTheAccent)
 {
     juce::TextButton button ("INSTALL");
     button.setSize (200, 30);
-    const auto palette = lookAndFeel.getPalette();
-    const auto track = palette.raised.interpolatedWith (palette.accent, 0.3f);
+    // The filled share in the accent; the rest a track of the raised grey 0xff26282e taken 30 % of the way
+    // to the accent (76 steps of 256).
+    constexpr juce::uint32 accent = 0xff81e3ffu, track = 0xff415f6cu;
 
     struct Case
     {
@@ -191,15 +192,15 @@ TEST_F (LookAndFeelTest, ProgressButtonFillsItsShareInTheAccent)
     button.getProperties().set (OmbrixProperties::progress, 0.5);
     button.getProperties().set (OmbrixProperties::progressText, "50 %");
     auto image = render (button);
-    EXPECT_EQ (image.getPixelAt (20, 4).getARGB(), palette.accent.getARGB());
-    EXPECT_EQ (image.getPixelAt (98, 4).getARGB(), palette.accent.getARGB());
-    EXPECT_EQ (image.getPixelAt (102, 4).getARGB(), track.getARGB());
-    EXPECT_EQ (image.getPixelAt (180, 4).getARGB(), track.getARGB());
+    EXPECT_EQ (image.getPixelAt (20, 4).getARGB(), accent);
+    EXPECT_EQ (image.getPixelAt (98, 4).getARGB(), accent);
+    EXPECT_EQ (image.getPixelAt (102, 4).getARGB(), track);
+    EXPECT_EQ (image.getPixelAt (180, 4).getARGB(), track);
 
     // Without the property it is an ordinary raised button.
     button.getProperties().remove (OmbrixProperties::progress);
     image = render (button);
-    EXPECT_NE (image.getPixelAt (20, 15).getARGB(), palette.accent.getARGB());
+    EXPECT_NE (image.getPixelAt (20, 15).getARGB(), accent);
 }
 
 TEST_F (LookAndFeelTest, LabelsAreDrawnInCapitalsExceptTheValuesOfComboBoxes)

@@ -201,7 +201,10 @@ TEST_F (PagesTest, TheDownloadsPageListsFilesAndContentOfWhatTheAccountMayUse)
     EXPECT_EQ (page->statusWord(), "NONE ACTIVE");
     EXPECT_EQ (page->subtitle(),
                "INSTALLERS SAVED TO " + hub::platform::pathForDisplay (downloads.path().getFullPathName()));
-    EXPECT_EQ (counts.items, (int) hub::downloadableEntries (*model).size());
+    // The six rows above; nothing is installed, and each has an address to download from.
+    EXPECT_EQ (counts.items, 6);
+    EXPECT_EQ (counts.installed, 0);
+    EXPECT_EQ (counts.ready, 6);
     EXPECT_EQ (page->sectionTabs(), "PLUGINS / PACKS / CONTENT");
 
     // The installer already in the Downloads folder turns INSTALL into OPEN INSTALLER.
@@ -379,8 +382,7 @@ TEST_F (PagesTest, SettingsShowTheAccountTheHubAndTheFoldersAndAreBuiltOnlyOnce)
     page->onSignOutRequested = [&] { signOutAsked = true; };
     ASSERT_NE (page->findButtonRow ("EDIT ACCOUNT"), nullptr);
     page->findButtonRow ("EDIT ACCOUNT")->getMutedButton()->triggerClick();
-    settle (50);
-    EXPECT_TRUE (signOutAsked);
+    EXPECT_TRUE (pumpUntil ([&] { return signOutAsked; }));
 
     page->findButtonRow ("EDIT ACCOUNT")->findButton ("EDIT ACCOUNT")->triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return ! openedUrls().isEmpty(); }));
@@ -389,8 +391,7 @@ TEST_F (PagesTest, SettingsShowTheAccountTheHubAndTheFoldersAndAreBuiltOnlyOnce)
     // INSTALLER FOLDER's OPEN creates a missing Downloads folder before opening it.
     downloads.path().deleteRecursively();
     page->findRow ("INSTALLER FOLDER")->getAction()->triggerClick();
-    settle (50);
-    EXPECT_TRUE (downloads.path().isDirectory());
+    EXPECT_TRUE (pumpUntil ([&] { return downloads.path().isDirectory(); }));
 
     const auto rebuilds = page->rebuildCount();
     model->rescanInstalled();
@@ -412,12 +413,13 @@ TEST_F (PagesTest, SettingsShowTheArtworkCacheSizeAndClearIt)
     auto page = show<SettingsPage>();
     auto* row = page->findRow ("ARTWORK CACHE");
     ASSERT_NE (row, nullptr);
-    EXPECT_EQ (row->valueText(), juce::File::descriptionOfSizeInBytes (3072).toUpperCase());
+    EXPECT_EQ (row->valueText(), "3.0 KB"); // two files of 1536 bytes
     ASSERT_TRUE (row->getAction()->isEnabled());
 
     row->getAction()->triggerClick();
-    settle (50);
-    EXPECT_EQ (model->cacheNotice(), "ARTWORK CACHE CLEARED (2 FILES)");
+    ASSERT_TRUE (pumpUntil ([&] { return model->cacheNotice() == "ARTWORK CACHE CLEARED (2 FILES)"; }))
+        << model->cacheNotice();
+    ASSERT_TRUE (hub::test::runPostedMessages()); // the page's own update for the notice
     EXPECT_TRUE (page->noticeShows());
     EXPECT_EQ (row->valueText(), "-");
     EXPECT_FALSE (row->getAction()->isEnabled());

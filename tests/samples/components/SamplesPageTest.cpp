@@ -70,17 +70,23 @@ TEST_F (SamplesPageTest, ANarrowPageShowsTheTabsAsARowAndOnlyTheChipsThatFit)
     EXPECT_EQ (layout.leftColumn, 0);
     EXPECT_EQ (pagerules::headerHeight (1000, false), 299);
 
-    // Every chip shown lies inside the page; those that do not fit are hidden, never cut.
+    // The filter chips are there, some are shown, and every chip shown lies inside the page: none is cut.
+    ASSERT_NE (page->getChip (0), nullptr) << "no filter chips";
+    int shown = 0;
+
     for (int i = 0; page->getChip (i) != nullptr; ++i)
     {
         const auto* chip = page->getChip (i);
 
         if (chip->isVisible())
         {
+            ++shown;
             EXPECT_LE (chip->getScreenBounds().getRight() - page->getScreenBounds().getX(), 1000 - 32 + 1)
                 << chip->getButtonText();
         }
     }
+
+    EXPECT_GT (shown, 0) << "no chip is shown";
 
     EXPECT_EQ (page->getSearchEditor().getTextToShowWhenEmpty(), "Search samples");
     save ("narrow-sounds");
