@@ -105,6 +105,7 @@ void HubModel::signIn (const juce::String& newEmail, const juce::String& newToke
     productEntries.clear();
     subscriptionInfo = {};
     catalogText = {};
+    catalogLoadFailed = false;
     accountAsked = false;
 
     // A refresh of an earlier session may still be running; its result carries that session's auth
@@ -224,6 +225,7 @@ void HubModel::applyRefreshResult (int forAuthVersion, CatalogResult result)
     productEntries = std::move (result.entries);
     subscriptionInfo = result.subscription;
     catalogText = result.message;
+    catalogLoadFailed = ! result.catalogOk;
     notify();
 }
 

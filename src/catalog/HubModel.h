@@ -118,6 +118,10 @@ public:
     SubscriptionStatus subscriptionStatus() const;
     const juce::String& catalogMessage() const noexcept { return catalogText; }
 
+    /** True when the last refresh got no catalog (no answer, an error, or no products): the entries are
+        empty because nothing could be loaded, not because the account has nothing. */
+    bool catalogFailed() const noexcept { return catalogLoadFailed; }
+
     /** Plugins with a newer published version than the installed one. */
     int updatesCount() const;
 
@@ -311,6 +315,7 @@ private:
     bool accountAsked = false;
     SubscriptionInfo subscriptionInfo;
     juce::String catalogText;
+    bool catalogLoadFailed = false;
 
     Notice noticeText, uninstallNoticeText, cacheNoticeText, finishedText;
 
