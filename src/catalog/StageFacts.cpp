@@ -16,6 +16,8 @@ StageInputs stageInputsOf (const HubModel& model, std::function<int (const juce:
     inputs.uninstallNotice = model.uninstallNotice();
     inputs.notice = model.notice();
     inputs.cacheNotice = model.cacheNotice();
+    inputs.uninstallNoticeProduct = model.uninstallNoticeProductId();
+    inputs.noticeProduct = model.noticeProductId();
     return inputs;
 }
 } // namespace hub

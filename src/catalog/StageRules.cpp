@@ -440,10 +440,14 @@ juce::String resolveSelection (const std::vector<RailGroupData>& rail, const juc
     return first;
 }
 
-PageNotice stageNotice (const StageInputs& inputs)
+PageNotice stageNotice (const StageInputs& inputs, const juce::String& selectedId)
 {
     const auto catalogMessage = showsCatalogFailure (inputs) ? juce::String() : inputs.catalogMessage;
-    return pageNotice (catalogMessage, inputs.uninstallNotice, inputs.notice, inputs.cacheNotice);
+    const auto shownBeside = [&selectedId] (const juce::String& text, const juce::String& productId)
+    { return productId.isEmpty() || productId == selectedId ? text : juce::String(); };
+
+    return pageNotice (catalogMessage, shownBeside (inputs.uninstallNotice, inputs.uninstallNoticeProduct),
+                       shownBeside (inputs.notice, inputs.noticeProduct), inputs.cacheNotice);
 }
 
 FaceRecord buildFace (const StageInputs& inputs, const juce::String& selectedId)

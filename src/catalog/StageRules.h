@@ -114,7 +114,8 @@ struct StageInputs
 
     bool catalogFailed = false;  ///< the last refresh got no catalog (the entries are empty for that reason)
     juce::String catalogMessage; ///< what the last refresh says went wrong; empty when all went well
-    juce::String uninstallNotice, notice, cacheNotice; ///< the model's notices, any of them empty
+    juce::String uninstallNotice, notice, cacheNotice;  ///< the model's notices, any of them empty
+    juce::String uninstallNoticeProduct, noticeProduct; ///< the product each is about; empty for none
 };
 
 /** A product's stage name: the fixed one of tessel, else the name without a leading "Ombrix ", upper case. */
@@ -137,9 +138,11 @@ juce::String railSignature (const std::vector<RailGroupData>& rail);
 juce::String resolveSelection (const std::vector<RailGroupData>& rail, const juce::String& selected);
 
 /** The stage's notice line: the first of the catalog message, the uninstall notice, the notice and the
-    cache notice, amber when it is the catalog message. The catalog message is left to the rail while the
-    rail shows the catalog failure. Empty text for none. */
-PageNotice stageNotice (const StageInputs& inputs);
+    cache notice, amber when it is the catalog message. A notice about a product shows only while that
+    product is the selection ("NO ... INSTALLER FOR THIS PRODUCT YET" must not stand under another
+    product's buttons); the catalog message is left to the rail while the rail shows the catalog failure.
+    Empty text for none. */
+PageNotice stageNotice (const StageInputs& inputs, const juce::String& selectedId);
 
 /** The plate's record for a selected id (a product or the plan); an empty record for an unknown id. */
 FaceRecord buildFace (const StageInputs& inputs, const juce::String& selectedId);

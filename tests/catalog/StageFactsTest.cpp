@@ -66,18 +66,22 @@ TEST_F (StageFactsTest, InstallOfAProductWithoutAnInstallerForThisSystemSaysSoOn
     const auto before = buildFace (stageOf (*model), "halden");
     ASSERT_FALSE (before.primary.empty());
     ASSERT_EQ (before.primary.front().word, "INSTALL");
-    EXPECT_EQ (stageNotice (stageOf (*model)).text, "");
+    EXPECT_EQ (stageNotice (stageOf (*model), "halden").text, "");
 
     model->install ("halden");
 
-    const auto notice = stageNotice (stageOf (*model));
+    const auto notice = stageNotice (stageOf (*model), "halden");
     EXPECT_EQ (notice.text, platform::platformTexts().noInstallerNotice);
     EXPECT_FALSE (notice.amber);
     EXPECT_FALSE (model->isDownloading());
 
+    // It speaks of "this product": beside another product (or the plan) the stage says nothing.
+    EXPECT_EQ (stageNotice (stageOf (*model), "varnel").text, "");
+    EXPECT_EQ (stageNotice (stageOf (*model), planId).text, "");
+
     // It asks the person to know something, not to wait: it stays until another notice replaces it.
     scheduler.advanceTo (10 * HubModel::noticeClearMs);
-    EXPECT_EQ (stageNotice (stageOf (*model)).text, platform::platformTexts().noInstallerNotice);
+    EXPECT_EQ (stageNotice (stageOf (*model), "halden").text, platform::platformTexts().noInstallerNotice);
 }
 
 TEST_F (StageFactsTest, ACatalogThatCouldNotBeLoadedIsAnErrorWithRetryNotAnEmptyAccount)
@@ -128,7 +132,7 @@ TEST_F (StageFactsTest, ACatalogThatCouldNotBeLoadedIsAnErrorWithRetryNotAnEmpty
         }
 
         // The rail says it; the notice line does not say it twice.
-        EXPECT_EQ (stageNotice (stageOf (*model)).text, "");
+        EXPECT_EQ (stageNotice (stageOf (*model), {}).text, "");
 
         // RETRY (a refresh) once the service answers again: the account's products, and the error gone.
         service.clearFaults();

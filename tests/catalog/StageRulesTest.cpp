@@ -521,7 +521,7 @@ TEST (StageRules, WhatAGroupWithoutRowsSaysInPlaceOfThem)
     }
 }
 
-TEST (StageRules, TheStageNoticeIsThePagesNoticeExceptACatalogFailureTheRailAlreadySays)
+TEST (StageRules, TheStageNoticeIsThePagesNoticeBesideItsProductAndNotACatalogFailureTheRailSays)
 {
     struct Case
     {
@@ -529,28 +529,40 @@ TEST (StageRules, TheStageNoticeIsThePagesNoticeExceptACatalogFailureTheRailAlre
         bool failed, loading;
         const char* catalogMessage;
         const char* uninstallNotice;
+        const char* uninstallProduct;
         const char* notice;
+        const char* noticeProduct;
         const char* cacheNotice;
+        const char* selected;
         const char* shown;
         bool amber;
     };
 
     const Case cases[] = {
-        {"nothing to say", false, false, "", "", "", "", "", false},
-        {"an install's notice", false, false, "", "", "NO LINUX INSTALLER FOR THIS PRODUCT YET", "",
+        {"nothing to say", false, false, "", "", "", "", "", "", "drosk", "", false},
+        {"an install's notice beside its product", false, false, "", "", "",
+         "NO LINUX INSTALLER FOR THIS PRODUCT YET", "halden", "", "halden",
          "NO LINUX INSTALLER FOR THIS PRODUCT YET", false},
-        {"the uninstall comes first", false, false, "", "DROSK REMOVED", "DROSK INSTALLED", "CLEARED",
-         "DROSK REMOVED", false},
-        {"the cache notice last", false, false, "", "", "", "ARTWORK CACHE CLEARED", "ARTWORK CACHE CLEARED",
+        {"... not beside another one", false, false, "", "", "", "NO LINUX INSTALLER FOR THIS PRODUCT YET",
+         "halden", "", "drosk", "", false},
+        {"... nor beside the plan", false, false, "", "", "", "DROSK INSTALLED", "drosk", "", planId, "",
          false},
-        {"the account could not be asked", false, false, "Your products could not be loaded.", "",
-         "DROSK INSTALLED", "", "Your products could not be loaded.", true},
+        {"a notice about no product shows beside any", false, false, "", "", "",
+         "THE SETTING COULD NOT BE SAVED", "", "", "drosk", "THE SETTING COULD NOT BE SAVED", false},
+        {"the uninstall comes first", false, false, "", "DROSK REMOVED", "drosk", "DROSK INSTALLED", "drosk",
+         "CLEARED", "drosk", "DROSK REMOVED", false},
+        {"another product's uninstall gives way", false, false, "", "KOPPA REMOVED", "koppa",
+         "DROSK INSTALLED", "drosk", "", "drosk", "DROSK INSTALLED", false},
+        {"the cache notice last", false, false, "", "", "", "", "", "ARTWORK CACHE CLEARED", "drosk",
+         "ARTWORK CACHE CLEARED", false},
+        {"the account could not be asked", false, false, "Your products could not be loaded.", "", "",
+         "DROSK INSTALLED", "drosk", "", "drosk", "Your products could not be loaded.", true},
         {"the catalog failed: the rail says so", true, false, "The product catalog could not be loaded.", "",
-         "", "", "", false},
+         "", "", "", "", "", "", false},
         {"the catalog failed, and an older notice", true, false, "The product catalog could not be loaded.",
-         "", "THE SETTING COULD NOT BE SAVED", "", "THE SETTING COULD NOT BE SAVED", false},
+         "", "", "THE SETTING COULD NOT BE SAVED", "", "", "", "THE SETTING COULD NOT BE SAVED", false},
         {"RETRY under way: the rail says LOADING...", true, true, "The product catalog could not be loaded.",
-         "", "", "", "The product catalog could not be loaded.", true},
+         "", "", "", "", "", "", "The product catalog could not be loaded.", true},
     };
 
     for (const auto& c : cases)
@@ -561,10 +573,12 @@ TEST (StageRules, TheStageNoticeIsThePagesNoticeExceptACatalogFailureTheRailAlre
         inputs.catalogFailed = c.failed;
         inputs.catalogMessage = c.catalogMessage;
         inputs.uninstallNotice = c.uninstallNotice;
+        inputs.uninstallNoticeProduct = c.uninstallProduct;
         inputs.notice = c.notice;
+        inputs.noticeProduct = c.noticeProduct;
         inputs.cacheNotice = c.cacheNotice;
 
-        const auto notice = stageNotice (inputs);
+        const auto notice = stageNotice (inputs, c.selected);
         EXPECT_EQ (notice.text, c.shown);
         EXPECT_EQ (notice.amber, c.amber);
     }
