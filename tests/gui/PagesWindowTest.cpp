@@ -400,16 +400,25 @@ TEST_F (PagesWindow, ACatalogThatCouldNotBeLoadedSaysSoOnLibraryAndRetryBringsTh
         EXPECT_LT (countNear (image, places.firstCount(), textDim, 30), 10) << "a count is drawn";
     }
 
+    // STORE says the same, and offers no plan to an account that could not be asked.
+    const RailPlaces places{sizeOf (hub)};
+    ASSERT_TRUE (openByWord (hub, hub::Nav::store, "ALL PRODUCTS")) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Stage] store rail: COULD NOT LOAD THE CATALOG"); }))
+        << log();
+    auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return failureDrawn (shot, places); });
+    saveScreenshot (image, "store-catalog-failed-820x620");
+    EXPECT_TRUE (failureDrawn (image, places)) << "no amber failure line in the store's rail";
+    ASSERT_TRUE (openByWord (hub, hub::Nav::library, "MY PRODUCTS")) << log();
+
     // The service answers again; RETRY asks for the catalog and the account's products come back.
     service.clearFaults();
-    const RailPlaces places{sizeOf (hub)};
     ASSERT_TRUE (clickUntil (hub, places.retry(),
                              [&]
                              { return logContains ("[Stage] library RETRY: asking for the catalog again"); }))
         << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Stage] library face: DROSK"); })) << log();
-    const auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
-                                       { return countNear (shot, places.emptyHeadline(), amber, 60) == 0; });
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return countNear (shot, places.emptyHeadline(), amber, 60) == 0; });
     saveScreenshot (image, "library-after-retry-820x620");
     EXPECT_EQ (countNear (image, places.emptyHeadline(), amber, 60), 0);
 
