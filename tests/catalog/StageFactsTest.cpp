@@ -4,7 +4,6 @@
 #include "catalog/StageFacts.h"
 #include "catalog/CatalogTestSupport.h"
 #include "platform/PlatformTexts.h"
-#include "platform/linux/LinuxRegistryReader.h"
 #include "support/LocalService.h"
 #include "support/ManualScheduler.h"
 
@@ -17,15 +16,18 @@ namespace
 {
 constexpr const char* owner = "stage.user@example.com";
 
+// Where the hub reads the Downloads folder (the platform's registry, faked here).
+constexpr const char* shellFoldersKey =
+    "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr const char* downloadsValueName = "{374DE290-123F-4565-9164-39C4925E467B}";
+
 class StageFactsTest : public hub::test::LocalServiceTest
 {
 protected:
     void SetUp() override
     {
         LocalServiceTest::SetUp();
-        registry->setString (platform::LinuxRegistryReader::shellFoldersKey,
-                             platform::LinuxRegistryReader::downloadsValueName,
-                             downloads.path().getFullPathName());
+        registry->setString (shellFoldersKey, downloadsValueName, downloads.path().getFullPathName());
     }
 
     std::unique_ptr<HubModel> signedIn()

@@ -408,6 +408,7 @@ TEST_F (PagesWindow, ACatalogThatCouldNotBeLoadedSaysSoOnLibraryAndRetryBringsTh
     auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return failureDrawn (shot, places); });
     saveScreenshot (image, "store-catalog-failed-820x620");
     EXPECT_TRUE (failureDrawn (image, places)) << "no amber failure line in the store's rail";
+    EXPECT_FALSE (logContains ("[Stage] store face: ALL-ACCESS")) << "the plan was offered";
     ASSERT_TRUE (openByWord (hub, hub::Nav::library, "MY PRODUCTS")) << log();
 
     // The service answers again; RETRY asks for the catalog and the account's products come back.
