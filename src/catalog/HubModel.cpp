@@ -105,6 +105,7 @@ void HubModel::signIn (const juce::String& newEmail, const juce::String& newToke
     productEntries.clear();
     subscriptionInfo = {};
     catalogText = {};
+    catalogLoadFailed = false;
     accountAsked = false;
 
     // A refresh of an earlier session may still be running; its result carries that session's auth
@@ -224,6 +225,7 @@ void HubModel::applyRefreshResult (int forAuthVersion, CatalogResult result)
     productEntries = std::move (result.entries);
     subscriptionInfo = result.subscription;
     catalogText = result.message;
+    catalogLoadFailed = ! result.catalogOk;
     notify();
 }
 
@@ -393,10 +395,12 @@ juce::String HubModel::downloadStatusLine() const
 }
 
 //==============================================================================
-void HubModel::setTimedNotice (Notice HubModel::*which, const juce::String& text, int clearAfterMs)
+void HubModel::setTimedNotice (Notice HubModel::*which, const juce::String& text, int clearAfterMs,
+                               const juce::String& productId)
 {
     auto& notice = this->*which;
     notice.text = text;
+    notice.productId = productId;
     const auto generation = ++notice.generation;
     notify();
 
@@ -412,18 +416,19 @@ void HubModel::setTimedNotice (Notice HubModel::*which, const juce::String& text
                               return;
 
                           (model->*which).text = {};
+                          (model->*which).productId = {};
                           model->notify();
                       });
 }
 
-void HubModel::setNotice (const juce::String& text, bool autoClear)
+void HubModel::setNotice (const juce::String& text, bool autoClear, const juce::String& productId)
 {
-    setTimedNotice (&HubModel::noticeText, text, autoClear ? noticeClearMs : 0);
+    setTimedNotice (&HubModel::noticeText, text, autoClear ? noticeClearMs : 0, productId);
 }
 
-void HubModel::setUninstallNotice (const juce::String& text, bool autoClear)
+void HubModel::setUninstallNotice (const juce::String& text, bool autoClear, const juce::String& productId)
 {
-    setTimedNotice (&HubModel::uninstallNoticeText, text, autoClear ? uninstallNoticeClearMs : 0);
+    setTimedNotice (&HubModel::uninstallNoticeText, text, autoClear ? uninstallNoticeClearMs : 0, productId);
 }
 
 void HubModel::setCacheNotice (const juce::String& text)

@@ -118,6 +118,10 @@ public:
     SubscriptionStatus subscriptionStatus() const;
     const juce::String& catalogMessage() const noexcept { return catalogText; }
 
+    /** True when the last refresh got no catalog (no answer, an error, or no products): the entries are
+        empty because nothing could be loaded, not because the account has nothing. */
+    bool catalogFailed() const noexcept { return catalogLoadFailed; }
+
     /** Plugins with a newer published version than the installed one. */
     int updatesCount() const;
 
@@ -226,9 +230,11 @@ public:
     const juce::String& uninstallingId() const noexcept { return uninstallingProductId; }
 
     //==============================================================================
-    /** The one-line notice; with autoClear it clears itself after noticeClearMs unless replaced. */
-    void setNotice (const juce::String& text, bool autoClear);
-    void setUninstallNotice (const juce::String& text, bool autoClear);
+    /** The one-line notice; with autoClear it clears itself after noticeClearMs unless replaced. A notice
+        about one product names it (productId), so that a page showing one product at a time shows it only
+        beside that product. */
+    void setNotice (const juce::String& text, bool autoClear, const juce::String& productId = {});
+    void setUninstallNotice (const juce::String& text, bool autoClear, const juce::String& productId = {});
     void setCacheNotice (const juce::String& text);
 
     /** Shows the name of the product whose download just finished, briefly. */
@@ -248,15 +254,21 @@ public:
     const juce::String& finishedLabel() const noexcept { return finishedText.text; }
     int noticeGeneration() const noexcept { return noticeText.generation; }
 
+    /** The product the notice (or the uninstall notice) is about; empty when it is about none. */
+    const juce::String& noticeProductId() const noexcept { return noticeText.productId; }
+    const juce::String& uninstallNoticeProductId() const noexcept { return uninstallNoticeText.productId; }
+
 private:
     struct Notice
     {
         juce::String text;
         int generation = 0;
+        juce::String productId;
     };
 
     void notify();
-    void setTimedNotice (Notice HubModel::*notice, const juce::String& text, int clearAfterMs);
+    void setTimedNotice (Notice HubModel::*notice, const juce::String& text, int clearAfterMs,
+                         const juce::String& productId = {});
     int nextAuthVersion (const char* reason);
     juce::Array<juce::File> vst3Folders() const;
     CardFacts cardFactsFor (const ProductEntry& entry) const;
@@ -311,6 +323,7 @@ private:
     bool accountAsked = false;
     SubscriptionInfo subscriptionInfo;
     juce::String catalogText;
+    bool catalogLoadFailed = false;
 
     Notice noticeText, uninstallNoticeText, cacheNoticeText, finishedText;
 

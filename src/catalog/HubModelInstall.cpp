@@ -136,7 +136,7 @@ void HubModel::install (const juce::String& id)
     else if (step == "open")
         openInstaller (id);
     else
-        setNotice (platform::platformTexts().noInstallerNotice, false);
+        setNotice (platform::platformTexts().noInstallerNotice, false, id);
 }
 
 void HubModel::openInstaller (const juce::String& id)
@@ -152,7 +152,7 @@ void HubModel::openInstaller (const juce::String& id)
     if (! file.existsAsFile())
     {
         log ("[Install] " + id + ": open -> file-missing " + file.getFullPathName());
-        setNotice ("THE INSTALLER IS NO LONGER IN YOUR DOWNLOADS FOLDER. DOWNLOAD IT AGAIN", false);
+        setNotice ("THE INSTALLER IS NO LONGER IN YOUR DOWNLOADS FOLDER. DOWNLOAD IT AGAIN", false, id);
         return;
     }
 
@@ -170,13 +170,13 @@ void HubModel::openInstaller (const juce::String& id)
 
         if (! hasUsableUrl (downloadAddress (*entry)))
         {
-            setNotice (platform::platformTexts().noInstallerNotice, false);
+            setNotice (platform::platformTexts().noInstallerNotice, false, id);
             return;
         }
 
         setNotice (utf8 ("THE FILE IN YOUR DOWNLOADS FOLDER WAS NOT THE PUBLISHED INSTALLER \xc2\xb7 "
                          "DOWNLOADING A FRESH COPY"),
-                   true);
+                   true, id);
         startInstallerDownload (id);
         return;
     }
@@ -188,13 +188,13 @@ void HubModel::openInstaller (const juce::String& id)
 
     if (! started)
     {
-        setNotice ("THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER", false);
+        setNotice ("THE INSTALLER COULD NOT BE STARTED. OPEN IT FROM YOUR DOWNLOADS FOLDER", false, id);
         return;
     }
 
     setNotice (entry->product.name.toUpperCase() +
                    utf8 (" INSTALLER OPENED \xc2\xb7 FINISH THE WIZARD TO INSTALL"),
-               true);
+               true, id);
 
     InstallWatch watch;
     watch.id = id;
@@ -226,7 +226,7 @@ bool HubModel::setAsideInstaller (const juce::String& id, const juce::File& file
          file.getFullPathName());
     setNotice ("THE FILE IN YOUR DOWNLOADS FOLDER IS NOT THE PUBLISHED INSTALLER AND COULD NOT BE MOVED. "
                "CLOSE WHAT USES IT AND TRY AGAIN",
-               false);
+               false, id);
     return false;
 }
 
@@ -294,14 +294,14 @@ void HubModel::installWatchStep (InstallWatch watch)
     if (outcome == "installed")
         setNotice (name + " INSTALLED" +
                        (version.isNotEmpty() ? " (" + version.toUpperCase() + ")" : juce::String()),
-                   true);
+                   true, watch.id);
     else if (outcome == "updated")
         setNotice (name + " UPDATED" +
                        (version.isNotEmpty() ? " TO " + version.toUpperCase() : juce::String()),
-                   true);
+                   true, watch.id);
     else if (outcome == "gave-up")
         setNotice (utf8 ("THE INSTALL WAS NOT SEEN ON DISK \xc2\xb7 IF THE WIZARD IS DONE, PRESS REFRESH"),
-                   false);
+                   false, watch.id);
     else
         notify();
 }
@@ -332,7 +332,7 @@ void HubModel::uninstall (const juce::String& id)
     if (registered.uninstallCommand.trim().isEmpty())
     {
         log ("[Uninstall] " + id + ": no uninstaller registered - manual install");
-        setUninstallNotice ("INSTALLED MANUALLY. REMOVE IT FROM YOUR VST3 FOLDER", false);
+        setUninstallNotice ("INSTALLED MANUALLY. REMOVE IT FROM YOUR VST3 FOLDER", false, id);
         return;
     }
 
@@ -358,18 +358,18 @@ void HubModel::uninstall (const juce::String& id)
 
     if (result == "cancelled-by-user")
     {
-        setUninstallNotice ("UNINSTALL CANCELLED", true);
+        setUninstallNotice ("UNINSTALL CANCELLED", true, id);
         return;
     }
 
     if (result != "started")
     {
-        setUninstallNotice ("THE UNINSTALLER COULD NOT BE STARTED", false);
+        setUninstallNotice ("THE UNINSTALLER COULD NOT BE STARTED", false, id);
         return;
     }
 
     uninstallingProductId = id;
-    setUninstallNotice ("REMOVING " + entry->product.name.toUpperCase() + "...", false);
+    setUninstallNotice ("REMOVING " + entry->product.name.toUpperCase() + "...", false, id);
     scheduleUninstallStep (id, watchAttempts);
 }
 
@@ -402,14 +402,14 @@ void HubModel::uninstallWatchStep (const juce::String& id, int attemptsLeft)
 
         uninstallingProductId = {};
         log ("[Uninstall] " + id + ": still installed after the deadline");
-        setUninstallNotice (label + " IS STILL INSTALLED. FINISH THE UNINSTALLER WINDOW AND TRY AGAIN",
-                            false);
+        setUninstallNotice (label + " IS STILL INSTALLED. FINISH THE UNINSTALLER WINDOW AND TRY AGAIN", false,
+                            id);
         return;
     }
 
     uninstallingProductId = {};
     log ("[Uninstall] " + id + ": disk scan no longer finds it - REMOVED");
-    setUninstallNotice (label + " REMOVED", true);
+    setUninstallNotice (label + " REMOVED", true, id);
 }
 
 //==============================================================================

@@ -405,7 +405,7 @@ void HubModel::onBatchFinished()
             setNotice (entry->product.name.toUpperCase() +
                            juce::String (juce::CharPointer_UTF8 (
                                " INSTALLER DOWNLOADED \xc2\xb7 PRESS OPEN INSTALLER TO INSTALL IT")),
-                       true);
+                       true, id);
     }
 
     notify();

@@ -39,6 +39,11 @@ constexpr PackFacts builtInPackFacts[] = {
 
 constexpr const char* tesselDisplayName = "TESSEL TEXTURES";
 
+constexpr const char* catalogNotAvailableStatus = "CATALOG NOT AVAILABLE";
+constexpr const char* catalogFailureAdvice =
+    "Nothing on this computer was changed: installed plugins and downloaded packs stay as they are. "
+    "Check your connection, then press RETRY to ask for the catalog again.";
+
 juce::String countText (size_t n, const char* one, const char* many)
 {
     return n == 1 ? juce::String ("1 ") + one : juce::String ((int) n) + " " + many;
@@ -122,6 +127,25 @@ RailRowData libraryRow (const StageInputs& inputs, const ProductEntry& entry)
         row.progress = juce::jlimit (0.0, 1.0, juce::jmax (0.0, status.progress));
 
     return row;
+}
+
+bool showsCatalogFailure (const StageInputs& inputs)
+{
+    // A refresh under way (RETRY) says LOADING... until its own result is in.
+    return inputs.catalogFailed && ! inputs.loading;
+}
+
+RailEmptyState emptyState (bool loading)
+{
+    return {loading ? "LOADING..." : "NOTHING INSTALLED YET", StageColour::dim, {}, false};
+}
+
+RailGroupData failedGroup (const juce::String& title, const juce::String& catalogMessage)
+{
+    RailGroupData group;
+    group.title = title;
+    group.empty = {catalogFailedHeadline, StageColour::amber, catalogMessage.toUpperCase(), true};
+    return group;
 }
 
 FaceRecord planFace (const StageInputs& inputs)
@@ -332,10 +356,13 @@ std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode)
     std::vector<RailGroupData> rail;
     const auto& entries = entriesOf (inputs);
 
+    if (showsCatalogFailure (inputs))
+        return {failedGroup (storeMode ? "PLUGINS" : "LIBRARY", inputs.catalogMessage)};
+
     if (storeMode)
     {
-        RailGroupData plugins{"PLUGINS", {}, inputs.loading, {}};
-        RailGroupData packs{"SAMPLE PACKS", {}, inputs.loading, {}};
+        RailGroupData plugins{"PLUGINS", {}, inputs.loading, {}, emptyState (inputs.loading)};
+        RailGroupData packs{"SAMPLE PACKS", {}, inputs.loading, {}, emptyState (inputs.loading)};
 
         for (const auto& entry : entries)
             (isPlugin (entry.product) ? plugins : packs).rows.push_back (storeRow (entry));
@@ -363,8 +390,8 @@ std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode)
         return rail;
     }
 
-    RailGroupData library{"LIBRARY", {}, inputs.loading, {}};
-    RailGroupData packs{"SAMPLE PACKS", {}, inputs.loading, {}};
+    RailGroupData library{"LIBRARY", {}, inputs.loading, {}, emptyState (inputs.loading)};
+    RailGroupData packs{"SAMPLE PACKS", {}, inputs.loading, {}, emptyState (inputs.loading)};
 
     for (const auto& entry : entries)
         if (entry.grantsAccess())
@@ -385,7 +412,7 @@ juce::String railSignature (const std::vector<RailGroupData>& rail)
 
     for (const auto& group : rail)
     {
-        signature << group.title << '|' << (group.loading ? "L" : "") << '|';
+        signature << group.title << '|' << (group.loading ? "L" : "") << '|' << group.empty.headline << '|';
 
         for (const auto& row : group.rows)
             signature << row.id << (row.progress >= 0.0 ? "+" : "") << ',';
@@ -413,6 +440,16 @@ juce::String resolveSelection (const std::vector<RailGroupData>& rail, const juc
     return first;
 }
 
+PageNotice stageNotice (const StageInputs& inputs, const juce::String& selectedId)
+{
+    const auto catalogMessage = showsCatalogFailure (inputs) ? juce::String() : inputs.catalogMessage;
+    const auto shownBeside = [&selectedId] (const juce::String& text, const juce::String& productId)
+    { return productId.isEmpty() || productId == selectedId ? text : juce::String(); };
+
+    return pageNotice (catalogMessage, shownBeside (inputs.uninstallNotice, inputs.uninstallNoticeProduct),
+                       shownBeside (inputs.notice, inputs.noticeProduct), inputs.cacheNotice);
+}
+
 FaceRecord buildFace (const StageInputs& inputs, const juce::String& selectedId)
 {
     if (selectedId == planId)
@@ -423,6 +460,20 @@ FaceRecord buildFace (const StageInputs& inputs, const juce::String& selectedId)
             return productFace (inputs, entry);
 
     return {};
+}
+
+FaceRecord catalogFailureFace (const StageInputs& inputs, bool storeMode)
+{
+    if (! showsCatalogFailure (inputs))
+        return {};
+
+    FaceRecord face;
+    face.status = catalogNotAvailableStatus;
+    face.statusColour = StageColour::amber;
+    face.name = storeMode ? "STORE" : "LIBRARY";
+    face.tagline = inputs.catalogMessage;
+    face.description = catalogFailureAdvice;
+    return face;
 }
 
 const ProductEntry* storeSuggestion (const StageInputs& inputs, int rotation)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/HubStatus.h"
+#include "catalog/PageRules.h"
 #include "catalog/ProductEntry.h"
 
 #include <functional>
@@ -37,11 +38,24 @@ struct RailRowData
     bool freeTag = false;
 };
 
+/** What a rail group without rows says in their place. */
+struct RailEmptyState
+{
+    juce::String headline; ///< "LOADING...", "NOTHING INSTALLED YET" or the catalog failure
+    StageColour headlineColour = StageColour::dim;
+    juce::String detail;      ///< why, in upper case; empty for none
+    bool offersRetry = false; ///< a RETRY that asks the catalog again
+};
+
+/** The catalog failure in place of a group's rows. */
+inline constexpr const char* catalogFailedHeadline = "COULD NOT LOAD THE CATALOG";
+
 struct RailGroupData
 {
     juce::String title, count;
     bool loading = false;
     std::vector<RailRowData> rows;
+    RailEmptyState empty;
 };
 
 /** What the stage's operations do; the view binds each to the model. */
@@ -97,6 +111,11 @@ struct StageInputs
     std::function<CardStatus (const ProductEntry&)> status;
     /** 0 no uninstall, 1 an uninstaller is registered, 2 manual. */
     std::function<int (const juce::String&)> uninstallMode;
+
+    bool catalogFailed = false;  ///< the last refresh got no catalog (the entries are empty for that reason)
+    juce::String catalogMessage; ///< what the last refresh says went wrong; empty when all went well
+    juce::String uninstallNotice, notice, cacheNotice;  ///< the model's notices, any of them empty
+    juce::String uninstallNoticeProduct, noticeProduct; ///< the product each is about; empty for none
 };
 
 /** A product's stage name: the fixed one of tessel, else the name without a leading "Ombrix ", upper case. */
@@ -106,7 +125,9 @@ juce::String stageDisplayName (const CatalogProduct& product);
 juce::String stageTagline (const CatalogProduct& product);
 
 /** The rail's groups: PLUGINS, SAMPLE PACKS and PLAN in store mode; LIBRARY and SAMPLE PACKS (the entries
-    that grant access) in library mode. */
+    that grant access) in library mode. When the catalog failed (and no refresh runs), only the first group
+    is left, without a count, saying so with a RETRY: an account whose catalog could not be loaded must not
+    look like one that owns nothing, nor be offered a plan it may already have. */
 std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode);
 
 /** Changes whenever the rail's rows must be made again (groups, ids, a progress bar coming or going);
@@ -116,8 +137,19 @@ juce::String railSignature (const std::vector<RailGroupData>& rail);
 /** The selection after a rebuild: kept when a row has it, else the first row's id, else empty. */
 juce::String resolveSelection (const std::vector<RailGroupData>& rail, const juce::String& selected);
 
+/** The stage's notice line: the first of the catalog message, the uninstall notice, the notice and the
+    cache notice, amber when it is the catalog message. A notice about a product shows only while that
+    product is the selection ("NO ... INSTALLER FOR THIS PRODUCT YET" must not stand under another
+    product's buttons); the catalog message is left to the rail while the rail shows the catalog failure.
+    Empty text for none. */
+PageNotice stageNotice (const StageInputs& inputs, const juce::String& selectedId);
+
 /** The plate's record for a selected id (a product or the plan); an empty record for an unknown id. */
 FaceRecord buildFace (const StageInputs& inputs, const juce::String& selectedId);
+
+/** What the plate shows while the catalog failure shows (nothing can be selected then): the page's name,
+    the failure in amber and the refresh's own message; an empty record otherwise. */
+FaceRecord catalogFailureFace (const StageInputs& inputs, bool storeMode);
 
 /** The store product the shelf suggests: among the entries the account cannot use and that have artwork
     or a scene, the one at the rotation index; nullptr when none or when the subscription is active. */

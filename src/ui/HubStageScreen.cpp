@@ -1,5 +1,6 @@
 #include "ui/HubStageScreen.h"
 
+#include "catalog/StageFacts.h"
 #include "core/LogRedaction.h"
 #include "downloads/SceneCache.h"
 #include "platform/DesktopLauncher.h"
@@ -153,6 +154,24 @@ void RailRow::setData (const hub::RailRowData& newData)
     repaint();
 }
 
+StageRail::StageRail()
+{
+    addChildComponent (retryButton);
+    retryButton.onClick = [this]
+    {
+        if (onRetry != nullptr)
+            onRetry();
+    };
+}
+
+int StageRail::emptyHeight (const hub::RailGroupData& group)
+{
+    if (! group.rows.empty())
+        return 0;
+
+    return group.empty.offersRetry ? retryY + retryHeight + 16 : 40;
+}
+
 void StageRail::setGroups (const std::vector<hub::RailGroupData>& newGroups, const juce::String& selectedId)
 {
     const auto signature = hub::railSignature (newGroups);
@@ -215,10 +234,7 @@ int StageRail::preferredHeight() const
 
     for (const auto& group : groups)
     {
-        height += groupHeaderHeight;
-
-        if (group.rows.empty())
-            height += 40;
+        height += groupHeaderHeight + emptyHeight (group);
 
         for (const auto& row : group.rows)
             height += rowHeight (row);
@@ -231,13 +247,19 @@ void StageRail::resized()
 {
     int y = 6;
     size_t index = 0;
+    bool retryShown = false;
 
     for (const auto& group : groups)
     {
         y += groupHeaderHeight;
 
-        if (group.rows.empty())
-            y += 40;
+        if (group.rows.empty() && group.empty.offersRetry && ! retryShown)
+        {
+            retryButton.setBounds (16, y + retryY, retryButton.preferredWidth(), retryHeight);
+            retryShown = true;
+        }
+
+        y += emptyHeight (group);
 
         for (const auto& data : group.rows)
         {
@@ -249,6 +271,8 @@ void StageRail::resized()
             y += h;
         }
     }
+
+    retryButton.setVisible (retryShown);
 }
 
 void StageRail::setSceneProduct (const juce::String& id)
@@ -306,10 +330,15 @@ void StageRail::paint (juce::Graphics& g)
 
         if (group.rows.empty())
         {
+            const auto& empty = group.empty;
             g.setFont (mono (10.0f, 1.2f));
-            g.drawText (group.loading ? "LOADING..." : "NOTHING INSTALLED YET", 16, y + 8, getWidth() - 32,
-                        13, juce::Justification::centredLeft, false);
-            y += 40;
+            g.setColour (colourOf (empty.headlineColour, {}, {}));
+            g.drawText (empty.headline, 16, y + emptyTextY, getWidth() - 32, 13,
+                        juce::Justification::centredLeft, true);
+            g.setColour (textDim);
+            g.drawFittedText (empty.detail, 16, y + detailY, getWidth() - 32, 2 * 14,
+                              juce::Justification::topLeft, 2, 1.0f);
+            y += emptyHeight (group);
         }
 
         for (const auto& row : group.rows)
@@ -357,7 +386,8 @@ void StagePlate::paint (juce::Graphics& g)
     };
 
     drawPart (face.status, statusColour);
-    drawPart (" / " + face.badge, textDim);
+    if (face.badge.isNotEmpty())
+        drawPart (" / " + face.badge, textDim);
 
     if (face.formats.isNotEmpty())
         drawPart (" / " + face.formats, textDim);
@@ -741,9 +771,16 @@ HubStageScreen::HubStageScreen (hub::HubModel& modelToUse, bool store, hub::Stag
     content.addAndMakeVisible (rail);
     content.addAndMakeVisible (face);
     content.addAndMakeVisible (plate);
+    content.addAndMakeVisible (noticeLine);
     addChildComponent (notesPanel);
 
     rail.onSelect = [this] (const juce::String& id) { select (id); };
+    rail.onRetry = [this]
+    {
+        juce::Logger::writeToLog (juce::String ("[Stage] ") + (storeMode ? "store" : "library") +
+                                  " RETRY: asking for the catalog again");
+        model.refresh();
+    };
 
     model.addListener (this);
     model.artwork().changes.addChangeListener (this);
@@ -808,14 +845,28 @@ void HubStageScreen::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 hub::StageInputs HubStageScreen::inputsFrom (const hub::HubModel& model, const hub::StageActions& actions)
 {
-    hub::StageInputs inputs;
-    inputs.entries = &model.entries();
-    inputs.subscription = model.subscription();
-    inputs.subscriptionText = model.subscriptionStatus().text;
-    inputs.loading = model.isRefreshing() || ! model.hasAskedAccount();
-    inputs.status = [&model] (const hub::ProductEntry& entry) { return model.cardStatus (entry); };
-    inputs.uninstallMode = actions.uninstallMode;
-    return inputs;
+    return hub::stageInputsOf (model, actions.uninstallMode);
+}
+
+juce::Point<int> HubStageScreen::stageCorner (int pageWidth, int pageHeight)
+{
+    const auto stageWidth = juce::jmin (pageWidth, 1440);
+    const auto tileHeight = pageHeight > 0 && pageHeight < 900 ? 88 : 176;
+    return {juce::roundToInt ((pageWidth - stageWidth) / 2.0),
+            juce::jmax (0, pageHeight - (652 + 24 + tileHeight)) / 2};
+}
+
+juce::Point<int> HubStageScreen::railOrigin (int pageWidth, int pageHeight)
+{
+    return stageCorner (pageWidth, pageHeight) + juce::Point<int> (24, 24);
+}
+
+juce::Rectangle<int> HubStageScreen::plateArea (int pageWidth, int pageHeight)
+{
+    const auto corner = stageCorner (pageWidth, pageHeight);
+    const auto stageWidth = juce::jmin (pageWidth, 1440);
+    const auto width = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
+    return {corner.x + (stageWidth - 28) - width, corner.y, width, 608};
 }
 
 void HubStageScreen::select (const juce::String& id)
@@ -880,13 +931,17 @@ void HubStageScreen::rebuild()
     const auto groups = hub::buildRail (inputs, storeMode);
     selected = hub::resolveSelection (groups, selected);
     rail.setGroups (groups, selected);
+    logRail (groups);
+    showNotice (hub::stageNotice (inputs, selected));
 
-    const auto record = hub::buildFace (inputs, selected);
+    // Nothing to select: the plate says why when the catalog could not be loaded.
+    const auto record = selected.isNotEmpty() ? hub::buildFace (inputs, selected)
+                                              : hub::catalogFailureFace (inputs, storeMode);
     plate.setFace (record);
     logFace (record);
 
     const auto* entry = model.findEntry (selected);
-    face.setProduct (record.name,
+    face.setProduct (selected.isNotEmpty() ? record.name : juce::String(),
                      selected == hub::planId ? accent : productColourOr (record.accentText, selected, accent),
                      entry != nullptr && ! hub::isPlugin (entry->product));
     face.setArtwork (&model.artwork(), entry != nullptr ? entry->product.imageURL : juce::String());
@@ -1057,6 +1112,31 @@ void HubStageScreen::logFace (const hub::FaceRecord& record)
     lastFaceLine = line;
 }
 
+void HubStageScreen::showNotice (const hub::PageNotice& notice)
+{
+    if (notice.text != noticeLine.getNotice().text && notice.text.isNotEmpty())
+        juce::Logger::writeToLog (juce::String ("[Stage] ") + (storeMode ? "store" : "library") +
+                                  " notice: " + notice.text);
+
+    noticeLine.setNotice (notice);
+}
+
+void HubStageScreen::logRail (const std::vector<hub::RailGroupData>& groups)
+{
+    juce::String line;
+
+    for (const auto& group : groups)
+        if (group.rows.empty() && group.empty.offersRetry)
+            line = juce::String ("[Stage] ") + (storeMode ? "store" : "library") +
+                   " rail: " + group.empty.headline + " (" + group.empty.detail + ")";
+
+    // Only a failure coming or going is worth a line; rebuilds follow every model notification.
+    if (line != lastRailLine && line.isNotEmpty())
+        juce::Logger::writeToLog (line);
+
+    lastRailLine = line;
+}
+
 void HubStageScreen::runAction (const hub::StageAction& action)
 {
     const auto id = selected;
@@ -1126,11 +1206,12 @@ void HubStageScreen::layoutContent()
     const auto contentHeight = 652 + 24 + tileHeight;
     const auto o = juce::jmax (0, h - contentHeight) / 2;
 
-    rail.setBounds (e + 24, o + 24, railWidth, rail.preferredHeight());
+    rail.setBounds (
+        juce::Rectangle<int> (railWidth, rail.preferredHeight()).withPosition (railOrigin (w, h)));
     content.setSize (w, juce::jmax (contentHeight, h, rail.getBottom() + 24));
 
     const auto u = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
-    plate.setBounds (e + (stageWidth - 28) - u, o, u, 608);
+    plate.setBounds (plateArea (w, h));
 
     const auto faceWidth = juce::jmin (stageWidth - 28 - u - 46 - 336, 430);
     face.setBounds (e + 336, o, juce::jmax (0, faceWidth), 608);
@@ -1145,6 +1226,10 @@ void HubStageScreen::layoutContent()
         button->setBounds (x, buttonsY, bw, 40);
         x += bw + 8;
     }
+
+    // The notice answers the buttons above it, in the gap before the shelf.
+    noticeLine.setBounds (plate.getX(), plate.getBottom() + noticeGap, plate.getWidth(),
+                          StageNoticeLine::height);
 
     const auto tileWidth = juce::jmax (0, juce::jmin ((stageWidth - 28 - 336 - 16) / 2, 530));
     auto tileX = e + 336;

@@ -4,6 +4,7 @@
 #include "catalog/StageActions.h"
 #include "catalog/StageRules.h"
 #include "ui/HubPages.h"
+#include "ui/StageNoticeLine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -27,14 +28,27 @@ private:
     bool selected = false;
 };
 
-/** The rail of groups and rows at the stage's left. */
+/** The rail of groups and rows at the stage's left. A group without rows says why in their place, and
+    offers RETRY when its rules ask for it (the catalog could not be loaded). */
 class StageRail final : public juce::Component
 {
 public:
+    // Where the parts of a group without rows sit, from the top of that space.
+    static constexpr int emptyTextY = 8;
+    static constexpr int detailY = 27;
+    static constexpr int retryY = 67;
+    static constexpr int retryHeight = 40;
+
+    StageRail();
+
     void setGroups (const std::vector<hub::RailGroupData>& groups, const juce::String& selected);
     int preferredHeight() const;
 
     std::function<void (const juce::String&)> onSelect;
+
+    /** Called when RETRY is pressed. */
+    std::function<void()> onRetry;
+    CanonButton& getRetryButton() noexcept { return retryButton; }
 
     RailRow* findRow (const juce::String& id);
 
@@ -49,8 +63,11 @@ public:
     void resized() override;
 
 private:
+    static int emptyHeight (const hub::RailGroupData& group);
+
     std::vector<hub::RailGroupData> groups;
     std::vector<std::unique_ptr<RailRow>> rows;
+    CanonButton retryButton{"RETRY", CanonButton::Kind::primary};
     juce::String sceneProduct;
     juce::String lastSignature;
     int rebuilds = 0, refreshesInPlace = 0;
@@ -188,8 +205,19 @@ public:
     int actionRebuildCount() const noexcept { return actionRebuilds; }
     const std::vector<std::unique_ptr<ShelfTile>>& getShelf() const noexcept { return shelf; }
 
+    StageNoticeLine& getNoticeLine() noexcept { return noticeLine; }
+
     /** The inputs of the stage's rules, read from the model. */
     static hub::StageInputs inputsFrom (const hub::HubModel& model, const hub::StageActions& actions);
+
+    /** Where the rail's top left corner sits in a page of a size. */
+    static juce::Point<int> railOrigin (int pageWidth, int pageHeight);
+
+    /** Where the plate (texts and action buttons) sits in a page of a size. */
+    static juce::Rectangle<int> plateArea (int pageWidth, int pageHeight);
+
+    /** The gap between the plate and the notice line under it. */
+    static constexpr int noticeGap = 10;
 
     void resized() override;
 
@@ -207,6 +235,9 @@ private:
     void showNews (const std::vector<hub::Post>& posts);
     void layoutContent();
     void logFace (const hub::FaceRecord& record);
+    static juce::Point<int> stageCorner (int pageWidth, int pageHeight);
+    void showNotice (const hub::PageNotice& notice);
+    void logRail (const std::vector<hub::RailGroupData>& groups);
 
     hub::HubModel& model;
     hub::Feed* feed = nullptr;
@@ -215,13 +246,14 @@ private:
     int rotation;
     juce::String selected;
     int pageHeight = 0;
-    juce::String lastFaceLine, lastBackdrop;
+    juce::String lastFaceLine, lastBackdrop, lastRailLine;
 
     juce::Viewport viewport;
     juce::Component content;
     StageRail rail;
     StagePlate plate;
     StageFace face;
+    StageNoticeLine noticeLine;
     NotesPanel notesPanel;
     std::vector<std::unique_ptr<CanonButton>> actionButtons;
     std::vector<hub::StageAction> shownActions; // what each of actionButtons does, in the same order

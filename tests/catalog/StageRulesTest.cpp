@@ -419,3 +419,167 @@ TEST (StageRules, ADownloadMovingOnKeepsTheRailSignatureButABarComingOrGoingChan
     EXPECT_NE (railSignature (buildRail (c.inputs (true), false)),
                railSignature (buildRail (c.inputs(), false)));
 }
+
+TEST (StageRules, WhatAGroupWithoutRowsSaysInPlaceOfThem)
+{
+    struct Case
+    {
+        const char* name;
+        bool loading, failed, storeMode;
+        std::vector<const char*> titles;
+        const char* count;
+        const char* headline;
+        StageColour colour;
+        const char* detail;
+        bool retry;
+    };
+
+    const Case cases[] = {
+        {"library, the account owns nothing",
+         false,
+         false,
+         false,
+         {"LIBRARY", "SAMPLE PACKS"},
+         "0 PRODUCTS",
+         "NOTHING INSTALLED YET",
+         StageColour::dim,
+         "",
+         false},
+        {"library, loading",
+         true,
+         false,
+         false,
+         {"LIBRARY", "SAMPLE PACKS"},
+         "",
+         "LOADING...",
+         StageColour::dim,
+         "",
+         false},
+        {"library, the catalog failed",
+         false,
+         true,
+         false,
+         {"LIBRARY"},
+         "",
+         "COULD NOT LOAD THE CATALOG",
+         StageColour::amber,
+         "THE PRODUCT CATALOG COULD NOT BE LOADED.",
+         true},
+        {"library, RETRY under way",
+         true,
+         true,
+         false,
+         {"LIBRARY", "SAMPLE PACKS"},
+         "",
+         "LOADING...",
+         StageColour::dim,
+         "",
+         false},
+        {"store, the catalog failed (no plan offered)",
+         false,
+         true,
+         true,
+         {"PLUGINS"},
+         "",
+         "COULD NOT LOAD THE CATALOG",
+         StageColour::amber,
+         "THE PRODUCT CATALOG COULD NOT BE LOADED.",
+         true},
+        {"store, loading",
+         true,
+         false,
+         true,
+         {"PLUGINS", "PLAN"},
+         "",
+         "LOADING...",
+         StageColour::dim,
+         "",
+         false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StageCatalog none;
+        auto inputs = none.inputs (c.loading);
+        inputs.catalogFailed = c.failed;
+        inputs.catalogMessage = c.failed ? "The product catalog could not be loaded." : "";
+
+        const auto rail = buildRail (inputs, c.storeMode);
+        juce::StringArray titles;
+
+        for (const auto& group : rail)
+            titles.add (group.title);
+
+        EXPECT_EQ (titles, juce::StringArray (c.titles.data(), (int) c.titles.size()));
+        ASSERT_FALSE (rail.empty());
+        EXPECT_EQ (rail[0].count, c.count);
+        EXPECT_EQ (rail[0].empty.headline, c.headline);
+        EXPECT_EQ (rail[0].empty.headlineColour, c.colour);
+        EXPECT_EQ (rail[0].empty.detail, c.detail);
+        EXPECT_EQ (rail[0].empty.offersRetry, c.retry);
+    }
+}
+
+TEST (StageRules, TheStageNoticeIsThePagesNoticeBesideItsProductAndNotACatalogFailureTheRailSays)
+{
+    struct Case
+    {
+        const char* name;
+        bool failed, loading;
+        const char* catalogMessage;
+        const char* uninstallNotice;
+        const char* uninstallProduct;
+        const char* notice;
+        const char* noticeProduct;
+        const char* cacheNotice;
+        const char* selected;
+        const char* shown;
+        bool amber;
+    };
+
+    const Case cases[] = {
+        {"nothing to say", false, false, "", "", "", "", "", "", "drosk", "", false},
+        {"an install's notice beside its product", false, false, "", "", "",
+         "NO LINUX INSTALLER FOR THIS PRODUCT YET", "halden", "", "halden",
+         "NO LINUX INSTALLER FOR THIS PRODUCT YET", false},
+        {"... not beside another one", false, false, "", "", "", "NO LINUX INSTALLER FOR THIS PRODUCT YET",
+         "halden", "", "drosk", "", false},
+        {"... nor beside the plan", false, false, "", "", "", "DROSK INSTALLED", "drosk", "", planId, "",
+         false},
+        {"a notice about no product shows beside any", false, false, "", "", "",
+         "THE SETTING COULD NOT BE SAVED", "", "", "drosk", "THE SETTING COULD NOT BE SAVED", false},
+        {"the uninstall comes first", false, false, "", "DROSK REMOVED", "drosk", "DROSK INSTALLED", "drosk",
+         "CLEARED", "drosk", "DROSK REMOVED", false},
+        {"another product's uninstall gives way", false, false, "", "KOPPA REMOVED", "koppa",
+         "DROSK INSTALLED", "drosk", "", "drosk", "DROSK INSTALLED", false},
+        {"the cache notice last", false, false, "", "", "", "", "", "ARTWORK CACHE CLEARED", "drosk",
+         "ARTWORK CACHE CLEARED", false},
+        {"the account could not be asked", false, false, "Your products could not be loaded.", "", "",
+         "DROSK INSTALLED", "drosk", "", "drosk", "Your products could not be loaded.", true},
+        {"the catalog failed: the rail says so", true, false, "The product catalog could not be loaded.", "",
+         "", "", "", "", "", "", false},
+        {"the catalog failed, and an older notice", true, false, "The product catalog could not be loaded.",
+         "", "", "THE SETTING COULD NOT BE SAVED", "", "", "", "THE SETTING COULD NOT BE SAVED", false},
+        {"RETRY under way: the rail says LOADING...", true, true, "The product catalog could not be loaded.",
+         "", "", "", "", "", "", "The product catalog could not be loaded.", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        StageCatalog none;
+        auto inputs = none.inputs (c.loading);
+        inputs.catalogFailed = c.failed;
+        inputs.catalogMessage = c.catalogMessage;
+        inputs.uninstallNotice = c.uninstallNotice;
+        inputs.uninstallNoticeProduct = c.uninstallProduct;
+        inputs.notice = c.notice;
+        inputs.noticeProduct = c.noticeProduct;
+        inputs.cacheNotice = c.cacheNotice;
+
+        const auto notice = stageNotice (inputs, c.selected);
+        EXPECT_EQ (notice.text, c.shown);
+        EXPECT_EQ (notice.amber, c.amber);
+    }
+}

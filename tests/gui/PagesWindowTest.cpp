@@ -5,10 +5,12 @@
 // The real binary runs under the test command's X server against the local service in this process.
 
 #include "HubWindowFixture.h"
+#include "platform/PlatformTexts.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubButtons.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubPages.h"
+#include "ui/HubStageScreen.h"
 #include "ui/OmbrixFontCache.h"
 #include "ui/PageBlocks.h"
 
@@ -25,6 +27,41 @@ constexpr const char* owner = "pages.user@example.com";
 
 const juce::Colour accent{0xff81e3ff};
 const juce::Colour white{0xffffffff};
+const juce::Colour amber{0xffffb020};
+const juce::Colour textDim{0xff9da1a9};
+
+/** Where the product stage's rail puts its first group in a window of a size (no dock showing). */
+struct RailPlaces
+{
+    juce::Rectangle<int> window;
+
+    juce::Point<int> origin() const
+    {
+        return HubStageScreen::railOrigin (window.getWidth(), window.getHeight() - barHeight) +
+               juce::Point<int> (0, barHeight);
+    }
+
+    /** The space of the first group's rows, under its header. */
+    juce::Point<int> firstGroupRows() const { return origin() + juce::Point<int> (0, 6 + 41); }
+
+    /** The line a group without rows says in their place. */
+    juce::Rectangle<int> emptyHeadline() const
+    {
+        return {firstGroupRows().x + 16, firstGroupRows().y + StageRail::emptyTextY, 240, 13};
+    }
+
+    /** The count at the right of the first group's header ("0 PRODUCTS" for an empty library). */
+    juce::Rectangle<int> firstCount() const
+    {
+        return {origin().x + 272 - 16 - 90, origin().y + 6 + 16, 90, 13};
+    }
+
+    /** A point inside RETRY, near its left edge (it is at least as wide as its word). */
+    juce::Point<int> retry() const
+    {
+        return firstGroupRows() + juce::Point<int> (16 + 24, StageRail::retryY + StageRail::retryHeight / 2);
+    }
+};
 
 /** Where the page frame puts its parts in a window of a size (the page starts under the chrome bar). */
 struct PagePlaces
@@ -333,6 +370,115 @@ TEST_F (PagesWindow, SignOutStopsTheRunningUpdateAndNothingQueuedStartsAfterIt)
     const auto image = waitUntilDrawn (hub, sendDrawn);
     EXPECT_TRUE (sendDrawn (image));
     saveScreenshot (image, "signed-out-while-downloading");
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
+
+TEST_F (PagesWindow, ACatalogThatCouldNotBeLoadedSaysSoOnLibraryAndRetryBringsTheProductsBack)
+{
+    service.setOwnedProducts (owner, {"drosk"});
+    service.injectFault ("/api/productsManifest", devservice::Fault::statusWithJson (500, "server_error"), 0);
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    signIn (hub);
+    ASSERT_TRUE (waitFor (
+        [&]
+        {
+            return logContains ("[Stage] library rail: COULD NOT LOAD THE CATALOG (THE PRODUCT CATALOG COULD "
+                                "NOT BE LOADED.)");
+        }))
+        << log();
+
+    // The amber failure line where an empty library would say NOTHING INSTALLED YET in grey, and no
+    // "0 PRODUCTS" counted in the header: at the first size, then at the smallest the window allows.
+    const auto failureDrawn = [&] (const juce::Image& shot, const RailPlaces& places)
+    { return countNear (shot, places.emptyHeadline(), amber, 60) > 60; };
+
+    for (const auto size : {juce::Point<int> (1200, 900), juce::Point<int> (820, 620)})
+    {
+        const auto name = juce::String (size.x) + "x" + juce::String (size.y);
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (driver.resize (windowOf (hub), size.x, size.y));
+        ASSERT_TRUE (waitFor ([&] { return sizeOf (hub) == juce::Rectangle<int> (size.x, size.y); }))
+            << "the window stays " << sizeOf (hub).toString();
+
+        const RailPlaces places{sizeOf (hub)};
+        const auto image =
+            waitUntilDrawn (hub, [&] (const juce::Image& shot) { return failureDrawn (shot, places); });
+        saveScreenshot (image, "library-catalog-failed-" + name);
+        EXPECT_TRUE (failureDrawn (image, places)) << "no amber failure line in the rail";
+        EXPECT_LT (countNear (image, places.emptyHeadline(), textDim, 30), 10) << "the empty state is drawn";
+        EXPECT_LT (countNear (image, places.firstCount(), textDim, 30), 10) << "a count is drawn";
+    }
+
+    // STORE says the same, and offers no plan to an account that could not be asked.
+    const RailPlaces places{sizeOf (hub)};
+    ASSERT_TRUE (openByWord (hub, hub::Nav::store, "ALL PRODUCTS")) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Stage] store rail: COULD NOT LOAD THE CATALOG"); }))
+        << log();
+    auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return failureDrawn (shot, places); });
+    saveScreenshot (image, "store-catalog-failed-820x620");
+    EXPECT_TRUE (failureDrawn (image, places)) << "no amber failure line in the store's rail";
+    EXPECT_FALSE (logContains ("[Stage] store face: ALL-ACCESS")) << "the plan was offered";
+    ASSERT_TRUE (openByWord (hub, hub::Nav::library, "MY PRODUCTS")) << log();
+
+    // The service answers again; RETRY asks for the catalog and the account's products come back.
+    service.clearFaults();
+    ASSERT_TRUE (clickUntil (hub, places.retry(),
+                             [&]
+                             { return logContains ("[Stage] library RETRY: asking for the catalog again"); }))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Stage] library face: DROSK"); })) << log();
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return countNear (shot, places.emptyHeadline(), amber, 60) == 0; });
+    saveScreenshot (image, "library-after-retry-820x620");
+    EXPECT_EQ (countNear (image, places.emptyHeadline(), amber, 60), 0);
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
+
+TEST_F (PagesWindow, InstallOnLibraryOfAProductWithoutAnInstallerForThisSystemSaysSoUnderItsButtons)
+{
+    // HALDEN is the account's, but the service publishes no installer of it for this system.
+    service.setOwnedProducts (owner, {"halden"});
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    signIn (hub);
+    const auto size = sizeOf (hub);
+    const RailPlaces rail{size};
+    const auto plate = HubStageScreen::plateArea (size.getWidth(), size.getHeight() - barHeight) +
+                       juce::Point<int> (0, barHeight);
+    const juce::Rectangle<int> noticeLine (plate.getX(), plate.getBottom() + HubStageScreen::noticeGap,
+                                           plate.getWidth(), StageNoticeLine::lineHeight);
+
+    // LIBRARY lists the free VARNEL first, then HALDEN (rows 54 high).
+    const auto haldenRow = rail.firstGroupRows() + juce::Point<int> (120, 54 + 27);
+    ASSERT_TRUE (clickUntil (
+        hub, haldenRow,
+        [&] { return logContains ("[Stage] library face: HALDEN / READY TO INSTALL / INSTALL"); }))
+        << log();
+
+    const auto install = juce::Point<int> (plate.getX() + 20, plate.getBottom() - 44 + 20);
+    const auto noticeText = juce::String (hub::platform::platformTexts().noInstallerNotice);
+    ASSERT_TRUE (
+        clickUntil (hub, install, [&] { return logContains ("[Stage] library notice: " + noticeText); }))
+        << log();
+    EXPECT_TRUE (logContains ("[Install] halden: step=unavailable"));
+
+    const auto noticeDrawn = [&] (const juce::Image& shot)
+    { return countNear (shot, noticeLine, accent, 40) > 80; };
+    auto image = waitUntilDrawn (hub, noticeDrawn);
+    saveScreenshot (image, "library-no-installer-notice");
+    EXPECT_TRUE (noticeDrawn (image)) << "no notice under the buttons";
+
+    // Beside another product the notice, which speaks of "this product", is not shown.
+    const auto varnelRow = rail.firstGroupRows() + juce::Point<int> (120, 27);
+    ASSERT_TRUE (clickUntil (hub, varnelRow, [&] { return logContains ("[Stage] library face: VARNEL"); }))
+        << log();
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return ! noticeDrawn (shot); });
+    EXPECT_FALSE (noticeDrawn (image)) << "HALDEN's notice stands under VARNEL's buttons";
 
     EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }

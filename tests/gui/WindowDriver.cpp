@@ -184,6 +184,12 @@ bool WindowDriver::pointerIsAt (unsigned long window, juce::Point<int> point)
            x == point.x && y == point.y;
 }
 
+bool WindowDriver::resize (unsigned long window, int width, int height)
+{
+    return runTool ({"xdotool", "windowsize", juce::String ((juce::int64) window), juce::String (width),
+                     juce::String (height)});
+}
+
 bool WindowDriver::type (const juce::String& text)
 {
     return runTool ({"xdotool", "type", "--delay", "15", "--", text});

@@ -22,6 +22,9 @@ public:
     /** The window's size; empty when it cannot be read. */
     juce::Rectangle<int> windowSize (unsigned long window);
 
+    /** Asks the X server to give the window a size, as a person dragging its corner would. */
+    bool resize (unsigned long window, int width, int height);
+
     /** What the window shows now; invalid when it cannot be read. */
     juce::Image capture (unsigned long window);
 
