@@ -119,7 +119,7 @@ protected:
             juce::Thread::sleep (300);
             click (process, onPage (browse.card (0, 0, {8})).getCentre());
 
-            if (railShown (waitUntilDrawn (process, railShown, limitMs / 4)))
+            if (pictureOnceDrawn (process, railShown, limitMs / 4))
                 return true;
         }
 
