@@ -363,10 +363,17 @@ void StagePlate::paint (juce::Graphics& g)
         drawPart (" / " + face.formats, textDim);
 
     y += 36;
-    const auto size = DisplayWords::fitSize (face.name, 110.0f, (float) width, true);
+    const auto name = hub::fitPlateName (face.name, (float) width, &DisplayWords::measure);
+    const auto lineHeight = juce::roundToInt (OmbrixFontCache::displayLineHeight (name.size));
     g.setColour (juce::Colours::white);
-    DisplayWords::draw (g, face.name, {0.0f, (float) y, (float) width, size}, size);
-    y += juce::roundToInt (OmbrixFontCache::displayLineHeight (size)) + 20;
+
+    for (const auto& line : name.lines)
+    {
+        DisplayWords::draw (g, line, {0.0f, (float) y, (float) width, name.size}, name.size);
+        y += lineHeight;
+    }
+
+    y += 20;
 
     g.setFont (mono (20.0f));
     g.setColour (juce::Colour (0xffbbbbbb));
@@ -407,11 +414,13 @@ void StagePlate::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void StageFace::setProduct (const juce::String& productName, juce::Colour productColour, bool isPack)
+void StageFace::setProduct (const juce::String& productName, juce::Colour productColour, bool isPack,
+                            const juce::String& pictureCaption)
 {
     name = productName;
     colour = productColour;
     pack = isPack;
+    caption = pictureCaption;
     repaint();
 }
 
@@ -533,8 +542,7 @@ void StageFace::paintPlaceholder (juce::Graphics& g)
 
     g.setFont (mono (10.0f, 2.0f));
     g.setColour (juce::Colours::white.withAlpha (0.75f));
-    g.drawText (pack ? "// SAMPLE PACK" : "// OMBRIX PLUGIN", box.reduced (20.0f).toNearestInt(),
-                juce::Justification::topLeft, false);
+    g.drawText (caption, box.reduced (20.0f).toNearestInt(), juce::Justification::topLeft, false);
 
     const auto size = DisplayWords::fitSize (name, 40.0f, box.getWidth() - 40.0f, false);
     g.setColour (juce::Colours::white.withAlpha (0.92f));
@@ -668,8 +676,8 @@ void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
     {
         // The cover on the tile's right, fading into the tile under the texts.
         const auto picture = cache->image (pictureUrl, hub::ui::inPixels (largestShelfCover, *this));
-        const auto coverWidth = juce::jmin (area.getWidth() * 9 / 20, area.getHeight() * 16 / 9);
-        const auto cover = area.withLeft (area.getRight() - coverWidth).toFloat();
+        const auto columns = hub::shelfTileColumns (area.getWidth(), area.getHeight());
+        const auto cover = area.withLeft (area.getX() + columns.coverX).toFloat();
 
         if (picture.isValid())
         {
@@ -681,7 +689,7 @@ void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
                                          cover.getX() + cover.getWidth() * 0.6f, 0.0f, false);
             g.setGradientFill (fadeIn);
             g.fillRect (cover);
-            textRight = (int) cover.getX() + 12;
+            textRight = area.getX() + columns.textRight;
         }
     }
 
@@ -888,7 +896,7 @@ void HubStageScreen::rebuild()
     const auto* entry = model.findEntry (selected);
     face.setProduct (record.name,
                      selected == hub::planId ? accent : productColourOr (record.accentText, selected, accent),
-                     entry != nullptr && ! hub::isPlugin (entry->product));
+                     entry != nullptr && ! hub::isPlugin (entry->product), record.pictureCaption);
     face.setArtwork (&model.artwork(), entry != nullptr ? entry->product.imageURL : juce::String());
 
     showActions (record);
@@ -1129,7 +1137,7 @@ void HubStageScreen::layoutContent()
     rail.setBounds (e + 24, o + 24, railWidth, rail.preferredHeight());
     content.setSize (w, juce::jmax (contentHeight, h, rail.getBottom() + 24));
 
-    const auto u = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
+    const auto u = hub::stagePlateWidth (w);
     plate.setBounds (e + (stageWidth - 28) - u, o, u, 608);
 
     const auto faceWidth = juce::jmin (stageWidth - 28 - u - 46 - 336, 430);
