@@ -681,10 +681,14 @@ void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
 
         if (picture.isValid())
         {
+            // Filling the cover crops the picture: without the clip its overflow spills left, under the
+            // texts.
+            g.saveState();
+            g.reduceClipRegion (cover.toNearestInt());
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
             g.setOpacity (0.85f + 0.15f * hoverAmount());
             g.drawImage (picture, cover, juce::RectanglePlacement::fillDestination);
-            g.setOpacity (1.0f);
+            g.restoreState();
             juce::ColourGradient fadeIn (surface, cover.getX(), 0.0f, surface.withAlpha (0.0f),
                                          cover.getX() + cover.getWidth() * 0.6f, 0.0f, false);
             g.setGradientFill (fadeIn);
