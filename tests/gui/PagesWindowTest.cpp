@@ -30,6 +30,7 @@ const juce::Colour white{0xffffffff};
 struct PagePlaces
 {
     int width = 0;
+    int shift = 0; ///< how far a subtitle moves the rows under the title down (PageBase::subtitleRoom)
 
     /** The chip of a page word, the first of its group at the left. */
     juce::Rectangle<int> chip (const juce::StringArray& wordsBefore, const juce::String& word) const
@@ -40,14 +41,14 @@ struct PagePlaces
         for (const auto& before : wordsBefore)
             x += spacedTextWidth (font, before, 1.2f) + 24 + 12;
 
-        return {x, barHeight + PageBase::chipsY, spacedTextWidth (font, word, 1.2f) + 24, 27};
+        return {x, barHeight + PageBase::chipsY + shift, spacedTextWidth (font, word, 1.2f) + 24, 27};
     }
 
     juce::Rectangle<int> refresh (const juce::String& text = "REFRESH") const
     {
         const auto font = OmbrixFontCache::getInstance()->monoWithSpacing (11.0f, 1.54f);
         const auto w = spacedTextWidth (font, text, 1.54f) + 40;
-        return {width - PageBase::margin - w, barHeight + PageBase::refreshY, w, 40};
+        return {width - PageBase::margin - w, barHeight + PageBase::refreshY + shift, w, 40};
     }
 
     juce::Rectangle<int> title() const
@@ -68,7 +69,7 @@ struct PagePlaces
     /** The first button of a button row placed first in the stack. */
     juce::Rectangle<int> firstStackButton (const juce::String& text, bool noticeShows) const
     {
-        const auto top = barHeight + PageBase::stackY + (noticeShows ? PageBase::noticeShift : 0);
+        const auto top = barHeight + PageBase::stackY + shift + (noticeShows ? PageBase::noticeShift : 0);
         const auto w = PageDrawing::textWidth (HubActionButton::labelFont(), text) + 36;
         return {PageBase::margin, top + 8, w, 32};
     }
@@ -196,11 +197,13 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
 
     const auto size = sizeOf (hub);
     const PagePlaces places{size.getWidth()};
+    // DOWNLOADS, and UPDATES while updates are pending, have a subtitle under the title.
+    const PagePlaces subtitled{size.getWidth(), PageBase::subtitleRoom};
 
     // MANAGE opens DOWNLOADS: the title, the selected DOWNLOADS chip and the rows of the account's products.
     ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] DOWNLOADS built"); })) << log();
-    const auto downloadsChip = places.chip ({}, "DOWNLOADS");
+    const auto downloadsChip = subtitled.chip ({}, "DOWNLOADS");
     auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
     EXPECT_TRUE (titleDrawn (image, places)) << "no DOWNLOADS title drawn";
     EXPECT_GT (countNear (image, downloadsChip.withHeight (1), juce::Colour (0xffe8e9ec), 20),
@@ -209,7 +212,7 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     saveScreenshot (image, "downloads");
 
     // UPDATES, through its chip: everything is current.
-    const auto updatesChip = places.chip ({"DOWNLOADS"}, "UPDATES");
+    const auto updatesChip = subtitled.chip ({"DOWNLOADS"}, "UPDATES");
     ASSERT_TRUE (openByChip (hub, updatesChip, "UPDATES")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] UPDATES built"); })) << log();
     image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
@@ -220,7 +223,7 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     service.publishProductVersion ("drosk", "2.4.0");
     service.publishProductVersion ("varnel", "1.3.0");
     service.injectFault ("/files/installers/", devservice::Fault::slow (2 * 1024), 0);
-    const auto updateAll = places.firstStackButton ("UPDATE ALL", false);
+    const auto updateAll = subtitled.firstStackButton ("UPDATE ALL", false);
     const auto updateAllDrawn = [&] (const juce::Image& shot)
     {
         return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) +
@@ -353,10 +356,11 @@ TEST_F (PagesWindow, SignOutStopsTheRunningUpdateAndNothingQueuedStartsAfterIt)
     signIn (hub);
     const auto size = sizeOf (hub);
     const PagePlaces places{size.getWidth()};
+    const PagePlaces subtitled{size.getWidth(), PageBase::subtitleRoom}; // DOWNLOADS, and pending UPDATES
 
     ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
-    ASSERT_TRUE (openByChip (hub, places.chip ({"DOWNLOADS"}, "UPDATES"), "UPDATES")) << log();
-    const auto updateAll = places.firstStackButton ("UPDATE ALL", false);
+    ASSERT_TRUE (openByChip (hub, subtitled.chip ({"DOWNLOADS"}, "UPDATES"), "UPDATES")) << log();
+    const auto updateAll = subtitled.firstStackButton ("UPDATE ALL", false);
     waitUntilDrawn (hub, [&] (const juce::Image& shot)
                     { return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) >= 150; });
     ASSERT_TRUE (clickUntil (hub, updateAll.getCentre(),
