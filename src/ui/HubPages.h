@@ -127,9 +127,10 @@ public:
     bool noticeShows() const { return notice().isNotEmpty(); }
     bool noticeIsAmber() const;
 
-    /** Where the stack's viewport starts. */
     /** How far the rows under the title sit below their places: subtitleRoom with a subtitle, else 0. */
     int headerShift() const { return subtitle().isNotEmpty() ? subtitleRoom : 0; }
+
+    /** Where the stack's viewport starts. */
     int stackTop() const { return stackY + headerShift() + (noticeShows() ? noticeShift : 0); }
 
     void paint (juce::Graphics&) override;
