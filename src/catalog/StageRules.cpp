@@ -3,6 +3,8 @@
 #include "core/HubHelpers.h"
 #include "platform/PlatformTexts.h"
 
+#include <cmath>
+
 namespace hub
 {
 namespace
@@ -38,6 +40,7 @@ constexpr PackFacts builtInPackFacts[] = {
 };
 
 constexpr const char* tesselDisplayName = "TESSEL TEXTURES";
+constexpr const char* planPictureCaption = "// OMBRIX PLAN";
 
 constexpr const char* catalogNotAvailableStatus = "CATALOG NOT AVAILABLE";
 constexpr const char* catalogFailureAdvice =
@@ -160,6 +163,7 @@ FaceRecord planFace (const StageInputs& inputs)
     face.badge = "PLAN";
     face.name = "ALL-ACCESS";
     face.tagline = planTagline;
+    face.pictureCaption = planPictureCaption;
     face.description = inputs.subscriptionText;
 
     int included = 0;
@@ -245,6 +249,7 @@ FaceRecord productFace (const StageInputs& inputs, const ProductEntry& entry)
     face.formats = formatsDisplayText (product.formats);
     face.name = stageDisplayName (product);
     face.tagline = stageTagline (product);
+    face.pictureCaption = stagePictureCaption (product);
     face.description = product.description;
     face.releaseNotes = product.releaseNotes;
 
@@ -349,6 +354,14 @@ juce::String stageTagline (const CatalogProduct& product)
         return "Ombrix plugin";
 
     return product.type == "pack" ? "Ombrix sample pack" : "Ombrix " + product.type;
+}
+
+juce::String stagePictureCaption (const CatalogProduct& product)
+{
+    if (isPlugin (product))
+        return "// OMBRIX PLUGIN";
+
+    return product.type == "pack" ? "// SAMPLE PACK" : "// OMBRIX " + product.type.toUpperCase();
 }
 
 std::vector<RailGroupData> buildRail (const StageInputs& inputs, bool storeMode)
@@ -511,5 +524,96 @@ juce::String shelfDate (const juce::String& published)
         return {};
 
     return juce::String (day) + " " + months[month - 1] + " " + juce::String (year);
+}
+
+int stagePlateWidth (int pageWidth)
+{
+    const auto stageWidth = juce::jmin (pageWidth, 1440);
+    return juce::jlimit (440, 600, stageWidth - 840);
+}
+
+ShelfTileColumns shelfTileColumns (int tileWidth, int tileHeight)
+{
+    const auto coverWidth = juce::jmin (tileWidth * 9 / 20, tileHeight * 16 / 9);
+    const auto coverX = tileWidth - coverWidth;
+    return {coverX, coverX - shelfTextGap};
+}
+
+namespace
+{
+/** The largest whole size up to largest at which every line fits the width; 1 when none does. */
+float largestFittingSize (const juce::StringArray& lines, float largest, float width,
+                          const DisplayMeasure& measure)
+{
+    const auto widestAt = [&] (float size)
+    {
+        auto widest = 0.0f;
+
+        for (const auto& line : lines)
+            widest = juce::jmax (widest, measure (line, size));
+
+        return widest;
+    };
+
+    const auto natural = widestAt (largest);
+
+    if (natural <= width)
+        return largest;
+
+    // Widths grow about in step with the size: start from that estimate, then walk down until it fits.
+    auto size = juce::jmin (largest, std::floor (largest * width / natural));
+
+    while (size > 1.0f && widestAt (size) > width)
+        size -= 1.0f;
+
+    return juce::jmax (1.0f, size);
+}
+
+/** The name split at the space that makes its wider half narrowest; empty when it has no inner space. */
+juce::StringArray balancedTwoLines (const juce::String& name, const DisplayMeasure& measure)
+{
+    juce::StringArray best;
+    auto bestWidth = 0.0f;
+
+    for (int i = name.indexOfChar (' '); i >= 0; i = name.indexOfChar (i + 1, ' '))
+    {
+        const auto first = name.substring (0, i).trim(), second = name.substring (i + 1).trim();
+
+        if (first.isEmpty() || second.isEmpty())
+            continue;
+
+        const auto width =
+            juce::jmax (measure (first, plateNameTwoLineLargest), measure (second, plateNameTwoLineLargest));
+
+        if (best.isEmpty() || width < bestWidth)
+        {
+            best = juce::StringArray{first, second};
+            bestWidth = width;
+        }
+    }
+
+    return best;
+}
+} // namespace
+
+PlateNameFit fitPlateName (const juce::String& name, float width, const DisplayMeasure& measure)
+{
+    if (name.isEmpty() || width <= 0.0f)
+        return {plateNameLargest, juce::StringArray{name}};
+
+    const PlateNameFit oneLine{largestFittingSize ({name}, plateNameLargest, width, measure),
+                               juce::StringArray{name}};
+
+    // A name a little smaller on one line reads better than one broken for a point or two.
+    if (oneLine.size >= plateNameOneLineFloor)
+        return oneLine;
+
+    const auto halves = balancedTwoLines (name, measure);
+
+    if (halves.isEmpty())
+        return oneLine;
+
+    const PlateNameFit twoLines{largestFittingSize (halves, plateNameTwoLineLargest, width, measure), halves};
+    return twoLines.size > oneLine.size ? twoLines : oneLine;
 }
 } // namespace hub

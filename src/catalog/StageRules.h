@@ -95,6 +95,7 @@ struct FaceRecord
     StageColour statusColour = StageColour::dim;
     bool lit = false;
     juce::String badge, formats, name, tagline, description;
+    juce::String pictureCaption; ///< the eyebrow of the drawn picture shown when there is no artwork
     juce::String accentText, productId;
     std::vector<std::pair<juce::String, juce::String>> facts;
     std::vector<StageAction> primary, secondary;
@@ -157,4 +158,46 @@ const ProductEntry* storeSuggestion (const StageInputs& inputs, int rotation);
 
 /** A blog date "2025-03-09" as "9 MAR 2025"; empty when it does not parse. Pure. */
 juce::String shelfDate (const juce::String& published);
+
+//==============================================================================
+/** The eyebrow of a product's drawn picture: "// OMBRIX PLUGIN", "// SAMPLE PACK", or "// OMBRIX " and the
+    type for other content, as the taglines name them. */
+juce::String stagePictureCaption (const CatalogProduct& product);
+
+/** The width of the plate (the selection's texts) on a stage of a width: the stage takes at most 1440 of
+    the page, the plate what the rail and artwork leave, between 440 and 600. Pure. */
+int stagePlateWidth (int pageWidth);
+
+/** Across a shelf tile: where its cover picture starts and where its texts must end. */
+struct ShelfTileColumns
+{
+    int coverX = 0;
+    int textRight = 0;
+};
+
+inline constexpr int shelfTextGap = 16;
+
+/** The columns of a shelf tile with a cover: the cover takes the right 9/20 of the tile, at most 16/9 of
+    its height wide; the texts end 16 pixels before it, so a headline never runs into the picture. Pure. */
+ShelfTileColumns shelfTileColumns (int tileWidth, int tileHeight);
+
+/** The display face's width of a text at a size, in pixels. */
+using DisplayMeasure = std::function<float (const juce::String& text, float size)>;
+
+/** How the plate shows a name: the size and the lines it is drawn on. */
+struct PlateNameFit
+{
+    float size = 0.0f;
+    juce::StringArray lines;
+};
+
+inline constexpr float plateNameLargest = 110.0f;
+inline constexpr float plateNameOneLineFloor = 64.0f;
+inline constexpr float plateNameTwoLineLargest = 72.0f;
+
+/** Fits a name to the plate so that every letter shows: one line at the largest whole size up to 110 that
+    fits the width; when that is below 64 and the name has a space, two lines broken at the space that
+    balances them, at the largest size up to 72 that fits, if that is larger than one line's. Never below
+    1. An empty name or width gives one line at 110. Pure: measure is its only call out. */
+PlateNameFit fitPlateName (const juce::String& name, float width, const DisplayMeasure& measure);
 } // namespace hub

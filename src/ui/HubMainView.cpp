@@ -280,7 +280,9 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
 
     pageComponent = std::move (next);
     addAndMakeVisible (*pageComponent);
-    signOutButton.setVisible (target == hub::Page::Settings || target == hub::Page::Support);
+    // SETTINGS lays out its own SIGN OUT beside EDIT ACCOUNT; a second one in the corner would only ask
+    // which of the two to press. SUPPORT has none of its own.
+    signOutButton.setVisible (target == hub::Page::Support);
     signOutButton.toFront (false);
     dock->toFront (false);
 

@@ -243,14 +243,15 @@ void PageBase::resized()
 
     for (auto& [chipPage, chip] : chips)
     {
-        chip->setBounds (x, chipsY, chip->preferredWidth(), chipHeight);
+        chip->setBounds (x, chipsY + headerShift(), chip->preferredWidth(), chipHeight);
         x += chip->getWidth() + chipGap;
     }
 
     if (refreshButton != nullptr)
     {
         const auto width = refreshButton->preferredWidth();
-        refreshButton->setBounds (getWidth() - margin - width, refreshY, width, refreshHeight);
+        refreshButton->setBounds (getWidth() - margin - width, refreshY + headerShift(), width,
+                                  refreshHeight);
     }
 
     const auto top = stackTop();
@@ -305,21 +306,22 @@ void PageBase::paintHeader (juce::Graphics& g)
         g, heading,
         {(float) margin, (float) titleY, (float) width, OmbrixFontCache::displayLineHeight (size)}, size);
 
-    drawLine (g, subtitle(), mono (10.0f, 1.2f), palette.textDim, {margin, subtitleY, width, 14});
+    const auto shift = headerShift();
+    drawLine (g, subtitle(), mono (10.0f, 1.2f), palette.textDim, {margin, subtitleY + shift / 2, width, 14});
 
-    paintFacts (g, width);
+    paintFacts (g, width, factsY + shift);
 
     g.setColour (palette.raised);
-    g.fillRect (margin, ruleY, width, 1);
+    g.fillRect (margin, ruleY + shift, width, 1);
 
     const auto line = notice();
 
     if (line.isNotEmpty())
         drawLine (g, "// " + line.toUpperCase(), mono (10.0f, 0.8f), noticeIsAmber() ? amber : palette.accent,
-                  {margin, noticeY, width, 15});
+                  {margin, noticeY + shift, width, 15});
 }
 
-void PageBase::paintFacts (juce::Graphics& g, int contentWidth)
+void PageBase::paintFacts (juce::Graphics& g, int contentWidth, int top)
 {
     std::vector<hub::PageFact> shown;
 
@@ -345,8 +347,8 @@ void PageBase::paintFacts (juce::Graphics& g, int contentWidth)
     for (size_t i = 0; i < shown.size(); ++i)
     {
         const auto textArea = juce::jmax (0, widths[i] - columnPadding);
-        drawLine (g, shown[i].first, keyFont, palette.textDim, {x, factsY, textArea, 11});
-        drawLine (g, shown[i].second, valueFont, factValue, {x, factsY + 11 + 8, textArea, 16});
+        drawLine (g, shown[i].first, keyFont, palette.textDim, {x, top, textArea, 11});
+        drawLine (g, shown[i].second, valueFont, factValue, {x, top + 11 + 8, textArea, 16});
         x += widths[i];
     }
 }

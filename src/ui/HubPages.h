@@ -50,6 +50,9 @@ public:
     static constexpr int noticeY = 295;
     static constexpr int stackY = 307;
     static constexpr int noticeShift = 31;
+    /** What a subtitle moves the rows under the title down by: it takes a row of its own, clear of the title
+        as the facts are on a page without one. */
+    static constexpr int subtitleRoom = 24;
 
     PageBase (hub::HubModel& model, hub::Page page, bool withRefresh);
     ~PageBase() override;
@@ -124,8 +127,11 @@ public:
     bool noticeShows() const { return notice().isNotEmpty(); }
     bool noticeIsAmber() const;
 
+    /** How far the rows under the title sit below their places: subtitleRoom with a subtitle, else 0. */
+    int headerShift() const { return subtitle().isNotEmpty() ? subtitleRoom : 0; }
+
     /** Where the stack's viewport starts. */
-    int stackTop() const { return stackY + (noticeShows() ? noticeShift : 0); }
+    int stackTop() const { return stackY + headerShift() + (noticeShows() ? noticeShift : 0); }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -179,7 +185,7 @@ private:
     void layoutBlocks();
     int stackHeightAt (int width) const;
     void paintHeader (juce::Graphics&);
-    void paintFacts (juce::Graphics&, int contentWidth);
+    void paintFacts (juce::Graphics&, int contentWidth, int top);
 
     hub::Page page;
     juce::String builtSignature;

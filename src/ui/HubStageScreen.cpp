@@ -393,10 +393,17 @@ void StagePlate::paint (juce::Graphics& g)
         drawPart (" / " + face.formats, textDim);
 
     y += 36;
-    const auto size = DisplayWords::fitSize (face.name, 110.0f, (float) width, true);
+    const auto name = hub::fitPlateName (face.name, (float) width, &DisplayWords::measure);
+    const auto lineHeight = juce::roundToInt (OmbrixFontCache::displayLineHeight (name.size));
     g.setColour (juce::Colours::white);
-    DisplayWords::draw (g, face.name, {0.0f, (float) y, (float) width, size}, size);
-    y += juce::roundToInt (OmbrixFontCache::displayLineHeight (size)) + 20;
+
+    for (const auto& line : name.lines)
+    {
+        DisplayWords::draw (g, line, {0.0f, (float) y, (float) width, name.size}, name.size);
+        y += lineHeight;
+    }
+
+    y += 20;
 
     g.setFont (mono (20.0f));
     g.setColour (juce::Colour (0xffbbbbbb));
@@ -437,11 +444,13 @@ void StagePlate::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-void StageFace::setProduct (const juce::String& productName, juce::Colour productColour, bool isPack)
+void StageFace::setProduct (const juce::String& productName, juce::Colour productColour, bool isPack,
+                            const juce::String& pictureCaption)
 {
     name = productName;
     colour = productColour;
     pack = isPack;
+    caption = pictureCaption;
     repaint();
 }
 
@@ -563,8 +572,7 @@ void StageFace::paintPlaceholder (juce::Graphics& g)
 
     g.setFont (mono (10.0f, 2.0f));
     g.setColour (juce::Colours::white.withAlpha (0.75f));
-    g.drawText (pack ? "// SAMPLE PACK" : "// OMBRIX PLUGIN", box.reduced (20.0f).toNearestInt(),
-                juce::Justification::topLeft, false);
+    g.drawText (caption, box.reduced (20.0f).toNearestInt(), juce::Justification::topLeft, false);
 
     const auto size = DisplayWords::fitSize (name, 40.0f, box.getWidth() - 40.0f, false);
     g.setColour (juce::Colours::white.withAlpha (0.92f));
@@ -698,20 +706,24 @@ void ShelfTile::paintButton (juce::Graphics& g, bool, bool down)
     {
         // The cover on the tile's right, fading into the tile under the texts.
         const auto picture = cache->image (pictureUrl, hub::ui::inPixels (largestShelfCover, *this));
-        const auto coverWidth = juce::jmin (area.getWidth() * 9 / 20, area.getHeight() * 16 / 9);
-        const auto cover = area.withLeft (area.getRight() - coverWidth).toFloat();
+        const auto columns = hub::shelfTileColumns (area.getWidth(), area.getHeight());
+        const auto cover = area.withLeft (area.getX() + columns.coverX).toFloat();
 
         if (picture.isValid())
         {
+            // Filling the cover crops the picture: without the clip its overflow spills left, under the
+            // texts.
+            g.saveState();
+            g.reduceClipRegion (cover.toNearestInt());
             g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
             g.setOpacity (0.85f + 0.15f * hoverAmount());
             g.drawImage (picture, cover, juce::RectanglePlacement::fillDestination);
-            g.setOpacity (1.0f);
+            g.restoreState();
             juce::ColourGradient fadeIn (surface, cover.getX(), 0.0f, surface.withAlpha (0.0f),
                                          cover.getX() + cover.getWidth() * 0.6f, 0.0f, false);
             g.setGradientFill (fadeIn);
             g.fillRect (cover);
-            textRight = (int) cover.getX() + 12;
+            textRight = area.getX() + columns.textRight;
         }
     }
 
@@ -865,7 +877,7 @@ juce::Rectangle<int> HubStageScreen::plateArea (int pageWidth, int pageHeight)
 {
     const auto corner = stageCorner (pageWidth, pageHeight);
     const auto stageWidth = juce::jmin (pageWidth, 1440);
-    const auto width = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
+    const auto width = hub::stagePlateWidth (pageWidth);
     return {corner.x + (stageWidth - 28) - width, corner.y, width, 608};
 }
 
@@ -943,7 +955,7 @@ void HubStageScreen::rebuild()
     const auto* entry = model.findEntry (selected);
     face.setProduct (selected.isNotEmpty() ? record.name : juce::String(),
                      selected == hub::planId ? accent : productColourOr (record.accentText, selected, accent),
-                     entry != nullptr && ! hub::isPlugin (entry->product));
+                     entry != nullptr && ! hub::isPlugin (entry->product), record.pictureCaption);
     face.setArtwork (&model.artwork(), entry != nullptr ? entry->product.imageURL : juce::String());
 
     showActions (record);
@@ -1210,7 +1222,7 @@ void HubStageScreen::layoutContent()
         juce::Rectangle<int> (railWidth, rail.preferredHeight()).withPosition (railOrigin (w, h)));
     content.setSize (w, juce::jmax (contentHeight, h, rail.getBottom() + 24));
 
-    const auto u = juce::jmin (juce::jmax (stageWidth - 840, 440), 600);
+    const auto u = hub::stagePlateWidth (w);
     plate.setBounds (plateArea (w, h));
 
     const auto faceWidth = juce::jmin (stageWidth - 28 - u - 46 - 336, 430);

@@ -94,7 +94,9 @@ private:
 class StageFace final : public juce::Component
 {
 public:
-    void setProduct (const juce::String& name, juce::Colour colour, bool isPack);
+    /** The product's name and colour; a pack's drawn picture is taller. The caption is the drawn picture's
+        eyebrow ("// SAMPLE PACK"). */
+    void setProduct (const juce::String& name, juce::Colour colour, bool isPack, const juce::String& caption);
     void setArtwork (hub::ArtworkCache* cache, const juce::String& url);
     void paint (juce::Graphics&) override;
 
@@ -109,7 +111,7 @@ private:
     void paintLoading (juce::Graphics&);
     void paintPlaceholder (juce::Graphics&);
 
-    juce::String name;
+    juce::String name, caption;
     juce::Colour colour;
     bool pack = false;
     hub::ArtworkCache* cache = nullptr;

@@ -583,3 +583,89 @@ TEST (StageRules, TheStageNoticeIsThePagesNoticeBesideItsProductAndNotACatalogFa
         EXPECT_EQ (notice.amber, c.amber);
     }
 }
+
+TEST (StageRules, TheDrawnPictureNamesWhatWasChosen)
+{
+    auto c = everyRow();
+    c.add ("midi-kit", "preset", CardKind::idle);
+
+    const struct
+    {
+        const char* id;
+        const char* caption;
+    } cases[] = {
+        {planId, "// OMBRIX PLAN"},
+        {"koppa", "// OMBRIX PLUGIN"},
+        {"dust", "// SAMPLE PACK"},
+        {"midi-kit", "// OMBRIX PRESET"},
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE (expected.id);
+        EXPECT_EQ (buildFace (c.inputs(), expected.id).pictureCaption, expected.caption);
+    }
+}
+
+TEST (StageRules, AShelfHeadlineEndsClearOfItsCover)
+{
+    const struct
+    {
+        int width, height, coverX, textRight;
+    } cases[] = {
+        {530, 176, 292, 276}, // full height: the cover takes 9/20 of the tile
+        {530, 88, 374, 358},  // compact: the cover is 16/9 of the height wide
+        {386, 176, 213, 197},
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE (juce::String (expected.width) + " x " + juce::String (expected.height));
+        const auto columns = shelfTileColumns (expected.width, expected.height);
+        EXPECT_EQ (columns.coverX, expected.coverX);
+        EXPECT_EQ (columns.textRight, expected.textRight);
+    }
+}
+
+TEST (StageRules, PlateWidthFollowsThePage)
+{
+    const std::pair<int, int> cases[] = {{820, 440}, {1200, 440}, {1400, 560}, {1600, 600}, {2400, 600}};
+
+    for (const auto& [page, plate] : cases)
+    {
+        SCOPED_TRACE (page);
+        EXPECT_EQ (stagePlateWidth (page), plate);
+    }
+}
+
+TEST (StageRules, APlateNameShrinksThenTakesTwoLinesAndNeverLosesALetter)
+{
+    // A face 10 pixels wide a letter at size 10 (a space too), growing in step with the size.
+    const DisplayMeasure measure = [] (const juce::String& text, float size)
+    { return (float) text.length() * size; };
+
+    const struct
+    {
+        const char* name;
+        float width;
+        float size;
+        const char* lines;
+    } cases[] = {
+        {"KOPPA", 600.0f, 110.0f, "KOPPA"},                  // fits at the largest size
+        {"KOPPA", 400.0f, 80.0f, "KOPPA"},                   // shrinks, still above 72
+        {"DRUM FORGE", 660.0f, 66.0f, "DRUM FORGE"},         // one line down to 64
+        {"ALL-ACCESS", 440.0f, 44.0f, "ALL-ACCESS"},         // one word: smaller, on one line
+        {"VELVET KEYS", 440.0f, 72.0f, "VELVET|KEYS"},       // two lines at 72 beat one line at 40
+        {"NIGHT TEXTURES", 440.0f, 55.0f, "NIGHT|TEXTURES"}, // the wider half sets the size
+        {"A B C DEFGH", 310.0f, 62.0f, "A B C|DEFGH"},       // broken where the halves balance best
+        {"", 440.0f, 110.0f, ""},
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE (expected.name);
+        const auto fit = fitPlateName (expected.name, expected.width, measure);
+        EXPECT_EQ (fit.size, expected.size);
+        EXPECT_EQ (fit.lines.joinIntoString ("|"), expected.lines);
+    }
+}

@@ -67,6 +67,7 @@ struct RailPlaces
 struct PagePlaces
 {
     int width = 0;
+    int shift = 0; ///< how far a subtitle moves the rows under the title down (PageBase::subtitleRoom)
 
     /** The chip of a page word, the first of its group at the left. */
     juce::Rectangle<int> chip (const juce::StringArray& wordsBefore, const juce::String& word) const
@@ -77,14 +78,14 @@ struct PagePlaces
         for (const auto& before : wordsBefore)
             x += spacedTextWidth (font, before, 1.2f) + 24 + 12;
 
-        return {x, barHeight + PageBase::chipsY, spacedTextWidth (font, word, 1.2f) + 24, 27};
+        return {x, barHeight + PageBase::chipsY + shift, spacedTextWidth (font, word, 1.2f) + 24, 27};
     }
 
     juce::Rectangle<int> refresh (const juce::String& text = "REFRESH") const
     {
         const auto font = OmbrixFontCache::getInstance()->monoWithSpacing (11.0f, 1.54f);
         const auto w = spacedTextWidth (font, text, 1.54f) + 40;
-        return {width - PageBase::margin - w, barHeight + PageBase::refreshY, w, 40};
+        return {width - PageBase::margin - w, barHeight + PageBase::refreshY + shift, w, 40};
     }
 
     juce::Rectangle<int> title() const
@@ -92,10 +93,20 @@ struct PagePlaces
         return {PageBase::margin, barHeight + PageBase::titleY, width / 2, 90};
     }
 
+    /** SETTINGS' SIGN OUT, the muted word after EDIT ACCOUNT in the third block of the stack (under the
+        ACCOUNT label and the EMAIL row, 8 below them). */
+    juce::Rectangle<int> settingsSignOut() const
+    {
+        const auto rowTop = barHeight + PageBase::stackY + 47 + 46 + 8;
+        const auto editWidth = PageDrawing::textWidth (HubActionButton::labelFont(), "EDIT ACCOUNT") + 36;
+        const auto wordWidth = PageDrawing::textWidth (HubMutedTextButton::labelFont(), "SIGN OUT") + 4;
+        return {PageBase::margin + editWidth + 16 + 8, rowTop + 16, wordWidth, 15};
+    }
+
     /** The first button of a button row placed first in the stack. */
     juce::Rectangle<int> firstStackButton (const juce::String& text, bool noticeShows) const
     {
-        const auto top = barHeight + PageBase::stackY + (noticeShows ? PageBase::noticeShift : 0);
+        const auto top = barHeight + PageBase::stackY + shift + (noticeShows ? PageBase::noticeShift : 0);
         const auto w = PageDrawing::textWidth (HubActionButton::labelFont(), text) + 36;
         return {PageBase::margin, top + 8, w, 32};
     }
@@ -171,6 +182,35 @@ protected:
         return clickUntil (process, chip.getCentre(), [&] { return countLines (line) > before; });
     }
 
+    /** A capture once two in a row are the same: the window has painted what the last click changed. */
+    juce::Image settledCapture (HubProcess& process)
+    {
+        juce::Image last;
+        return waitUntilDrawn (process,
+                               [&] (const juce::Image& shot)
+                               {
+                                   const auto same = last.isValid() && sameImage (shot, last);
+                                   last = shot.createCopy();
+                                   return same;
+                               });
+    }
+
+    static bool sameImage (const juce::Image& a, const juce::Image& b)
+    {
+        if (a.getBounds() != b.getBounds())
+            return false;
+
+        const juce::Image::BitmapData left (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData right (b, juce::Image::BitmapData::readOnly);
+
+        for (int y = 0; y < a.getHeight(); ++y)
+            if (std::memcmp (left.getLinePointer (y), right.getLinePointer (y),
+                             (size_t) (a.getWidth() * left.pixelStride)) != 0)
+                return false;
+
+        return true;
+    }
+
     /** The page's white display title is drawn. */
     static bool titleDrawn (const juce::Image& shot, const PagePlaces& places)
     {
@@ -202,18 +242,20 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
 
     const auto size = sizeOf (hub);
     const PagePlaces places{size.getWidth()};
+    // DOWNLOADS, and UPDATES while updates are pending, have a subtitle under the title.
+    const PagePlaces subtitled{size.getWidth(), PageBase::subtitleRoom};
 
     // MANAGE opens DOWNLOADS: the title, the selected DOWNLOADS chip and the rows of the account's products.
     ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] DOWNLOADS built"); })) << log();
-    const auto downloadsChip = places.chip ({}, "DOWNLOADS");
+    const auto downloadsChip = subtitled.chip ({}, "DOWNLOADS");
     auto image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                                  { return pageDrawn (shot, places, downloadsChip); });
     EXPECT_TRUE (pageDrawn (image, places, downloadsChip)) << "DOWNLOADS is not drawn with its chip selected";
     saveScreenshot (image, "downloads");
 
     // UPDATES, through its chip: everything is current.
-    const auto updatesChip = places.chip ({"DOWNLOADS"}, "UPDATES");
+    const auto updatesChip = subtitled.chip ({"DOWNLOADS"}, "UPDATES");
     ASSERT_TRUE (openByChip (hub, updatesChip, "UPDATES")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] UPDATES built"); })) << log();
     image =
@@ -226,7 +268,7 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     service.publishProductVersion ("drosk", "2.4.0");
     service.publishProductVersion ("varnel", "1.3.0");
     service.injectFault ("/files/installers/", devservice::Fault::slow (2 * 1024), 0);
-    const auto updateAll = places.firstStackButton ("UPDATE ALL", false);
+    const auto updateAll = subtitled.firstStackButton ("UPDATE ALL", false);
     const auto updateAllDrawn = [&] (const juce::Image& shot)
     {
         return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) +
@@ -298,6 +340,55 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }
 
+// The store's stage with the catalog's long names on the plate, and the plan (a drawn picture, no artwork),
+// in whatever window the test's screen gives: screenshots to look at, with the log naming each face shown.
+TEST_F (PagesWindow, TheStoreStageShowsTheLongNamesAndThePlan)
+{
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    signIn (hub);
+    ASSERT_TRUE (openByWord (hub, hub::Nav::store, "ALL PRODUCTS")) << log();
+
+    // The stage's layout: the rail holds the six plugins the service offers for Linux, its four packs and
+    // the plan, in rows of 54 under headers of 41; the page scrolls to its end, where the content's bottom
+    // meets the page's.
+    const auto size = sizeOf (hub);
+    const auto pageHeight = size.getHeight() - barHeight;
+    const auto tileHeight = pageHeight < 900 ? 88 : 176;
+    const auto o = juce::jmax (0, pageHeight - (652 + 24 + tileHeight)) / 2;
+    const auto railBottom = o + 24 + 12 + 3 * 41 + 11 * 54;
+    const auto contentHeight = juce::jmax (652 + 24 + tileHeight, pageHeight, railBottom + 24);
+    const auto scrolled = contentHeight - pageHeight;
+    const auto e = (size.getWidth() - juce::jmin (size.getWidth(), 1440)) / 2;
+    const auto rowCentre = [&] (int rowTopInRail)
+    { return juce::Point<int> (e + 24 + 120, barHeight + o + 24 + rowTopInRail + 27 - scrolled); };
+    const auto packRow = [] (int index) { return 6 + 41 + 6 * 54 + 41 + index * 54; };
+    const auto planRow = 6 + 41 + 6 * 54 + 41 + 4 * 54 + 41;
+
+    for (int i = 0; i < 12; ++i)
+        driver.clickAt (windowOf (hub), rowCentre (0).withY (barHeight + 60), 5);
+
+    const struct
+    {
+        const char* name;
+        int rowTop;
+        const char* shot;
+    } faces[] = {{"NIGHT TEXTURES", packRow (2), "stage-night-textures"},
+                 {"VELVET KEYS", packRow (1), "stage-velvet-keys"},
+                 {"ODD CORNERS", packRow (3), "stage-odd-corners"},
+                 {"ALL-ACCESS", planRow, "stage-plan"}};
+
+    for (const auto& face : faces)
+    {
+        SCOPED_TRACE (face.name);
+        const auto line = juce::String ("[Stage] store face: ") + face.name + " / ";
+        ASSERT_TRUE (clickUntil (hub, rowCentre (face.rowTop), [&] { return logContains (line); })) << log();
+        saveScreenshot (settledCapture (hub), face.shot);
+    }
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
+
 TEST_F (PagesWindow, SignOutStopsTheRunningUpdateAndNothingQueuedStartsAfterIt)
 {
     // Both installed plugins are behind the published versions: UPDATE ALL starts DROSK and queues VARNEL.
@@ -314,10 +405,11 @@ TEST_F (PagesWindow, SignOutStopsTheRunningUpdateAndNothingQueuedStartsAfterIt)
     signIn (hub);
     const auto size = sizeOf (hub);
     const PagePlaces places{size.getWidth()};
+    const PagePlaces subtitled{size.getWidth(), PageBase::subtitleRoom}; // DOWNLOADS, and pending UPDATES
 
     ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
-    ASSERT_TRUE (openByChip (hub, places.chip ({"DOWNLOADS"}, "UPDATES"), "UPDATES")) << log();
-    const auto updateAll = places.firstStackButton ("UPDATE ALL", false);
+    ASSERT_TRUE (openByChip (hub, subtitled.chip ({"DOWNLOADS"}, "UPDATES"), "UPDATES")) << log();
+    const auto updateAll = subtitled.firstStackButton ("UPDATE ALL", false);
     waitUntilDrawn (hub, [&] (const juce::Image& shot)
                     { return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) >= 150; });
     ASSERT_TRUE (clickUntil (hub, updateAll.getCentre(),
@@ -329,10 +421,10 @@ TEST_F (PagesWindow, SignOutStopsTheRunningUpdateAndNothingQueuedStartsAfterIt)
     { return home.path().getChildFile ("user/Downloads/drosk-setup.run").existsAsFile(); };
     ASSERT_TRUE (waitFor ([&] { return partial.getSize() > 0; })) << log();
 
-    // SYSTEM, then SIGN OUT while DROSK is still on its way.
+    // SYSTEM, then the page's SIGN OUT while DROSK is still on its way.
     ASSERT_TRUE (openByWord (hub, hub::Nav::system, "SETTINGS")) << log();
-    const auto signOut = juce::Rectangle<int> (size.getWidth() - 48 - 160, barHeight + 44, 160, 32);
-    waitUntilDrawn (hub, [&] (const juce::Image& shot) { return countNear (shot, signOut, white, 30) > 15; });
+    const auto signOut = places.settingsSignOut();
+    waitUntilDrawn (hub, [&] (const juce::Image& shot) { return titleDrawn (shot, places); });
     ASSERT_TRUE (
         clickUntil (hub, signOut.getCentre(), [&] { return logContains ("[Session] token store cleared"); }))
         << log();

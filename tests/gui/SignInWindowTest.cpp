@@ -5,6 +5,7 @@
 #include "account/EmailSignIn.h"
 #include "catalog/StageRules.h"
 #include "ui/FaceWidgets.h"
+#include "ui/HubButtons.h"
 #include "ui/HubChromeBar.h"
 #include "ui/HubPages.h"
 #include "ui/OmbrixFontCache.h"
@@ -74,9 +75,27 @@ protected:
         return countNear (shot, line, accent, 30) > line.getWidth();
     }
 
-    static juce::Rectangle<int> signOutBounds (const juce::Rectangle<int>& size)
+    /** SETTINGS' SIGN OUT: the muted word after EDIT ACCOUNT, in the stack's third block (under the ACCOUNT
+        label and the EMAIL row, 8 below them). */
+    static juce::Rectangle<int> signOutBounds (const juce::Rectangle<int>&)
     {
-        return {size.getWidth() - 48 - 160, 48 + 44, 160, 32};
+        const auto rowTop = 48 + PageBase::stackY + 47 + 46 + 8;
+        const auto editWidth = PageDrawing::textWidth (HubActionButton::labelFont(), "EDIT ACCOUNT") + 36;
+        const auto wordWidth = PageDrawing::textWidth (HubMutedTextButton::labelFont(), "SIGN OUT") + 4;
+        return {PageBase::margin + editWidth + 16 + 8, rowTop + 16, wordWidth, 15};
+    }
+
+    /** The SIGN OUT word is drawn: its letters stand out from the dark page (dim, or light under the
+     * pointer). */
+    static bool signOutDrawn (const juce::Image& shot, const juce::Rectangle<int>& signOut)
+    {
+        int letterPixels = 0;
+
+        for (int y = signOut.getY(); y < signOut.getBottom(); ++y)
+            for (int x = signOut.getX(); x < signOut.getRight(); ++x)
+                letterPixels += shot.getPixelAt (x, y).getPerceivedBrightness() > 0.4f ? 1 : 0;
+
+        return letterPixels > 15;
     }
 
     /** Clicks a chrome word until its page has been shown (a click lost to a replaced window is repeated). */
@@ -176,9 +195,8 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     // The account's address is the fourth fact under the SETTINGS title, in the facts' value colour.
     const auto emailLine =
         juce::Rectangle<int> (PageBase::margin + 3 * 150, 48 + PageBase::factsY + 19, 300, 16);
-    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
-                            { return countNear (shot, signOut, white, 30) > 15; });
-    EXPECT_GT (countNear (image, signOut, white, 30), 15) << "no SIGN OUT drawn";
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot) { return signOutDrawn (shot, signOut); });
+    EXPECT_TRUE (signOutDrawn (image, signOut)) << "no SIGN OUT drawn";
     EXPECT_GT (countNear (image, emailLine, juce::Colour (0xffe8e9ec), 60), 80) << "no address drawn";
     saveScreenshot (image, "signed-in");
 
@@ -189,9 +207,8 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     ASSERT_TRUE (launch (again)) << log();
     image = waitUntilDrawn (again, [&] (const juce::Image& shot) { return libraryIsActive (shot, size); });
     ASSERT_TRUE (openSystemPage (again, size)) << log();
-    image = waitUntilDrawn (again, [&] (const juce::Image& shot)
-                            { return countNear (shot, signOut, white, 30) > 15; });
-    EXPECT_GT (countNear (image, signOut, white, 30), 15)
+    image = waitUntilDrawn (again, [&] (const juce::Image& shot) { return signOutDrawn (shot, signOut); });
+    EXPECT_TRUE (signOutDrawn (image, signOut))
         << "not signed in after a relaunch; running: " << again.isRunning() << "\n"
         << log();
     EXPECT_EQ (countLines ("[Session] auth state version 1 (sign in)"), 2);
@@ -277,9 +294,9 @@ TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
     waitUntilDrawn (hub, [&] (const juce::Image& shot) { return libraryIsActive (shot, size); });
     ASSERT_TRUE (openSystemPage (hub, size)) << log();
     const auto signOut = signOutBounds (size);
-    const auto signedIn = waitUntilDrawn (hub, [&] (const juce::Image& shot)
-                                          { return countNear (shot, signOut, white, 30) > 15; });
-    EXPECT_GT (countNear (signedIn, signOut, white, 30), 15);
+    const auto signedIn =
+        waitUntilDrawn (hub, [&] (const juce::Image& shot) { return signOutDrawn (shot, signOut); });
+    EXPECT_TRUE (signOutDrawn (signedIn, signOut));
     EXPECT_TRUE (supportFolder().getChildFile ("hub-session.dat").existsAsFile());
     EXPECT_FALSE (logContains (
         link.fromFirstOccurrenceOf ("code=", false, false).upToFirstOccurrenceOf ("&", false, false)));

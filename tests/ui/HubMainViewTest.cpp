@@ -9,6 +9,7 @@
 #include "ui/HubChromeBar.h"
 #include "ui/HubLookAndFeel.h"
 #include "ui/HubStageScreen.h"
+#include "ui/SystemPages.h"
 
 #include <DevService.h>
 
@@ -66,6 +67,29 @@ struct HubMainViewTest : hub::test::LocalServiceTest
             });
     }
 
+    /** The buttons with a text that a person can see in the view: visible, and every parent up to the view.
+     */
+    int visibleButtons (const juce::String& text) const
+    {
+        int count = 0;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& component)
+        {
+            if (! component.isVisible())
+                return;
+
+            if (auto* button = dynamic_cast<juce::Button*> (&component); button != nullptr)
+                count += button->getButtonText() == text ? 1 : 0;
+
+            for (auto* child : component.getChildren())
+                visit (*child);
+        };
+
+        for (auto* child : view->getChildren()) // the view itself is on no desktop, so never visible
+            visit (*child);
+
+        return count;
+    }
+
     void clickAndWait (juce::Button& button, Page expected)
     {
         button.triggerClick();
@@ -107,6 +131,18 @@ TEST_F (HubMainViewTest, ChromeWordsAndPageChipsChooseThePagesAndTheHighlightedW
 
     clickAndWait (bar.getNavWord (Nav::system), Page::Settings);
     EXPECT_EQ (bar.getActiveNav(), Nav::system);
+
+    // SETTINGS shows one SIGN OUT, its own beside EDIT ACCOUNT; SUPPORT, which has none, the corner one.
+    auto* settings = dynamic_cast<SettingsPage*> (view->getPageComponent());
+    ASSERT_NE (settings, nullptr);
+    ASSERT_NE (settings->findButtonRow ("EDIT ACCOUNT"), nullptr);
+    EXPECT_EQ (visibleButtons ("SIGN OUT"), 1);
+    EXPECT_FALSE (view->getSignOutButton().isVisible());
+
+    page = dynamic_cast<PageBase*> (view->getPageComponent());
+    ASSERT_NE (page->findChip (Page::Support), nullptr);
+    clickAndWait (*page->findChip (Page::Support), Page::Support);
+    EXPECT_EQ (visibleButtons ("SIGN OUT"), 1);
     EXPECT_TRUE (view->getSignOutButton().isVisible());
 
     clickAndWait (bar.getNavWord (Nav::store), Page::AllProducts);

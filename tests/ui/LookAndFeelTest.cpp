@@ -1,3 +1,4 @@
+#include "catalog/StageRules.h"
 #include "support/FakePlatform.h"
 #include "ui/DisplayWords.h"
 #include "ui/HubLookAndFeel.h"
@@ -103,6 +104,37 @@ TEST (DisplayWordSpreading, UsesTheSpacingOnlyWithinItsRange)
     EXPECT_FLOAT_EQ (DisplayWords::spreadSpacing (5, 100.0f, 400.0f, 400.0f), 0.0f);
     EXPECT_FLOAT_EQ (DisplayWords::spreadSpacing (5, 100.0f, 400.0f, 800.0f), -3.0f); // 100 a gap: too wide
     EXPECT_FLOAT_EQ (DisplayWords::spreadSpacing (1, 100.0f, 50.0f, 400.0f), -3.0f);
+}
+
+// The demo catalog's longest stage names, in the embedded display face, on the plate of the smallest, the
+// first and a wide window: each shows whole, as the plate draws it (a line cut at the plate's edge loses the
+// glyphs beyond it), and no smaller than a heading should be.
+TEST (PlateNameFitting, TheLongestNamesShowWholeAtEveryWindowWidth)
+{
+    const char* const names[] = {"TESSEL TEXTURES", "NIGHT TEXTURES", "VELVET KEYS", "ODD CORNERS",
+                                 "ALL-ACCESS",      "LUNET FREE",     "DRUM FORGE"};
+    const std::pair<int, int> windows[] = {{820, 440}, {1200, 440}, {1600, 600}}; // window width, plate width
+
+    for (const auto& [window, plate] : windows)
+    {
+        ASSERT_EQ (hub::stagePlateWidth (window), plate);
+
+        for (const auto* name : names)
+        {
+            SCOPED_TRACE (juce::String (name) + " at " + juce::String (window));
+            const auto fit = hub::fitPlateName (name, (float) plate, &DisplayWords::measure);
+            EXPECT_EQ (fit.lines.joinIntoString (" "), name);
+            EXPECT_GE (fit.size, 40.0f);
+
+            for (const auto& line : fit.lines)
+            {
+                juce::GlyphArrangement drawn;
+                drawn.addCurtailedLineOfText (OmbrixFontCache::displayFont (fit.size), line, 0.0f, 0.0f,
+                                              (float) plate, false);
+                EXPECT_EQ (drawn.getNumGlyphs(), line.length()) << line;
+            }
+        }
+    }
 }
 
 struct LookAndFeelTest : ::testing::Test

@@ -460,7 +460,7 @@ TEST_F (PagesTest, ACatalogueMessageIsAnAmberNoticeThatMovesTheStackDown)
     signIn();
     auto page = show<DownloadsPage>();
     EXPECT_FALSE (page->noticeShows());
-    EXPECT_EQ (page->getViewport().getY(), PageBase::stackY);
+    EXPECT_EQ (page->getViewport().getY(), 331); // under the header, 24 lower for the subtitle's row
 
     service.injectFault ("/api/productsManifest", devservice::Fault::delayBeforeHeaders (1500));
     page->getRefreshButton()->triggerClick();
@@ -479,7 +479,7 @@ TEST_F (PagesTest, ACatalogueMessageIsAnAmberNoticeThatMovesTheStackDown)
     ASSERT_FALSE (model->catalogMessage().isEmpty());
     EXPECT_TRUE (page->noticeShows());
     EXPECT_TRUE (page->noticeIsAmber());
-    EXPECT_EQ (page->getViewport().getY(), PageBase::stackY + 31);
+    EXPECT_EQ (page->getViewport().getY(), 331 + 31);
     EXPECT_EQ (page->getNumBlocks(), 0);
     EXPECT_EQ (page->emptyText(), "NO DOWNLOADS");
     snapshot (*page, "downloads-catalogue-message");
@@ -489,3 +489,36 @@ TEST_F (PagesTest, ACatalogueMessageIsAnAmberNoticeThatMovesTheStackDown)
     EXPECT_TRUE (page->noticeIsAmber()) << "the catalogue message comes first";
 }
 } // namespace
+
+//==============================================================================
+TEST_F (PagesTest, ASubtitleTakesARowOfItsOwnUnderTheTitle)
+{
+    signIn();
+
+    // DOWNLOADS says where installers go under its title: the facts, the chips, REFRESH and the stack move
+    // down 24 to give that line the room the title keeps from the facts on a page without one.
+    const auto downloadsPage = show<DownloadsPage>();
+    ASSERT_TRUE (downloadsPage->subtitle().isNotEmpty());
+    const auto settingsPage = show<SettingsPage>();
+    ASSERT_TRUE (settingsPage->subtitle().isEmpty());
+
+    const struct
+    {
+        PageBase* page;
+        hub::Page chip;
+        int chipY, refreshY, stackY;
+    } cases[] = {
+        {downloadsPage.get(), hub::Page::Downloads, 277, 271, 331},
+        {settingsPage.get(), hub::Page::Settings, 253, 247, 307},
+    };
+
+    for (const auto& expected : cases)
+    {
+        SCOPED_TRACE (hub::pageWord (expected.chip));
+        ASSERT_NE (expected.page->findChip (expected.chip), nullptr);
+        EXPECT_EQ (expected.page->findChip (expected.chip)->getY(), expected.chipY);
+        ASSERT_NE (expected.page->getRefreshButton(), nullptr);
+        EXPECT_EQ (expected.page->getRefreshButton()->getY(), expected.refreshY);
+        EXPECT_EQ (expected.page->getViewport().getY(), expected.stackY);
+    }
+}
