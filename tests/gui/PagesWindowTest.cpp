@@ -258,9 +258,12 @@ TEST_F (PagesWindow, APersonVisitsTheManageAndSystemPagesRunsUpdateAllAndSwitche
     const auto updatesChip = subtitled.chip ({"DOWNLOADS"}, "UPDATES");
     ASSERT_TRUE (openByChip (hub, updatesChip, "UPDATES")) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] UPDATES built"); })) << log();
-    image =
-        waitUntilDrawn (hub, [&] (const juce::Image& shot) { return pageDrawn (shot, places, updatesChip); });
-    EXPECT_FALSE (pageDrawn (image, places, downloadsChip)) << "DOWNLOADS still looks selected";
+    // With everything current UPDATES has no subtitle, so its chips sit a row higher than on DOWNLOADS.
+    const auto updatesChipHere = places.chip ({"DOWNLOADS"}, "UPDATES");
+    image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                            { return pageDrawn (shot, places, updatesChipHere); });
+    EXPECT_FALSE (pageDrawn (image, places, places.chip ({}, "DOWNLOADS")))
+        << "DOWNLOADS still looks selected";
     saveScreenshot (image, "updates-current");
 
     // The service publishes newer versions of both installed plugins; REFRESH brings them in and UPDATE ALL
