@@ -7,10 +7,10 @@
 // - The reference: copying the model's entries once, the floor any page build pays. "ratio" counters give
 //   each measure against it.
 
+#include "app/SystemPages.h"
 #include "catalog/HubModel.h"
+#include "catalog/components/ManagePages.h"
 #include "ui/HubLookAndFeel.h"
-#include "ui/ManagePages.h"
-#include "ui/SystemPages.h"
 
 #include <DevService.h>
 #include <benchmark/benchmark.h>

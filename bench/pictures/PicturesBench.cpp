@@ -5,11 +5,11 @@
 //   picture, against the same view started without any pictures (the reference, measured in the same run).
 //   Budget: 1.5 times the reference.
 
+#include "account/components/HubIntroOverlay.h"
+#include "app/HubMainView.h"
+#include "catalog/components/HubStageScreen.h"
 #include "downloads/ArtworkCache.h"
 #include "downloads/PictureGuard.h"
-#include "ui/HubIntroOverlay.h"
-#include "ui/HubMainView.h"
-#include "ui/HubStageScreen.h"
 
 #include <DevData.h>
 #include <DevService.h>

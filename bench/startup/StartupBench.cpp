@@ -19,8 +19,8 @@
 // to the reference.
 
 #include "account/SessionStore.h"
-#include "catalog/HubNavigation.h"
 #include "core/HubConfig.h"
+#include "core/HubNavigation.h"
 #include "platform/Platform.h"
 #include "platform/linux/LinuxDataProtection.h"
 

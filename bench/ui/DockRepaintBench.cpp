@@ -7,9 +7,9 @@
 //
 // Run under an X server (xvfb-run): the fonts and components need JUCE's GUI side.
 
+#include "app/HubMainView.h"
 #include "catalog/HubModel.h"
-#include "ui/HubDock.h"
-#include "ui/HubMainView.h"
+#include "catalog/components/HubDock.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #include "app/HubLiteApplication.h"
 
-#include "account/components/HubShellComponent.h"
 #include "app/HubLiteWindow.h"
+#include "app/HubShellComponent.h"
 #include "app/InstanceHandOver.h"
 #include "app/TrayIcon.h"
 #include "core/AppRules.h"

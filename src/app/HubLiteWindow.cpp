@@ -1,7 +1,7 @@
 #include "app/HubLiteWindow.h"
 
 #include "HubBinaryData.h"
-#include "account/components/HubShellComponent.h"
+#include "app/HubShellComponent.h"
 #include "core/AppRules.h"
 #include "platform/WindowIcon.h"
 #include "ui/HubLookAndFeel.h"

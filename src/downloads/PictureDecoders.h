@@ -1,6 +1,6 @@
 #pragma once
 
-#include "downloads/PictureSize.h"
+#include "core/PictureSize.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalog/CatalogProduct.h"
+#include "core/PictureSize.h"
 #include "downloads/DecodedPictures.h"
-#include "downloads/PictureSize.h"
 #include "downloads/PictureTransfer.h"
 
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalog/HubNavigation.h"
+#include "core/HubNavigation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,5 +1,5 @@
 #include "catalog/StageRules.h"
-#include "catalog/HubNavigation.h"
+#include "core/HubNavigation.h"
 
 #include "platform/Platform.h"
 #include "support/FakePlatform.h"

@@ -4,8 +4,8 @@
 
 #include "HubWindowFixture.h"
 #include "account/SessionStore.h"
+#include "catalog/components/HubDock.h"
 #include "ui/FaceWidgets.h"
-#include "ui/HubDock.h"
 #include "ui/OmbrixFontCache.h"
 
 #include <DevService.h>

@@ -5,14 +5,14 @@
 // The real binary runs under the test command's X server against the local service in this process.
 
 #include "HubWindowFixture.h"
+#include "app/HubChromeBar.h"
+#include "catalog/components/HubPages.h"
+#include "catalog/components/HubStageScreen.h"
+#include "catalog/components/PageBlocks.h"
 #include "platform/PlatformTexts.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubButtons.h"
-#include "ui/HubChromeBar.h"
-#include "ui/HubPages.h"
-#include "ui/HubStageScreen.h"
 #include "ui/OmbrixFontCache.h"
-#include "ui/PageBlocks.h"
 
 #include <DevService.h>
 #include <gtest/gtest.h>

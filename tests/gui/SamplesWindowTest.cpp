@@ -5,8 +5,8 @@
 
 #include "HubWindowFixture.h"
 #include "XdndDropTarget.h"
+#include "app/HubChromeBar.h"
 #include "samples/SamplesPageState.h"
-#include "ui/HubChromeBar.h"
 
 #include <DevService.h>
 #include <gtest/gtest.h>

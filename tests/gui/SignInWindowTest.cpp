@@ -3,11 +3,11 @@
 
 #include "HubWindowFixture.h"
 #include "account/EmailSignIn.h"
+#include "app/HubChromeBar.h"
 #include "catalog/StageRules.h"
+#include "catalog/components/HubPages.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubButtons.h"
-#include "ui/HubChromeBar.h"
-#include "ui/HubPages.h"
 #include "ui/OmbrixFontCache.h"
 
 #include <DevService.h>

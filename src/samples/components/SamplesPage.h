@@ -4,7 +4,7 @@
 #include "samples/SamplesPageState.h"
 #include "samples/components/SampleWaveform.h"
 #include "ui/FaceWidgets.h"
-#include "ui/HubPages.h"
+#include "ui/HubPageComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 // The sign-in screen against the local service: what the card shows, where, and when it is usable.
 
+#include "account/components/SignInScreen.h"
 #include "account/GoogleSignIn.h"
 #include "account/SessionStore.h"
-#include "account/components/MainComponent.h"
 #include "support/LocalService.h"
 #include "ui/HubLookAndFeel.h"
 
@@ -27,7 +27,7 @@ struct SignInScreenTest : hub::test::LocalServiceTest
         hub::SignInController::Options options;
         options.sessionFile = sessionFile();
         options.appVersion = "0.13.9.14";
-        screen = std::make_unique<MainComponent> (options);
+        screen = std::make_unique<SignInScreen> (options);
         screen->setSize (1200, 852);
         screen->onSignedIn = [this] (const juce::String& email) { signedIn.add (email); };
         settle();
@@ -92,7 +92,7 @@ struct SignInScreenTest : hub::test::LocalServiceTest
     }
 
     HubLookAndFeel lookAndFeel;
-    std::unique_ptr<MainComponent> screen;
+    std::unique_ptr<SignInScreen> screen;
     juce::StringArray signedIn;
 };
 

@@ -15,7 +15,7 @@
     door and the consent line. It draws what its SignInController's view() says and forwards presses and
     edits to it. Message thread.
 */
-class MainComponent final : public juce::Component
+class SignInScreen final : public juce::Component
 {
 public:
     static constexpr const char* emailPlaceholder = "you@example.com";
@@ -23,8 +23,8 @@ public:
         "Manage your Ombrix products, downloads and updates from one place.";
     static constexpr const char* consentSentence = "By continuing you agree to the Terms and Privacy Policy.";
 
-    explicit MainComponent (hub::SignInController::Options options = {});
-    ~MainComponent() override;
+    explicit SignInScreen (hub::SignInController::Options options = {});
+    ~SignInScreen() override;
 
     /** Called once the service accepted a sign-in (the session store has been written, or failed to be). */
     std::function<void (const juce::String& email)> onSignedIn;
@@ -102,5 +102,5 @@ private:
     std::future<juce::Image> firstBackdrop; ///< drawn on a worker while the window comes up
     juce::Rectangle<int> firstBackdropSize;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SignInScreen)
 };

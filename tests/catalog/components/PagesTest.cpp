@@ -3,8 +3,10 @@
 // the support cards, the notice line and REFRESH.
 
 #include "account/IntroDecision.h"
+#include "app/SystemPages.h"
 #include "catalog/CatalogTestSupport.h"
 #include "catalog/PageFacts.h"
+#include "catalog/components/ManagePages.h"
 #include "core/HubConfig.h"
 #include "core/HubPrefs.h"
 #include "platform/DisplayPaths.h"
@@ -12,8 +14,6 @@
 #include "support/LocalService.h"
 #include "support/ManualScheduler.h"
 #include "ui/HubLookAndFeel.h"
-#include "ui/ManagePages.h"
-#include "ui/SystemPages.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 // The intro overlay's input rules and log lines, without a display refresh driving it.
 
-#include "ui/HubIntroOverlay.h"
+#include "account/components/HubIntroOverlay.h"
 #include "support/LocalService.h"
 
 #include <gtest/gtest.h>

@@ -1,31 +1,17 @@
 #pragma once
 
 #include "catalog/HubModel.h"
-#include "catalog/HubNavigation.h"
 #include "catalog/PageFacts.h"
 #include "catalog/PageRules.h"
+#include "catalog/components/PageBlocks.h"
+#include "core/HubNavigation.h"
 #include "ui/FaceWidgets.h"
-#include "ui/PageBlocks.h"
+#include "ui/HubPageComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
-
-/** The base of every page of the signed-in hub. Message thread. */
-class HubPageComponent : public juce::Component
-{
-public:
-    std::function<void()> onSignOutRequested;
-    std::function<void (hub::Page)> onNavigate;
-
-protected:
-    void navigate (hub::Page page)
-    {
-        if (onNavigate != nullptr)
-            onNavigate (page);
-    }
-};
 
 /** The frame of the manage and system pages: a fixed header (eyebrow and status word, a large title, a row
     of facts, a rule, the sibling chips, REFRESH and a notice line) over a scrolling stack of blocks.

@@ -1,4 +1,4 @@
-#include "catalog/HubNavigation.h"
+#include "core/HubNavigation.h"
 
 #include "platform/Motion.h"
 

@@ -1,15 +1,15 @@
 // The signed-in view against the local service: pages chosen from the chrome words and the pages' own
 // links, the stage's selection across rebuilds, and the rows refreshed in place.
 
-#include "ui/HubMainView.h"
+#include "app/HubMainView.h"
+#include "app/HubChromeBar.h"
+#include "app/SystemPages.h"
+#include "catalog/components/HubStageScreen.h"
 #include "downloads/DecodedPictures.h"
 #include "samples/SamplesHub.h"
 #include "samples/components/SamplesPage.h"
 #include "support/LocalService.h"
-#include "ui/HubChromeBar.h"
 #include "ui/HubLookAndFeel.h"
-#include "ui/HubStageScreen.h"
-#include "ui/SystemPages.h"
 
 #include <DevService.h>
 

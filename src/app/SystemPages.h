@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/HubPages.h"
+#include "catalog/components/HubPages.h"
 
 /** The launch intro switch: LAUNCH INTRO, its state, and a link that flips the preference. */
 class IntroRowBlock final : public Block

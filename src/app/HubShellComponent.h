@@ -1,9 +1,9 @@
 #pragma once
 
-#include "account/components/MainComponent.h"
-#include "ui/HubChromeBar.h"
-#include "ui/HubIntroOverlay.h"
-#include "ui/HubMainView.h"
+#include "account/components/HubIntroOverlay.h"
+#include "account/components/SignInScreen.h"
+#include "app/HubChromeBar.h"
+#include "app/HubMainView.h"
 #include "update/components/HubUpdateBar.h"
 #include "update/components/HubUpdateOverlay.h"
 
@@ -52,7 +52,7 @@ public:
 
     bool isSignInShown() const { return signInScreen.isVisible(); }
 
-    MainComponent& getSignInScreen() noexcept { return signInScreen; }
+    SignInScreen& getSignInScreen() noexcept { return signInScreen; }
     HubMainView& getMainView() noexcept { return mainView; }
     HubChromeBar& getChromeBar() noexcept { return chromeBar; }
 
@@ -66,7 +66,7 @@ private:
     juce::File sessionFile;
 
     HubChromeBar chromeBar;
-    MainComponent signInScreen;
+    SignInScreen signInScreen;
     HubMainView mainView;
     HubUpdateBar updateBar;
     HubUpdateOverlay updateOverlay{updateBar};

@@ -2,7 +2,7 @@
 
 #include "account/IntroDecision.h"
 #include "account/SessionStore.h"
-#include "account/components/HubShellComponent.h"
+#include "app/HubShellComponent.h"
 #include "core/HubPrefs.h"
 #include "support/LocalService.h"
 #include "ui/HubLookAndFeel.h"

@@ -1,4 +1,4 @@
-#include "account/components/HubShellComponent.h"
+#include "app/HubShellComponent.h"
 
 #include "account/IntroDecision.h"
 #include "account/SessionStore.h"

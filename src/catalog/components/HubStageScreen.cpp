@@ -1,4 +1,4 @@
-#include "ui/HubStageScreen.h"
+#include "catalog/components/HubStageScreen.h"
 
 #include "catalog/StageFacts.h"
 #include "core/LogRedaction.h"

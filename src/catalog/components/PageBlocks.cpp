@@ -1,4 +1,4 @@
-#include "ui/PageBlocks.h"
+#include "catalog/components/PageBlocks.h"
 
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"

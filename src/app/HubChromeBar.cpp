@@ -1,4 +1,4 @@
-#include "ui/HubChromeBar.h"
+#include "app/HubChromeBar.h"
 
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"

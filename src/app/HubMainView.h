@@ -2,11 +2,11 @@
 
 #include "catalog/Feed.h"
 #include "catalog/HubModel.h"
-#include "catalog/HubNavigation.h"
 #include "catalog/StageActions.h"
+#include "catalog/components/HubDock.h"
+#include "catalog/components/HubPages.h"
+#include "core/HubNavigation.h"
 #include "ui/HubButtons.h"
-#include "ui/HubDock.h"
-#include "ui/HubPages.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

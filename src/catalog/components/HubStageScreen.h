@@ -3,8 +3,8 @@
 #include "catalog/Feed.h"
 #include "catalog/StageActions.h"
 #include "catalog/StageRules.h"
-#include "ui/HubPages.h"
-#include "ui/StageNoticeLine.h"
+#include "catalog/components/HubPages.h"
+#include "catalog/components/StageNoticeLine.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "ui/HubIntroOverlay.h"
+#include "account/components/HubIntroOverlay.h"
 
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"

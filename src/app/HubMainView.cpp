@@ -1,18 +1,18 @@
-#include "ui/HubMainView.h"
+#include "app/HubMainView.h"
 
 #include "account/SessionStore.h"
+#include "app/HubChromeBar.h"
+#include "app/SystemPages.h"
+#include "catalog/components/HubStageScreen.h"
+#include "catalog/components/ManagePages.h"
 #include "core/HubPrefs.h"
 #include "downloads/SceneCache.h"
 #include "platform/FreeMemory.h"
 #include "samples/SamplesHub.h"
 #include "samples/components/SamplesPage.h"
 #include "ui/DrawnPictureSizes.h"
-#include "ui/HubChromeBar.h"
-#include "ui/HubStageScreen.h"
-#include "ui/ManagePages.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixLookAndFeel.h"
-#include "ui/SystemPages.h"
 
 namespace
 {

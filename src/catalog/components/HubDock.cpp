@@ -1,4 +1,4 @@
-#include "ui/HubDock.h"
+#include "catalog/components/HubDock.h"
 
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"

@@ -1,7 +1,7 @@
-#include "ui/StageNoticeLine.h"
+#include "catalog/components/StageNoticeLine.h"
 
+#include "catalog/components/PageBlocks.h"
 #include "ui/OmbrixLookAndFeel.h"
-#include "ui/PageBlocks.h"
 
 using namespace PageDrawing;
 

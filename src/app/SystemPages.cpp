@@ -1,12 +1,12 @@
-#include "ui/SystemPages.h"
+#include "app/SystemPages.h"
 
 #include "account/IntroDecision.h"
 #include "catalog/PageFacts.h"
+#include "catalog/components/ManagePages.h"
 #include "core/HubConfig.h"
 #include "platform/DisplayPaths.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
-#include "ui/ManagePages.h"
 #include "ui/OmbrixLookAndFeel.h"
 
 using namespace PageDrawing;

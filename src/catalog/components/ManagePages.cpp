@@ -1,4 +1,4 @@
-#include "ui/ManagePages.h"
+#include "catalog/components/ManagePages.h"
 
 #include "catalog/PageFacts.h"
 #include "core/HubHelpers.h"

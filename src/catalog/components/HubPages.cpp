@@ -1,4 +1,4 @@
-#include "ui/HubPages.h"
+#include "catalog/components/HubPages.h"
 
 #include "catalog/PageFacts.h"
 #include "ui/DisplayWords.h"

@@ -1,4 +1,4 @@
-#include "account/components/MainComponent.h"
+#include "account/components/SignInScreen.h"
 
 #include "ui/HubAssetCache.h"
 #include "ui/OmbrixFontCache.h"
@@ -65,7 +65,7 @@ void styleField (juce::TextEditor& field, const juce::Font& font, int leftIndent
 }
 } // namespace
 
-MainComponent::MainComponent (hub::SignInController::Options options)
+SignInScreen::SignInScreen (hub::SignInController::Options options)
     : controller (std::move (options))
 {
     setOpaque (true);
@@ -116,23 +116,23 @@ MainComponent::MainComponent (hub::SignInController::Options options)
     refresh();
 }
 
-MainComponent::~MainComponent()
+SignInScreen::~SignInScreen()
 {
     controller.onChanged = nullptr;
     controller.onSignedIn = nullptr;
 }
 
-void MainComponent::reset()
+void SignInScreen::reset()
 {
     controller.resetScreen();
 }
 
-void MainComponent::showMessage (const juce::String& message)
+void SignInScreen::showMessage (const juce::String& message)
 {
     controller.showMessage (message);
 }
 
-void MainComponent::focusCurrentField()
+void SignInScreen::focusCurrentField()
 {
     if (! isShowing())
         return;
@@ -144,7 +144,7 @@ void MainComponent::focusCurrentField()
 }
 
 //==============================================================================
-void MainComponent::setIntroProgress (float progress)
+void SignInScreen::setIntroProgress (float progress)
 {
     introProgress = juce::jlimit (0.0f, 1.0f, progress);
 
@@ -155,20 +155,20 @@ void MainComponent::setIntroProgress (float progress)
     repaint();
 }
 
-void MainComponent::setIntroOffset (float offset)
+void SignInScreen::setIntroOffset (float offset)
 {
     introOffset = offset;
     resized();
     repaint();
 }
 
-void MainComponent::setMarkDrawnByIntro (bool drawnByIntro)
+void SignInScreen::setMarkDrawnByIntro (bool drawnByIntro)
 {
     markDrawnByIntro = drawnByIntro;
     repaint();
 }
 
-SignInCardLayout MainComponent::currentLayout() const
+SignInCardLayout SignInScreen::currentLayout() const
 {
     const auto v = controller.view();
     SignInCardLayout::Inputs inputs;
@@ -182,7 +182,7 @@ SignInCardLayout MainComponent::currentLayout() const
 }
 
 //==============================================================================
-void MainComponent::refresh()
+void SignInScreen::refresh()
 {
     const auto v = controller.view();
 
@@ -232,7 +232,7 @@ void MainComponent::refresh()
 }
 
 // The fields own what is typed; the controller can only clear them (reset, a new stage) or drop characters.
-void MainComponent::syncFields()
+void SignInScreen::syncFields()
 {
     if (emailField.getText() != controller.getEmailText())
         emailField.setText (controller.getEmailText(), juce::dontSendNotification);
@@ -243,7 +243,7 @@ void MainComponent::syncFields()
     newsletterSwitch.setToggleState (controller.getConsent().newsletter, juce::dontSendNotification);
 }
 
-void MainComponent::resized()
+void SignInScreen::resized()
 {
     prepareFirstBackdrop();
     const auto l = currentLayout();
@@ -270,13 +270,13 @@ void MainComponent::resized()
     }
 }
 
-void MainComponent::visibilityChanged()
+void SignInScreen::visibilityChanged()
 {
     if (isVisible())
         focusCurrentField();
 }
 
-void MainComponent::mouseUp (const juce::MouseEvent& event)
+void SignInScreen::mouseUp (const juce::MouseEvent& event)
 {
     // The newsletter sentence beside the switch toggles it too.
     if (newsletterSwitch.isVisible() && newsletterSwitch.isEnabled() && event.mouseWasClicked() &&
@@ -313,7 +313,7 @@ juce::Image drawBackdrop (juce::Image texture, juce::Colour background, int widt
 
 // The first backdrop is drawn on a worker while the window is still being shown, so the first frame does not
 // wait for it; later sizes are drawn when painted.
-void MainComponent::prepareFirstBackdrop()
+void SignInScreen::prepareFirstBackdrop()
 {
     if (backdrop.isValid() || firstBackdrop.valid() || getWidth() <= 0 || getHeight() <= 0 || ! isVisible() ||
         getParentComponent() == nullptr)
@@ -325,7 +325,7 @@ void MainComponent::prepareFirstBackdrop()
                                 OmbrixLookAndFeel::currentPalette().background, getWidth(), getHeight());
 }
 
-const juce::Image& MainComponent::backdropFor (int width, int height)
+const juce::Image& SignInScreen::backdropFor (int width, int height)
 {
     if (firstBackdrop.valid())
     {
@@ -347,7 +347,7 @@ const juce::Image& MainComponent::backdropFor (int width, int height)
     return backdrop;
 }
 
-void MainComponent::paint (juce::Graphics& g)
+void SignInScreen::paint (juce::Graphics& g)
 {
     const auto& picture = backdropFor (getWidth(), getHeight());
 
@@ -373,7 +373,7 @@ void MainComponent::paint (juce::Graphics& g)
     paintCard (g, layout, view);
 }
 
-void MainComponent::paintCard (juce::Graphics& g, const SignInCardLayout& l, const hub::SignInView& v)
+void SignInScreen::paintCard (juce::Graphics& g, const SignInCardLayout& l, const hub::SignInView& v)
 {
     const auto palette = OmbrixLookAndFeel::currentPalette();
     const auto small = smallFace();
@@ -455,7 +455,7 @@ void MainComponent::paintCard (juce::Graphics& g, const SignInCardLayout& l, con
 
 // The placeholder and the dashes lie over their fields, which paint their own backgrounds. Unlike the
 // editor's own empty-text, the placeholder stays while the field has the keyboard focus.
-void MainComponent::paintOverChildren (juce::Graphics& g)
+void SignInScreen::paintOverChildren (juce::Graphics& g)
 {
     if (introProgress <= 0.0f)
         return;
@@ -479,7 +479,7 @@ void MainComponent::paintOverChildren (juce::Graphics& g)
                                             (float) field.getCentreY() - 1.0f, dashWidth, 2.0f));
 }
 
-void MainComponent::paintConsent (juce::Graphics& g, juce::Rectangle<int> line)
+void SignInScreen::paintConsent (juce::Graphics& g, juce::Rectangle<int> line)
 {
     const auto palette = OmbrixLookAndFeel::currentPalette();
     const auto font = sentenceFace();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalog/PageRows.h"
-#include "ui/HubPages.h"
+#include "catalog/components/HubPages.h"
 
 /** A row of the Downloads page: one product, re-read from the model at every refresh. The main button does
     what the row's view says; while the product downloads or waits it gives way to PAUSE or CANCEL. */
