@@ -64,23 +64,19 @@ HubModel::~HubModel()
 
 void HubModel::addListener (Listener* listener)
 {
-    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    if (listener != nullptr)
+        listeners.add (listener);
 }
 
 void HubModel::removeListener (Listener* listener)
 {
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    listeners.remove (listener);
 }
 
 void HubModel::notify()
 {
-    // A listener may remove itself or another while being told; only those still registered are called.
-    const auto snapshot = listeners;
-
-    for (auto* listener : snapshot)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->hubModelChanged();
+    // ListenerList lets a listener remove itself or another while being told: one removed is not called.
+    listeners.call ([] (Listener& listener) { listener.hubModelChanged(); });
 }
 
 int HubModel::nextAuthVersion (const char* reason)

@@ -103,23 +103,18 @@ Player::~Player()
 
 void Player::addListener (Listener* listener)
 {
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    listeners.add (listener);
 }
 
 void Player::removeListener (Listener* listener)
 {
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    listeners.remove (listener);
 }
 
 void Player::notify()
 {
-    // A listener may remove itself (or another) while being told.
-    const auto toTell = listeners;
-
-    for (auto* listener : toTell)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->playerChanged();
+    // ListenerList lets a listener remove itself (or another) while being told.
+    listeners.call ([] (Listener& listener) { listener.playerChanged(); });
 }
 
 bool Player::sameRow (const Row& a, const Row& b) const

@@ -48,25 +48,20 @@ void SamplesModel::attachSampleService (SampleService* service)
 
 void SamplesModel::addListener (Listener* listener)
 {
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    listeners.add (listener);
 }
 
 void SamplesModel::removeListener (Listener* listener)
 {
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    listeners.remove (listener);
 }
 
 void SamplesModel::notify()
 {
     ++changes;
 
-    // A listener may remove itself or another while being told; one removed is not told afterwards.
-    const auto toTell = listeners;
-
-    for (auto* listener : toTell)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->samplesModelChanged();
+    // ListenerList lets a listener remove itself or another while being told: one removed is not called.
+    listeners.call ([] (Listener& listener) { listener.samplesModelChanged(); });
 }
 
 //==============================================================================
