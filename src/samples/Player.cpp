@@ -114,7 +114,11 @@ void Player::removeListener (Listener* listener)
 void Player::notify()
 {
     // ListenerList lets a listener remove itself (or another) while being told.
+    // GCC 12 takes the list's record of its running iteration for a dangling pointer; the record is
+    // unlinked before the iteration ends.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([] (Listener& listener) { listener.playerChanged(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 bool Player::sameRow (const Row& a, const Row& b) const

@@ -61,7 +61,11 @@ void SamplesModel::notify()
     ++changes;
 
     // ListenerList lets a listener remove itself or another while being told: one removed is not called.
+    // GCC 12 takes the list's record of its running iteration for a dangling pointer; the record is
+    // unlinked before the iteration ends.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
     listeners.call ([] (Listener& listener) { listener.samplesModelChanged(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 //==============================================================================
