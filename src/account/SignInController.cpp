@@ -91,16 +91,14 @@ void SignInController::sendCodePressed()
         ensureLegalVersions();
     }
 
-    const auto started = runThenDeliver<AuthOutcome> (
+    runThenDeliver<AuthOutcome> (
         alive.handle(), [address] { return sendLoginCode (address); },
         [this, generation = screenGeneration] (AuthOutcome outcome)
         {
             if (generation == screenGeneration)
                 applySendOutcome (outcome);
-        });
-
-    if (! started)
-        applySendOutcome (noWorkerOutcome());
+        },
+        noWorkerOutcome());
 }
 
 void SignInController::applySendOutcome (const AuthOutcome& outcome)
@@ -129,7 +127,7 @@ void SignInController::verifyPressed()
 
     logRedacted ("[Consent] verify payload: " + consentPayloadDescription());
 
-    const auto started = runThenDeliver<AuthOutcome> (
+    runThenDeliver<AuthOutcome> (
         alive.handle(),
         [email = rememberedEmail, code = codeText, version = options.appVersion,
          accepted = consent.consentAccepted, stamp = stampForRequest(), newsletter = consent.newsletter]
@@ -138,10 +136,8 @@ void SignInController::verifyPressed()
         {
             if (generation == screenGeneration)
                 applyVerifyOutcome (outcome);
-        });
-
-    if (! started)
-        applyVerifyOutcome (noWorkerOutcome());
+        },
+        noWorkerOutcome());
 }
 
 void SignInController::applyVerifyOutcome (const AuthOutcome& outcome)
@@ -258,7 +254,7 @@ void SignInController::finishGoogle (const juce::String& code)
 
     logRedacted ("[Google] finish: " + consentPayloadDescription());
 
-    const auto started = runThenDeliver<AuthOutcome> (
+    runThenDeliver<AuthOutcome> (
         alive.handle(),
         [code, verifier, version = options.appVersion, accepted = consent.consentAccepted,
          stamp = stampForRequest(), newsletter = consent.newsletter]
@@ -267,10 +263,8 @@ void SignInController::finishGoogle (const juce::String& code)
         {
             if (generation == screenGeneration)
                 applyGoogleOutcome (outcome);
-        });
-
-    if (! started)
-        applyGoogleOutcome (noWorkerOutcome());
+        },
+        noWorkerOutcome());
 }
 
 void SignInController::applyGoogleOutcome (const AuthOutcome& outcome)
@@ -394,7 +388,8 @@ void SignInController::ensureLegalVersions()
     consent.fetchRequested = true;
     consent.fetchInFlight = true;
 
-    const auto started = runThenDeliver<LegalVersions> (
+    // Without a worker the versions count as unreadable, as when the fetch fails.
+    runThenDeliver<LegalVersions> (
         alive.handle(), [] { return fetchLegalVersions(); },
         [this] (LegalVersions versions)
         {
@@ -402,10 +397,8 @@ void SignInController::ensureLegalVersions()
             consent.legal = versions;
             logRedacted (describeLegalVersions (versions));
             changed();
-        });
-
-    if (! started)
-        consent.fetchInFlight = false;
+        },
+        LegalVersions{});
 }
 
 void SignInController::startGoogleProbe()

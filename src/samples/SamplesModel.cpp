@@ -89,7 +89,12 @@ void SamplesModel::refresh (bool force)
     const auto token = account.sessionToken ? account.sessionToken() : juce::String();
     const auto apiBase = HubConfig::apiBaseUrl();
 
-    const auto started = runThenDeliver<RefreshOutcome> (
+    RefreshOutcome notStarted;
+    notStarted.directory.error = noWorkerError;
+    notStarted.hadToken = token.isNotEmpty();
+    notStarted.ledger.error = noWorkerError;
+
+    runThenDeliver<RefreshOutcome> (
         alive.handle(),
         [token, apiBase]
         {
@@ -102,16 +107,7 @@ void SamplesModel::refresh (bool force)
 
             return outcome;
         },
-        [this] (RefreshOutcome outcome) { applyRefresh (std::move (outcome)); });
-
-    if (! started)
-    {
-        RefreshOutcome outcome;
-        outcome.directory.error = noWorkerError;
-        outcome.hadToken = token.isNotEmpty();
-        outcome.ledger.error = noWorkerError;
-        applyRefresh (std::move (outcome));
-    }
+        [this] (RefreshOutcome outcome) { applyRefresh (std::move (outcome)); }, notStarted);
 }
 
 void SamplesModel::applyRefresh (RefreshOutcome outcome)
@@ -228,17 +224,13 @@ void SamplesModel::loadPackSamples (const juce::String& packId, bool force)
 
     notify();
 
-    const auto started = runThenDeliver<PackListOutcome> (
+    PackListOutcome notStarted;
+    notStarted.error = noWorkerError;
+
+    runThenDeliver<PackListOutcome> (
         alive.handle(),
         [packId, apiBase = HubConfig::apiBaseUrl()] { return requestPackSamples (apiBase, packId); },
-        [this, key] (PackListOutcome outcome) { applyPackList (key, std::move (outcome)); });
-
-    if (! started)
-    {
-        PackListOutcome outcome;
-        outcome.error = noWorkerError;
-        applyPackList (key, std::move (outcome));
-    }
+        [this, key] (PackListOutcome outcome) { applyPackList (key, std::move (outcome)); }, notStarted);
 }
 
 void SamplesModel::applyPackList (const juce::String& key, PackListOutcome outcome)

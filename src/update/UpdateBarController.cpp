@@ -327,7 +327,11 @@ void UpdateBarController::openInstaller()
     const auto address = versionRow.installerUrl;
     const auto certificate = options.trustedCertificate;
 
-    const auto started = runThenDeliver<GateRun> (
+    GateRun notStarted;
+    notStarted.results.push_back ({GateResult::Gate::digest, true, 2, "the check could not be started"});
+    notStarted.outcome = 2;
+
+    runThenDeliver<GateRun> (
         alive.handle(),
         [file, expected, address, certificate]
         {
@@ -336,15 +340,7 @@ void UpdateBarController::openInstaller()
                 [address, certificate] { return fetchDetachedSignature (address, certificate); },
                 pinnedUpdateKeys());
         },
-        [this, generation] (GateRun run) { applyGateRun (run, generation); });
-
-    if (! started)
-    {
-        GateRun run;
-        run.results.push_back ({GateResult::Gate::digest, true, 2, "the check could not be started"});
-        run.outcome = 2;
-        applyGateRun (run, generation);
-    }
+        [this, generation] (GateRun run) { applyGateRun (run, generation); }, notStarted);
 }
 
 void UpdateBarController::applyGateRun (const GateRun& run, int generation)
