@@ -54,23 +54,31 @@ SignInController::~SignInController()
 //==============================================================================
 void SignInController::setEmailText (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     emailText = text;
 }
 
 void SignInController::setCodeText (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     codeText = text.retainCharacters ("0123456789").substring (0, codeLength);
     changed();
 }
 
 void SignInController::setNewsletter (bool ticked)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     consent.newsletter = ticked;
     changed();
 }
 
 void SignInController::sendCodePressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy())
         return;
 
@@ -118,6 +126,8 @@ void SignInController::applySendOutcome (const AuthOutcome& outcome)
 
 void SignInController::verifyPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy() || codeText.length() != codeLength)
         return;
 
@@ -164,6 +174,8 @@ void SignInController::applyVerifyOutcome (const AuthOutcome& outcome)
 
 void SignInController::useDifferentEmailPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy())
         return;
 
@@ -174,6 +186,8 @@ void SignInController::useDifferentEmailPressed()
 //==============================================================================
 void SignInController::googlePressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy() || googleWaiting)
         return;
 
@@ -210,6 +224,8 @@ void SignInController::googlePressed()
 
 bool SignInController::handleDeepLink (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto link = parseDeepLink (text);
 
     if (! link.isAuth)
@@ -292,6 +308,8 @@ void SignInController::applyGoogleOutcome (const AuthOutcome& outcome)
 
 void SignInController::failGoogle (const juce::String& word)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto failure = googleFailureFor (word);
 
     resetGoogleFlow();
@@ -303,6 +321,8 @@ void SignInController::failGoogle (const juce::String& word)
 
 void SignInController::checkGoogleWait()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (googleDeadlineMs == 0 || options.clockMillis() < googleDeadlineMs)
         return;
 
@@ -336,6 +356,8 @@ void SignInController::resetGoogleFlow()
 //==============================================================================
 void SignInController::resetScreen()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // Requests still running are forgotten: their answers are dropped when they arrive.
     ++screenGeneration;
     busyAction = BusyAction::none;
@@ -351,18 +373,24 @@ void SignInController::resetScreen()
 
 void SignInController::showMessage (const juce::String& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     errorText = message;
     changed();
 }
 
 void SignInController::openTermsLink()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     juce::Logger::writeToLog ("[Consent] terms link opened");
     openInBrowser (consent.legal.termsUrl);
 }
 
 void SignInController::openPrivacyLink()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     juce::Logger::writeToLog ("[Consent] privacy link opened");
     openInBrowser (consent.legal.privacyUrl);
 }

@@ -103,11 +103,15 @@ Player::~Player()
 
 void Player::addListener (Listener* listener)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     listeners.add (listener);
 }
 
 void Player::removeListener (Listener* listener)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     listeners.remove (listener);
 }
 

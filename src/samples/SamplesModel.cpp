@@ -37,6 +37,8 @@ SamplesModel::~SamplesModel()
 
 void SamplesModel::attachSampleService (SampleService* service)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (fetchService != nullptr)
         fetchService->setAccessProvider ({});
 
@@ -48,11 +50,15 @@ void SamplesModel::attachSampleService (SampleService* service)
 
 void SamplesModel::addListener (Listener* listener)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     listeners.add (listener);
 }
 
 void SamplesModel::removeListener (Listener* listener)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     listeners.remove (listener);
 }
 
@@ -119,6 +125,8 @@ void SamplesModel::applyRefresh (RefreshOutcome outcome)
 
 void SamplesModel::applyDirectory (DirectoryOutcome outcome)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! outcome.ok)
     {
         directory = failed;
