@@ -54,23 +54,31 @@ SignInController::~SignInController()
 //==============================================================================
 void SignInController::setEmailText (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     emailText = text;
 }
 
 void SignInController::setCodeText (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     codeText = text.retainCharacters ("0123456789").substring (0, codeLength);
     changed();
 }
 
 void SignInController::setNewsletter (bool ticked)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     consent.newsletter = ticked;
     changed();
 }
 
 void SignInController::sendCodePressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy())
         return;
 
@@ -91,16 +99,14 @@ void SignInController::sendCodePressed()
         ensureLegalVersions();
     }
 
-    const auto started = runThenDeliver<AuthOutcome> (
+    runThenDeliver<AuthOutcome> (
         alive.handle(), [address] { return sendLoginCode (address); },
         [this, generation = screenGeneration] (AuthOutcome outcome)
         {
             if (generation == screenGeneration)
                 applySendOutcome (outcome);
-        });
-
-    if (! started)
-        applySendOutcome (noWorkerOutcome());
+        },
+        noWorkerOutcome());
 }
 
 void SignInController::applySendOutcome (const AuthOutcome& outcome)
@@ -120,6 +126,8 @@ void SignInController::applySendOutcome (const AuthOutcome& outcome)
 
 void SignInController::verifyPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy() || codeText.length() != codeLength)
         return;
 
@@ -129,7 +137,7 @@ void SignInController::verifyPressed()
 
     logRedacted ("[Consent] verify payload: " + consentPayloadDescription());
 
-    const auto started = runThenDeliver<AuthOutcome> (
+    runThenDeliver<AuthOutcome> (
         alive.handle(),
         [email = rememberedEmail, code = codeText, version = options.appVersion,
          accepted = consent.consentAccepted, stamp = stampForRequest(), newsletter = consent.newsletter]
@@ -138,10 +146,8 @@ void SignInController::verifyPressed()
         {
             if (generation == screenGeneration)
                 applyVerifyOutcome (outcome);
-        });
-
-    if (! started)
-        applyVerifyOutcome (noWorkerOutcome());
+        },
+        noWorkerOutcome());
 }
 
 void SignInController::applyVerifyOutcome (const AuthOutcome& outcome)
@@ -168,6 +174,8 @@ void SignInController::applyVerifyOutcome (const AuthOutcome& outcome)
 
 void SignInController::useDifferentEmailPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy())
         return;
 
@@ -178,6 +186,8 @@ void SignInController::useDifferentEmailPressed()
 //==============================================================================
 void SignInController::googlePressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isBusy() || googleWaiting)
         return;
 
@@ -214,6 +224,8 @@ void SignInController::googlePressed()
 
 bool SignInController::handleDeepLink (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto link = parseDeepLink (text);
 
     if (! link.isAuth)
@@ -258,7 +270,7 @@ void SignInController::finishGoogle (const juce::String& code)
 
     logRedacted ("[Google] finish: " + consentPayloadDescription());
 
-    const auto started = runThenDeliver<AuthOutcome> (
+    runThenDeliver<AuthOutcome> (
         alive.handle(),
         [code, verifier, version = options.appVersion, accepted = consent.consentAccepted,
          stamp = stampForRequest(), newsletter = consent.newsletter]
@@ -267,10 +279,8 @@ void SignInController::finishGoogle (const juce::String& code)
         {
             if (generation == screenGeneration)
                 applyGoogleOutcome (outcome);
-        });
-
-    if (! started)
-        applyGoogleOutcome (noWorkerOutcome());
+        },
+        noWorkerOutcome());
 }
 
 void SignInController::applyGoogleOutcome (const AuthOutcome& outcome)
@@ -298,6 +308,8 @@ void SignInController::applyGoogleOutcome (const AuthOutcome& outcome)
 
 void SignInController::failGoogle (const juce::String& word)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto failure = googleFailureFor (word);
 
     resetGoogleFlow();
@@ -309,6 +321,8 @@ void SignInController::failGoogle (const juce::String& word)
 
 void SignInController::checkGoogleWait()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (googleDeadlineMs == 0 || options.clockMillis() < googleDeadlineMs)
         return;
 
@@ -342,6 +356,8 @@ void SignInController::resetGoogleFlow()
 //==============================================================================
 void SignInController::resetScreen()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // Requests still running are forgotten: their answers are dropped when they arrive.
     ++screenGeneration;
     busyAction = BusyAction::none;
@@ -357,18 +373,24 @@ void SignInController::resetScreen()
 
 void SignInController::showMessage (const juce::String& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     errorText = message;
     changed();
 }
 
 void SignInController::openTermsLink()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     juce::Logger::writeToLog ("[Consent] terms link opened");
     openInBrowser (consent.legal.termsUrl);
 }
 
 void SignInController::openPrivacyLink()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     juce::Logger::writeToLog ("[Consent] privacy link opened");
     openInBrowser (consent.legal.privacyUrl);
 }
@@ -394,7 +416,8 @@ void SignInController::ensureLegalVersions()
     consent.fetchRequested = true;
     consent.fetchInFlight = true;
 
-    const auto started = runThenDeliver<LegalVersions> (
+    // Without a worker the versions count as unreadable, as when the fetch fails.
+    runThenDeliver<LegalVersions> (
         alive.handle(), [] { return fetchLegalVersions(); },
         [this] (LegalVersions versions)
         {
@@ -402,10 +425,8 @@ void SignInController::ensureLegalVersions()
             consent.legal = versions;
             logRedacted (describeLegalVersions (versions));
             changed();
-        });
-
-    if (! started)
-        consent.fetchInFlight = false;
+        },
+        LegalVersions{});
 }
 
 void SignInController::startGoogleProbe()

@@ -176,6 +176,7 @@ HubMainView::~HubMainView()
         chromeBar->onNav = nullptr;
 
     model.removeListener (this);
+    cancelPendingUpdate();
     hub::SceneCache::instance().changes.removeChangeListener (this);
     pageComponent.reset();
     dock.reset();
@@ -330,15 +331,14 @@ void HubMainView::postShowPage (hub::Page target, const juce::String& selection)
 
 void HubMainView::hubModelChanged()
 {
-    juce::MessageManager::callAsync (
-        [weak = juce::WeakReference<HubMainView> (this)]
-        {
-            if (auto* view = weak.get())
-            {
-                view->refreshChromeCounter();
-                view->registerScenes();
-            }
-        });
+    // A running download notifies ten times a second: one look at the model per burst.
+    triggerAsyncUpdate();
+}
+
+void HubMainView::handleAsyncUpdate()
+{
+    refreshChromeCounter();
+    registerScenes();
 }
 
 void HubMainView::registerScenes()

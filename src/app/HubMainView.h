@@ -29,7 +29,8 @@ class HubStageScreen;
 class HubMainView final : public juce::Component,
                           private hub::HubModel::Listener,
                           private juce::Timer,
-                          private juce::ChangeListener
+                          private juce::ChangeListener,
+                          private juce::AsyncUpdater
 {
 public:
     static constexpr const char* signOutText = "SIGN OUT";
@@ -82,6 +83,7 @@ public:
 
 private:
     void hubModelChanged() override;
+    void handleAsyncUpdate() override;
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void registerScenes();

@@ -116,6 +116,8 @@ Feed::Feed (Fetcher fetcherToUse)
 
 void Feed::start()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (started)
         return;
 
@@ -129,6 +131,8 @@ void Feed::start()
 
 void Feed::apply (int status, const juce::String& body)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (status < 200 || status > 299)
     {
         logRedacted ("[Blog] feed -> " + juce::String (status) + " (the shelf stays hidden)");

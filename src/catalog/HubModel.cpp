@@ -64,23 +64,27 @@ HubModel::~HubModel()
 
 void HubModel::addListener (Listener* listener)
 {
-    if (listener != nullptr && std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (listener != nullptr)
+        listeners.add (listener);
 }
 
 void HubModel::removeListener (Listener* listener)
 {
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    listeners.remove (listener);
 }
 
 void HubModel::notify()
 {
-    // A listener may remove itself or another while being told; only those still registered are called.
-    const auto snapshot = listeners;
-
-    for (auto* listener : snapshot)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->hubModelChanged();
+    // ListenerList lets a listener remove itself or another while being told: one removed is not called.
+    // GCC 12 takes the list's record of its running iteration for a dangling pointer; the record is
+    // unlinked before the iteration ends.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([] (Listener& listener) { listener.hubModelChanged(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 int HubModel::nextAuthVersion (const char* reason)
@@ -306,17 +310,23 @@ int HubModel::updatesCount() const
 
 bool HubModel::openSubscribePage()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return openInBrowser (HubConfig::subscribeUrl());
 }
 
 bool HubModel::openPurchasePage (const juce::String& id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* entry = findEntry (id);
     return entry != nullptr && openInBrowser (entry->product.purchaseURL);
 }
 
 bool HubModel::openLink (const juce::String& address)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return openInBrowser (address);
 }
 
@@ -423,21 +433,29 @@ void HubModel::setTimedNotice (Notice HubModel::*which, const juce::String& text
 
 void HubModel::setNotice (const juce::String& text, bool autoClear, const juce::String& productId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     setTimedNotice (&HubModel::noticeText, text, autoClear ? noticeClearMs : 0, productId);
 }
 
 void HubModel::setUninstallNotice (const juce::String& text, bool autoClear, const juce::String& productId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     setTimedNotice (&HubModel::uninstallNoticeText, text, autoClear ? uninstallNoticeClearMs : 0, productId);
 }
 
 void HubModel::setCacheNotice (const juce::String& text)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     setTimedNotice (&HubModel::cacheNoticeText, text, cacheNoticeClearMs);
 }
 
 int HubModel::clearArtworkCache()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto deleted = artworkCache->clear();
     setCacheNotice (juce::String ("ARTWORK CACHE CLEARED") +
                     (deleted > 0 ? " (" + juce::String (deleted) + " FILES)" : juce::String()));
@@ -446,6 +464,8 @@ int HubModel::clearArtworkCache()
 
 void HubModel::flashFinished (const juce::String& id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* entry = findEntry (id);
     setTimedNotice (&HubModel::finishedText, entry != nullptr ? entry->product.name : id, finishedClearMs);
 }

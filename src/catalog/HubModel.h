@@ -314,7 +314,7 @@ private:
 
     DelayedCalls delayedCalls;
     Options options;
-    std::vector<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 
     juce::String email, token;
     std::atomic<int> authVersionCounter{0};

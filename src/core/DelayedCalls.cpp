@@ -20,6 +20,8 @@ DelayedCalls::~DelayedCalls()
 
 void DelayedCalls::schedule (int delayMs, std::function<void()> call)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto now = juce::Time::getMillisecondCounter();
     calls.push_back ({now + static_cast<juce::uint32> (juce::jmax (0, delayMs)), std::move (call)});
     waitForNext();

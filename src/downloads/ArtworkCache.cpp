@@ -187,6 +187,8 @@ juce::File ArtworkCache::fileFor (const juce::String& url) const
 
 juce::Image ArtworkCache::image (const juce::String& url, PictureSize drawnAtMost)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! isFetchable (url))
         return {};
 

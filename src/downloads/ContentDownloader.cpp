@@ -188,6 +188,8 @@ ContentDownloader::~ContentDownloader()
 void ContentDownloader::setCallbacks (FileFinished onFileFinished, BatchFailed onBatchFailed,
                                       BatchFinished onBatchFinished)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     fileFinished = std::move (onFileFinished);
     batchFailed = std::move (onBatchFailed);
     batchFinished = std::move (onBatchFinished);
@@ -195,6 +197,8 @@ void ContentDownloader::setCallbacks (FileFinished onFileFinished, BatchFailed o
 
 void ContentDownloader::start (std::vector<DownloadJob> newJobs)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     {
         const juce::ScopedLock guard (lock);
 

@@ -103,23 +103,26 @@ Player::~Player()
 
 void Player::addListener (Listener* listener)
 {
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    listeners.add (listener);
 }
 
 void Player::removeListener (Listener* listener)
 {
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    listeners.remove (listener);
 }
 
 void Player::notify()
 {
-    // A listener may remove itself (or another) while being told.
-    const auto toTell = listeners;
-
-    for (auto* listener : toTell)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->playerChanged();
+    // ListenerList lets a listener remove itself (or another) while being told.
+    // GCC 12 takes the list's record of its running iteration for a dangling pointer; the record is
+    // unlinked before the iteration ends.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([] (Listener& listener) { listener.playerChanged(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 bool Player::sameRow (const Row& a, const Row& b) const

@@ -148,7 +148,7 @@ private:
     double length = 0.0;
     juce::String errorText;
     int loadGeneration = 0;
-    std::vector<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 
     std::unique_ptr<AliveFlag> alive = std::make_unique<AliveFlag>();
 

@@ -399,12 +399,16 @@ bool SampleService::adoptCached (const juce::File& temporary, const juce::String
 
 void SampleService::setFileInUse (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::lock_guard<std::mutex> guard (providerLock);
     fileInUse = file;
 }
 
 void SampleService::setAccessProvider (AccessProvider newProvider)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::lock_guard<std::mutex> guard (providerLock);
     provider = std::move (newProvider);
 }
@@ -430,6 +434,8 @@ bool SampleService::isBusy (const juce::String& packId, const juce::String& path
 
 void SampleService::clearFailure (const juce::String& packId, const juce::String& path)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto found = states.find (getKey (packId, path));
 
     if (found != states.end() && found->second.state == FetchState::failed)
@@ -439,6 +445,8 @@ void SampleService::clearFailure (const juce::String& packId, const juce::String
 //==============================================================================
 void SampleService::getSample (const Row& row, Completion completion)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (row.file.isEmpty())
     {
         completion ({}, storePreviewText);
@@ -664,6 +672,8 @@ void SampleService::finishGet (const juce::String& key, const Row& row, juce::ui
 //==============================================================================
 void SampleService::listenSample (const Row& row, Completion completion)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto start = nowMs();
     const auto key = listenKey (row);
     juce::File hit;

@@ -37,6 +37,8 @@ SamplesModel::~SamplesModel()
 
 void SamplesModel::attachSampleService (SampleService* service)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (fetchService != nullptr)
         fetchService->setAccessProvider ({});
 
@@ -48,25 +50,28 @@ void SamplesModel::attachSampleService (SampleService* service)
 
 void SamplesModel::addListener (Listener* listener)
 {
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    listeners.add (listener);
 }
 
 void SamplesModel::removeListener (Listener* listener)
 {
-    listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    listeners.remove (listener);
 }
 
 void SamplesModel::notify()
 {
     ++changes;
 
-    // A listener may remove itself or another while being told; one removed is not told afterwards.
-    const auto toTell = listeners;
-
-    for (auto* listener : toTell)
-        if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
-            listener->samplesModelChanged();
+    // ListenerList lets a listener remove itself or another while being told: one removed is not called.
+    // GCC 12 takes the list's record of its running iteration for a dangling pointer; the record is
+    // unlinked before the iteration ends.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdangling-pointer")
+    listeners.call ([] (Listener& listener) { listener.samplesModelChanged(); });
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 }
 
 //==============================================================================
@@ -90,7 +95,12 @@ void SamplesModel::refresh (bool force)
     const auto token = account.sessionToken ? account.sessionToken() : juce::String();
     const auto apiBase = HubConfig::apiBaseUrl();
 
-    const auto started = runThenDeliver<RefreshOutcome> (
+    RefreshOutcome notStarted;
+    notStarted.directory.error = noWorkerError;
+    notStarted.hadToken = token.isNotEmpty();
+    notStarted.ledger.error = noWorkerError;
+
+    runThenDeliver<RefreshOutcome> (
         alive.handle(),
         [token, apiBase]
         {
@@ -103,16 +113,7 @@ void SamplesModel::refresh (bool force)
 
             return outcome;
         },
-        [this] (RefreshOutcome outcome) { applyRefresh (std::move (outcome)); });
-
-    if (! started)
-    {
-        RefreshOutcome outcome;
-        outcome.directory.error = noWorkerError;
-        outcome.hadToken = token.isNotEmpty();
-        outcome.ledger.error = noWorkerError;
-        applyRefresh (std::move (outcome));
-    }
+        [this] (RefreshOutcome outcome) { applyRefresh (std::move (outcome)); }, notStarted);
 }
 
 void SamplesModel::applyRefresh (RefreshOutcome outcome)
@@ -124,6 +125,8 @@ void SamplesModel::applyRefresh (RefreshOutcome outcome)
 
 void SamplesModel::applyDirectory (DirectoryOutcome outcome)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! outcome.ok)
     {
         directory = failed;
@@ -229,17 +232,13 @@ void SamplesModel::loadPackSamples (const juce::String& packId, bool force)
 
     notify();
 
-    const auto started = runThenDeliver<PackListOutcome> (
+    PackListOutcome notStarted;
+    notStarted.error = noWorkerError;
+
+    runThenDeliver<PackListOutcome> (
         alive.handle(),
         [packId, apiBase = HubConfig::apiBaseUrl()] { return requestPackSamples (apiBase, packId); },
-        [this, key] (PackListOutcome outcome) { applyPackList (key, std::move (outcome)); });
-
-    if (! started)
-    {
-        PackListOutcome outcome;
-        outcome.error = noWorkerError;
-        applyPackList (key, std::move (outcome));
-    }
+        [this, key] (PackListOutcome outcome) { applyPackList (key, std::move (outcome)); }, notStarted);
 }
 
 void SamplesModel::applyPackList (const juce::String& key, PackListOutcome outcome)

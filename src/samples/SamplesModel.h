@@ -183,7 +183,7 @@ private:
     juce::uint64 changes = 0;
     juce::uint64 rowChanges = 0;
     SampleService* fetchService = nullptr;
-    std::vector<Listener*> listeners;
+    juce::ListenerList<Listener> listeners;
 
     // Last, so that it is destroyed first: outcomes still on their way are dropped from then on.
     AliveFlag alive;

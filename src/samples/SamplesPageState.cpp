@@ -1104,11 +1104,15 @@ void SamplesPageState::select (int index)
 
 void SamplesPageState::selectRow (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     select (index);
 }
 
 bool SamplesPageState::keyPressed (PageKey key)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (key == PageKey::space)
     {
         if (const auto* row = rowAt (selected); row != nullptr && isAudio (*row))
@@ -1134,6 +1138,8 @@ bool SamplesPageState::keyPressed (PageKey key)
 
 void SamplesPageState::clickRow (int index, int x, const std::vector<pagerules::ColumnSpan>& columns)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* row = rowAt (index);
 
     if (row == nullptr)
@@ -1164,6 +1170,8 @@ void SamplesPageState::clickRow (int index, int x, const std::vector<pagerules::
 
 void SamplesPageState::armDrag (int index, juce::Point<int> at)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     dragArmed = rowAt (index) != nullptr;
     dragRow = index;
     dragFrom = at;
@@ -1171,6 +1179,8 @@ void SamplesPageState::armDrag (int index, juce::Point<int> at)
 
 void SamplesPageState::dragTo (juce::Point<int> at)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! dragArmed || ! pagerules::dragExceedsThreshold (dragFrom, at))
         return;
 
@@ -1214,6 +1224,8 @@ void SamplesPageState::startGet (const Row& row)
 
 void SamplesPageState::getRow (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* row = rowAt (index);
 
     if (row != nullptr && row->isArchiveFile() && filesAvailableNow())
@@ -1222,6 +1234,8 @@ void SamplesPageState::getRow (int index)
 
 void SamplesPageState::toggleFavourite (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (const auto* row = rowAt (index))
     {
         favourites.toggle (row->id, row->pack);
@@ -1266,6 +1280,8 @@ std::vector<MenuEntry> SamplesPageState::contextMenu (int index) const
 
 void SamplesPageState::performMenu (int index, int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* row = rowAt (index);
 
     if (row == nullptr)
@@ -1320,6 +1336,8 @@ std::vector<MenuEntry> SamplesPageState::sortMenu() const
 
 void SamplesPageState::chooseSort (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (id >= 1 && id <= 6)
         browse.setSort (id - 1);
 }
@@ -1337,6 +1355,8 @@ std::vector<MenuEntry> SamplesPageState::titleMenu() const
 
 void SamplesPageState::chooseTitleMenu (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (id >= 100 && id <= 100 + browseCategoryCount)
         browse.chooseCategory (id - 100);
 }
@@ -1344,6 +1364,8 @@ void SamplesPageState::chooseTitleMenu (int id)
 //==============================================================================
 void SamplesPageState::pressChip (int index, juce::Rectangle<int> chipBounds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (index < 0 || index >= (int) shown.chips.size())
         return;
 
@@ -1377,11 +1399,15 @@ std::vector<MenuEntry> SamplesPageState::hiddenChipsMenu (int firstHidden) const
 
 void SamplesPageState::chooseHiddenChip (int id, juce::Rectangle<int> moreChipBounds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     pressChip (id - hiddenChipIdBase, moreChipBounds);
 }
 
 void SamplesPageState::togglePanel (browse::FilterPanelKind kind, juce::Rectangle<int> chipBounds)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     panel = panel == kind ? browse::noPanel : kind;
     panelChipBounds = chipBounds;
     rebuild();

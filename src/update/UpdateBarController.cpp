@@ -166,6 +166,8 @@ juce::int64 UpdateBarController::now() const
 
 void UpdateBarController::launchCheck()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     log ("[Update] launch check: installed=" + installedVersion.cut +
          " build=" + orNone (installedVersion.build) + " stamp=" + installedVersion.full + " product=hub");
 
@@ -176,6 +178,8 @@ void UpdateBarController::launchCheck()
 
 void UpdateBarController::applyRow (const VersionRow& row)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     versionRow = row;
     const auto word = verdictWord (verdict (installedVersion, row));
     const auto showBar = barDecision (installedVersion, row, silenced);
@@ -195,6 +199,8 @@ void UpdateBarController::applyRow (const VersionRow& row)
 //==============================================================================
 void UpdateBarController::startDownload()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! hasUsableUrl (versionRow.installerUrl))
         return;
 
@@ -239,6 +245,8 @@ void UpdateBarController::startDownload()
 
 void UpdateBarController::pollProgress()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (current != State::downloading)
         return;
 
@@ -289,6 +297,8 @@ void UpdateBarController::failUpdate (const juce::String& reason)
 
 void UpdateBarController::cancelDownload()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (current != State::downloading)
         return;
 
@@ -298,6 +308,8 @@ void UpdateBarController::cancelDownload()
 
 void UpdateBarController::later()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (current == State::downloading || current == State::verifying)
         return;
 
@@ -312,6 +324,8 @@ void UpdateBarController::later()
 
 void UpdateBarController::openInstaller()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! installer.existsAsFile())
     {
         log ("[Update] installer is gone from disk - offering the download again");
@@ -327,7 +341,11 @@ void UpdateBarController::openInstaller()
     const auto address = versionRow.installerUrl;
     const auto certificate = options.trustedCertificate;
 
-    const auto started = runThenDeliver<GateRun> (
+    GateRun notStarted;
+    notStarted.results.push_back ({GateResult::Gate::digest, true, 2, "the check could not be started"});
+    notStarted.outcome = 2;
+
+    runThenDeliver<GateRun> (
         alive.handle(),
         [file, expected, address, certificate]
         {
@@ -336,19 +354,13 @@ void UpdateBarController::openInstaller()
                 [address, certificate] { return fetchDetachedSignature (address, certificate); },
                 pinnedUpdateKeys());
         },
-        [this, generation] (GateRun run) { applyGateRun (run, generation); });
-
-    if (! started)
-    {
-        GateRun run;
-        run.results.push_back ({GateResult::Gate::digest, true, 2, "the check could not be started"});
-        run.outcome = 2;
-        applyGateRun (run, generation);
-    }
+        [this, generation] (GateRun run) { applyGateRun (run, generation); }, notStarted);
 }
 
 void UpdateBarController::applyGateRun (const GateRun& run, int generation)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (generation != gateGeneration || current != State::verifying)
         return;
 
@@ -405,6 +417,8 @@ void UpdateBarController::refuse (int kind)
 //==============================================================================
 void UpdateBarController::primaryPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (current == State::available || current == State::failed)
         startDownload();
     else if (current == State::downloaded)
@@ -413,11 +427,15 @@ void UpdateBarController::primaryPressed()
 
 void UpdateBarController::secondaryPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     later();
 }
 
 void UpdateBarController::overlayUpdatePressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (current == State::downloading || current == State::verifying)
         return;
 
@@ -432,6 +450,8 @@ void UpdateBarController::overlayUpdatePressed()
 
 void UpdateBarController::remindMeLater()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto decision = overlayDecision (installedVersion, versionRow, silenced, remindAfter, now());
 
     if (! decision.laterAllowed)
@@ -454,6 +474,8 @@ void UpdateBarController::remindMeLater()
 
 void UpdateBarController::overlayDismissed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (current != State::opened)
         return;
 

@@ -263,6 +263,21 @@ TEST_F (SignInFlowTest, anAnswerArrivingAfterAResetIsDropped)
     EXPECT_TRUE (controller->view().sendEnabled);
 }
 
+TEST_F (SignInFlowTest, aCodeThatCannotBeSentForWantOfAWorkerSaysNetworkError)
+{
+    controller->setEmailText ("busy@example.com");
+
+    {
+        ScopedWorkerLaunchRefusal refused;
+        controller->sendCodePressed();
+    }
+
+    settle();
+    EXPECT_EQ (controller->getErrorText(), SignInText::networkError);
+    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_EQ (service.requestCount ("/api/sendHubLoginCode"), 0);
+}
+
 TEST_F (SignInFlowTest, anInvalidAddressMakesNoRequest)
 {
     for (const auto* address : {"@b.c", "a@.c", "a@bc", "a b@c.d", ""})

@@ -187,6 +187,20 @@ TEST_F (SamplesModelTest, directoryFailureKeepsWhatIsInHand)
     EXPECT_TRUE (log.contains ("[PackDirectory] okunamadi (4 pack elde): 502"));
 }
 
+TEST_F (SamplesModelTest, aRefreshWithoutAWorkerFailsItsDirectoryAndEnds)
+{
+    auto& m = makeModel();
+
+    {
+        ScopedWorkerLaunchRefusal refused;
+        m.refresh();
+    }
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! m.isRefreshing(); }));
+    EXPECT_EQ (m.directoryState(), 2);
+    EXPECT_EQ (m.directoryError(), "no_worker");
+}
+
 TEST_F (SamplesModelTest, directoryOfTheWrongShapeIsSkippedAndCounted)
 {
     service.injectFault ("/api/packDirectory",

@@ -10,6 +10,8 @@
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"
 
+#include <utility>
+
 namespace hub::samples
 {
 using namespace pagedraw;
@@ -1214,6 +1216,13 @@ void SamplesPage::samplesModelChanged()
 
 void SamplesPage::playerChanged()
 {
+    // Told on every tick while playing; the dock and the playing row follow once per burst.
+    playerMoved = true;
+    triggerAsyncUpdate();
+}
+
+void SamplesPage::showPlayerState()
+{
     dock.refresh();
     startRepaintTimerIfNeeded();
 
@@ -1232,6 +1241,14 @@ void SamplesPage::hubModelChanged()
 }
 
 void SamplesPage::handleAsyncUpdate()
+{
+    if (std::exchange (playerMoved, false))
+        showPlayerState();
+
+    showCatalogueNotice();
+}
+
+void SamplesPage::showCatalogueNotice()
 {
     // Of the hub model this page shows only the catalogue message; anything else is no reason to rebuild
     // a view of a hundred thousand rows.

@@ -165,6 +165,8 @@ private:
     void rowReleased() override;
     void rowMenuRequested (int index, juce::Rectangle<int> button) override;
 
+    void showPlayerState();
+    void showCatalogueNotice();
     void viewRebuilt();
     void layoutTable();
     void updatePanel();
@@ -189,6 +191,7 @@ private:
 
     hub::HubModel& hubModel;
     juce::String shownCatalogueNotice; ///< the hub model's catalogue message the view was last built with
+    bool playerMoved = false;          ///< the player changed since the last posted update
     SamplesHub& hub;
     SamplesPageState state;
 
