@@ -51,9 +51,6 @@ const std::pair<const char*, const char*> flatLabels[] = {
     {"C#", "D"}, {"D#", "E"}, {"F#", "G"}, {"G#", "A"}, {"A#", "B"}};
 const char* const flatSign = "\xe2\x99\xad";
 
-constexpr juce::uint64 fnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr juce::uint64 fnvPrime = 0x100000001b3ULL;
-
 std::string lowerUtf8 (const juce::String& text)
 {
     return text.toLowerCase().toStdString();
@@ -75,11 +72,6 @@ void appendLowerCase (std::string& target, const juce::String& text)
 
     for (auto* p = bytes; *p != 0; ++p)
         target += (char) (*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
-}
-
-bool isLeapYear (int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
 /** Chromatic position for ordering; roots outside the twelve names come after them, by text. */
@@ -541,200 +533,27 @@ const std::vector<int>& SampleBrowser::orderOf (int sortKey) const
 }
 
 //==============================================================================
-juce::uint64 SampleBrowser::fnv1a64 (const juce::String& text)
-{
-    auto hash = fnvOffsetBasis;
-
-    for (auto* p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        hash ^= (juce::uint64) (unsigned char) *p;
-        hash *= fnvPrime;
-    }
-
-    return hash;
-}
-
-juce::uint64 SampleBrowser::splitMix64 (juce::uint64 x)
-{
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
-
-juce::String SampleBrowser::validReleaseDate (const juce::String& releasedAt)
-{
-    const auto date = releasedAt.substring (0, 10);
-
-    if (date.length() != 10 || date[4] != '-' || date[7] != '-')
-        return {};
-
-    for (const auto position : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (! juce::CharacterFunctions::isDigit (date[position]))
-            return {};
-
-    const auto year = date.substring (0, 4).getIntValue();
-    const auto month = date.substring (5, 7).getIntValue();
-    const auto day = date.substring (8, 10).getIntValue();
-    static constexpr int daysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-    if (month < 1 || month > 12 || day < 1)
-        return {};
-
-    const auto lastDay = daysInMonth[month - 1] + (month == 2 && isLeapYear (year) ? 1 : 0);
-    return day <= lastDay ? date : juce::String();
-}
-
 std::vector<std::vector<int>> SampleBrowser::popularPlan (const std::vector<const Row*>& rows) const
 {
-    // The packs in scope with their dates, each once.
-    std::vector<std::pair<juce::String, juce::String>> scope; // lower-cased id, valid date or empty
-
-    const auto addToScope = [&] (const juce::String& id, const juce::String& releasedAt)
-    {
-        const auto key = id.toLowerCase();
-
-        if (std::none_of (scope.begin(), scope.end(), [&] (const auto& p) { return p.first == key; }))
-            scope.emplace_back (key, validReleaseDate (releasedAt));
-    };
+    std::vector<popular::PackRelease> scope;
 
     if (current.openPack.isNotEmpty())
     {
         const auto* pack = model.findPack (current.openPack);
-        addToScope (current.openPack, pack != nullptr ? pack->releasedAt : juce::String());
+        scope.push_back ({current.openPack, pack != nullptr ? pack->releasedAt : juce::String()});
     }
     else
     {
         for (const auto& pack : model.packs())
-            addToScope (pack.id, pack.releasedAt);
+            scope.push_back ({pack.id, pack.releasedAt});
     }
 
-    // The seed changes with the set of packs and their dates, and with nothing else.
-    std::vector<std::string> seedParts;
-
-    for (const auto& [id, date] : scope)
-        seedParts.push_back ((id + ":" + (date.isEmpty() ? juce::String ("-") : date)).toStdString());
-
-    std::sort (seedParts.begin(), seedParts.end());
-    std::string joined;
-
-    for (size_t i = 0; i < seedParts.size(); ++i)
-        joined += (i > 0 ? "|" : "") + seedParts[i];
-
-    const auto seed = fnv1a64 (juce::String::fromUTF8 (joined.c_str(), (int) joined.size()));
-
-    // Each pack's rows: loops first, then the rest, each by shuffle key.
-    struct Group
-    {
-        std::vector<std::pair<juce::uint64, int>> loops, others;
-    };
-
-    std::map<juce::String, Group> groups;
-    Group* group = nullptr;
-    const juce::String* groupPack = nullptr;
-
-    for (size_t i = 0; i < rows.size(); ++i)
-    {
-        // Rows come pack after pack, and a pack's rows share one id text: a look-up only when it changes.
-        const auto& pack = rows[i]->pack;
-
-        if (group == nullptr || (pack.getCharPointer() != groupPack->getCharPointer() && pack != *groupPack))
-        {
-            group = &groups[pack];
-            groupPack = &pack;
-        }
-
-        const auto shuffleKey = splitMix64 (fnv1a64 (rows[i]->id) ^ seed);
-        (rows[i]->form == Form::loop ? group->loops : group->others).emplace_back (shuffleKey, (int) i);
-    }
-
-    const auto byKeyThenId =
-        [&] (const std::pair<juce::uint64, int>& a, const std::pair<juce::uint64, int>& b)
-    {
-        if (a.first != b.first)
-            return a.first < b.first;
-
-        return rows[(size_t) a.second]->id.compare (rows[(size_t) b.second]->id) < 0;
-    };
-
-    for (auto& entry : groups)
-    {
-        std::sort (entry.second.loops.begin(), entry.second.loops.end(), byKeyThenId);
-        std::sort (entry.second.others.begin(), entry.second.others.end(), byKeyThenId);
-    }
-
-    // Packs newest first (undated last), then dealt alternately from the front and the back, so the
-    // newest and the oldest lead.
-    auto sorted = scope;
-    std::sort (sorted.begin(), sorted.end(),
-               [] (const auto& a, const auto& b)
-               {
-                   if (a.second.isEmpty() != b.second.isEmpty())
-                       return b.second.isEmpty();
-
-                   if (a.second != b.second)
-                       return a.second > b.second;
-
-                   return a.first < b.first;
-               });
-
-    juce::StringArray packOrder;
-
-    for (size_t front = 0, back = sorted.size(); front < back;)
-    {
-        packOrder.add (sorted[front++].first);
-
-        if (front < back)
-            packOrder.add (sorted[--back].first);
-    }
-
-    // Packs that have rows but are not in scope follow in id order (the map is sorted by id).
-    for (const auto& entry : groups)
-        if (! packOrder.contains (entry.first))
-            packOrder.add (entry.first);
-
-    std::vector<std::vector<int>> plan;
-
-    for (const auto& pack : packOrder)
-    {
-        const auto found = groups.find (pack);
-
-        if (found == groups.end())
-            continue;
-
-        std::vector<int> sequence;
-        sequence.reserve (found->second.loops.size() + found->second.others.size());
-
-        for (const auto* part : {&found->second.loops, &found->second.others})
-            for (const auto& entry : *part)
-                sequence.push_back (entry.second);
-
-        if (! sequence.empty())
-            plan.push_back (std::move (sequence));
-    }
-
-    return plan;
+    return popular::plan (rows, scope);
 }
 
 std::vector<const Row*> SampleBrowser::popularOrder (const std::vector<const Row*>& rows) const
 {
-    const auto plan = popularPlan (rows);
-    std::vector<const Row*> dealt;
-    dealt.reserve (rows.size());
-
-    for (size_t round = 0; dealt.size() < rows.size(); ++round)
-    {
-        const auto before = dealt.size();
-
-        for (const auto& sequence : plan)
-            if (round < sequence.size())
-                dealt.push_back (rows[(size_t) sequence[round]]);
-
-        if (dealt.size() == before)
-            break;
-    }
-
-    return dealt;
+    return popular::deal (rows, popularPlan (rows));
 }
 
 //==============================================================================

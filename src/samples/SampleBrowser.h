@@ -1,6 +1,7 @@
 #pragma once
 
 #include "samples/Favourites.h"
+#include "samples/PopularOrder.h"
 #include "samples/SampleNames.h"
 #include "samples/SamplesModel.h"
 
@@ -200,13 +201,16 @@ public:
     std::vector<const Row*> popularOrder (const std::vector<const Row*>& rows) const;
 
     /** The FNV-1a 64-bit hash of text's UTF-8 bytes. */
-    static juce::uint64 fnv1a64 (const juce::String& text);
+    static juce::uint64 fnv1a64 (const juce::String& text) { return popular::fnv1a64 (text); }
 
     /** The SplitMix64 finaliser (with the golden-ratio increment first). */
-    static juce::uint64 splitMix64 (juce::uint64 x);
+    static juce::uint64 splitMix64 (juce::uint64 x) { return popular::splitMix64 (x); }
 
     /** The date of a release text when its first 10 characters are a valid year-month-day; empty else. */
-    static juce::String validReleaseDate (const juce::String& releasedAt);
+    static juce::String validReleaseDate (const juce::String& releasedAt)
+    {
+        return popular::validReleaseDate (releasedAt);
+    }
 
 private:
     struct Facts;

@@ -1,6 +1,7 @@
-#include "samples/components/SamplesPage.h"
+#include "samples/components/SampleTable.h"
 
 #include "samples/SampleLibrary.h"
+#include "samples/components/SampleWaveform.h"
 #include "samples/components/SamplesPageDrawing.h"
 
 namespace hub::samples

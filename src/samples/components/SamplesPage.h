@@ -2,7 +2,13 @@
 
 #include "samples/SamplesHub.h"
 #include "samples/SamplesPageState.h"
-#include "samples/components/SampleWaveform.h"
+#include "samples/components/CardGrid.h"
+#include "samples/components/PlayerDock.h"
+#include "samples/components/SampleFilterPanel.h"
+#include "samples/components/SampleTabList.h"
+#include "samples/components/SampleTable.h"
+#include "samples/components/SamplesRail.h"
+#include "samples/components/SamplesToolbar.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubPageComponent.h"
 
@@ -13,8 +19,6 @@
 
 namespace hub::samples
 {
-class SamplesPage;
-
 /** A viewport that reports every scroll and resize of its visible area. */
 class NotifyingViewport final : public juce::Viewport
 {
@@ -25,89 +29,6 @@ public:
         if (onVisibleAreaChanged != nullptr)
             onVisibleAreaChanged();
     }
-};
-
-/** The sample list: rows 46 px high, painted only where visible, so a list of any length costs what the
-    window shows. */
-class SampleTable final : public juce::Component
-{
-public:
-    /** What the table asks of the page. */
-    struct Owner
-    {
-        virtual ~Owner() = default;
-        virtual void rowPressed (int index, const juce::MouseEvent& e) = 0;
-        virtual void rowDragged (const juce::MouseEvent& e) = 0;
-        virtual void rowReleased() = 0;
-        virtual void rowMenuRequested (int index, juce::Rectangle<int> button) = 0;
-    };
-
-    SampleTable (Owner& owner, SamplesPageState& state, SamplesHub& hub);
-
-    void setColumns (std::vector<pagerules::ColumnSpan> newColumns) { columns = std::move (newColumns); }
-    const std::vector<pagerules::ColumnSpan>& getColumns() const { return columns; }
-
-    void paint (juce::Graphics& g) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-
-    /** The key of a row's waveform in the peaks store. */
-    static juce::String peaksPath (const Row& row) { return row.file.isNotEmpty() ? row.file : row.id; }
-
-private:
-    void paintRow (juce::Graphics& g, int index, juce::Rectangle<int> area);
-    void paintGetCell (juce::Graphics& g, const Row& row, bool inLibrary, juce::Rectangle<int> cell);
-
-    Owner& owner;
-    SamplesPageState& state;
-    SamplesHub& hub;
-    std::vector<pagerules::ColumnSpan> columns;
-};
-
-/** A round transport button of the dock, drawn as its glyph. */
-class DockButton final : public juce::Button
-{
-public:
-    enum class Glyph
-    {
-        restart,
-        play,
-        pause,
-        stop
-    };
-
-    DockButton (const juce::String& name, Glyph glyphToUse)
-        : juce::Button (name)
-        , glyph (glyphToUse)
-    {
-    }
-
-    void setGlyph (Glyph newGlyph);
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-
-private:
-    Glyph glyph;
-};
-
-/** The bar at the bottom: the playing sample, its transport buttons, its waveform, its time and LOOP. */
-class PlayerDock final : public juce::Component
-{
-public:
-    PlayerDock (SamplesPageState& state, SamplesHub& hub);
-    void refresh();
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
-    SampleWaveform& getWaveform() { return waveform; }
-
-private:
-    SamplesPageState& state;
-    SamplesHub& hub;
-    DockButton restart{"RESTART", DockButton::Glyph::restart}, playPause{"PLAY", DockButton::Glyph::play},
-        stopButton{"STOP", DockButton::Glyph::stop};
-    ChipButton loop{"LOOP"};
-    SampleWaveform waveform;
 };
 
 //==============================================================================
@@ -144,15 +65,6 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     void mouseDown (const juce::MouseEvent& e) override;
 
-    class SearchField;
-    class FilterPanel;
-    class RailView;
-    class CardGrid;
-    class MenuView;
-    class TabRowView;
-    class SortControl;
-    class FilterBand;
-
 private:
     void samplesModelChanged() override;
     void playerChanged() override;
@@ -183,6 +95,13 @@ private:
     juce::Rectangle<int> tableHeaderArea() const;
     juce::Rectangle<int> titleArea() const;
 
+    void paintLeftColumn (juce::Graphics& g);
+    void paintTitle (juce::Graphics& g, const PageView& view, const pagerules::PageLayout& l);
+    void paintStatus (juce::Graphics& g, const PageView& view, const pagerules::PageLayout& l);
+    void paintStats (juce::Graphics& g, const PageView& view, const pagerules::PageLayout& l);
+    void paintTableHeader (juce::Graphics& g);
+    void paintEmptyTable (juce::Graphics& g, const PageView& view);
+
     struct Ticker final : juce::Timer
     {
         std::function<void()> tick;
@@ -201,12 +120,11 @@ private:
     std::unique_ptr<SortControl> sort;
     std::unique_ptr<FilterBand> band;
     std::unique_ptr<FilterPanel> panel;
-    std::unique_ptr<RailView> rail;
+    std::unique_ptr<SamplesRail> rail;
     juce::Viewport railView;
     std::unique_ptr<CardGrid> cards;
     juce::Viewport cardView;
-    std::unique_ptr<MenuView> menu;
-    std::unique_ptr<TabRowView> tabRow;
+    std::unique_ptr<SampleTabList> tabs;
     CanonButton refreshButton{"REFRESH", CanonButton::Kind::secondary};
     CanonButton folderButton{"OPEN FOLDER", CanonButton::Kind::secondary};
     PlayerDock dock;
