@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/PictureSize.h"
 #include "downloads/ArtworkCache.h"
-#include "downloads/PictureSize.h"
 #include "samples/SamplesPageState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
