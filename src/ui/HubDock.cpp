@@ -5,12 +5,12 @@
 
 namespace
 {
-const juce::Colour background{0xff17181b};
-const juce::Colour raised{0xff26282e};
-const juce::Colour textDim{0xff9da1a9};
-const juce::Colour light{0xffe8e9ec};
-const juce::Colour amber{0xffffb020};
-const juce::Colour red{0xffff5252};
+const juce::Colour background = OmbrixPalette::hub().background;
+const juce::Colour raised = OmbrixPalette::hub().raised;
+const juce::Colour textDim = OmbrixPalette::hub().textDim;
+const juce::Colour light = OmbrixPalette::hub().text;
+const juce::Colour amber = OmbrixPalette::amber;
+const juce::Colour red = OmbrixPalette::red;
 
 constexpr const char* pauseWord = "PAUSE";
 constexpr const char* resumeWord = "RESUME";

@@ -20,9 +20,9 @@ constexpr float codeDigitPitch = 25.0f;
 constexpr float dashWidth = 15.0f;
 constexpr int dashLeft = 14;
 
-const juce::Colour errorAmber{0xffffb020};
-const juce::Colour newsletterOffColour{0xffbbbbbb};
-const juce::Colour titleColour{0xffffffff};
+const juce::Colour errorAmber = OmbrixPalette::amber;
+const juce::Colour newsletterOffColour = OmbrixPalette::silver;
+const juce::Colour titleColour = OmbrixPalette::white;
 
 OmbrixFontCache& fonts()
 {

@@ -12,11 +12,11 @@
     thread (drawing). Internal to the page's components. */
 namespace hub::samples::pagedraw
 {
-const juce::Colour cyan{0xff81e3ff};
-const juce::Colour green{0xff3ddc84};
-const juce::Colour amber{0xffffb547};
-const juce::Colour rowHover{0xff1c1e22};
-const juce::Colour selectedFill{0xff202833};
+const juce::Colour cyan = OmbrixPalette::hubAccent;
+const juce::Colour green = OmbrixPalette::green;
+const juce::Colour amber = OmbrixPalette::amber;
+const juce::Colour rowHover = OmbrixPalette::rowHover;
+const juce::Colour selectedFill = OmbrixPalette::selectedFill;
 constexpr int margin = pagerules::pageMargin;
 constexpr int controlsHeight = pagerules::controlsHeight;
 
