@@ -7,6 +7,7 @@
 #include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
 #include "core/LogRedaction.h"
+#include "core/TextMarks.h"
 #include "downloads/Installers.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
@@ -20,11 +21,6 @@ namespace
 void log (const juce::String& line)
 {
     logRedacted (line);
-}
-
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
 }
 
 std::shared_ptr<platform::DesktopLauncher> launcher()

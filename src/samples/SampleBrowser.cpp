@@ -2,6 +2,7 @@
 
 #include "core/HubPrefs.h"
 #include "core/JsonGuard.h"
+#include "core/TextMarks.h"
 #include "samples/SampleLibrary.h"
 
 #include <algorithm>
@@ -859,7 +860,7 @@ juce::String SampleBrowser::keyChipText() const
         for (auto& root : ordered)
             root << "m";
 
-    return "KEY " + ordered.joinIntoString (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+    return "KEY " + ordered.joinIntoString (dot());
 }
 
 juce::String SampleBrowser::typeChipText() const

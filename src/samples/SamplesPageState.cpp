@@ -1,5 +1,6 @@
 #include "samples/SamplesPageState.h"
 
+#include "core/TextMarks.h"
 #include "samples/Player.h"
 #include "samples/SampleLibrary.h"
 
@@ -12,12 +13,7 @@ namespace hub::samples
 {
 namespace
 {
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
-}
-
-const juce::String dotJoin = utf8 ("  \xc2\xb7  ");
+const juce::String dotJoin = wideDot();
 
 /** Whether a tempo range is exactly one of the rail's buckets. */
 bool bpmBucketMatches (const juce::String& bucket, int min, int max)
@@ -262,7 +258,7 @@ juce::String dockSubtitle (const Row& row, bool fullQuality, const juce::String&
     if (packName.isNotEmpty())
         parts.add (packName.toUpperCase());
 
-    return parts.joinIntoString (utf8 (" \xc2\xb7 "));
+    return parts.joinIntoString (dot());
 }
 
 juce::String countText (int count, const char* singular, const char* plural)

@@ -1,5 +1,6 @@
 #include "ui/HubDock.h"
 
+#include "core/TextMarks.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
 
@@ -36,11 +37,6 @@ juce::Font mono (float size, float spacing)
 juce::Font boldTitle()
 {
     return OmbrixFontCache::getInstance()->font (OmbrixFontCache::boldWeight, 14.0f, 0.28f / 14.0f);
-}
-
-juce::String middleDot()
-{
-    return juce::String::fromUTF8 ("  \xc2\xb7  ");
 }
 } // namespace
 
@@ -223,7 +219,7 @@ void HubDock::paint (juce::Graphics& g)
     if (state.detail.startsWith (state.line))
         line = state.detail;
     else if (state.detail.isNotEmpty())
-        line << middleDot() << state.detail;
+        line << hub::wideDot() << state.detail;
 
     g.setFont (mono (10.0f, 1.0f));
     g.setColour (state.phase == hub::DockPhase::paused ? amber : textDim);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextMarks.h"
 #include "samples/SamplesPageState.h"
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"
@@ -33,11 +34,6 @@ inline juce::Font mono (float size, float spacing)
 inline juce::Font monoBold (float size)
 {
     return OmbrixFontCache::getInstance()->font (OmbrixFontCache::boldWeight, size);
-}
-
-inline juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
 }
 
 inline juce::Colour toneColour (Tone tone)
