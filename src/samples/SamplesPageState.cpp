@@ -133,20 +133,20 @@ std::optional<Column> columnAt (const std::vector<ColumnSpan>& columns, int x)
     return std::nullopt;
 }
 
-std::optional<int> sortKeyOfColumn (Column column)
+std::optional<browse::SortKey> sortKeyOfColumn (Column column)
 {
     switch (column)
     {
         case Column::number:
-            return browse::index;
+            return browse::SortKey::index;
         case Column::sample:
-            return browse::name;
+            return browse::SortKey::name;
         case Column::bpm:
-            return browse::bpm;
+            return browse::SortKey::bpm;
         case Column::key:
-            return browse::key;
+            return browse::SortKey::key;
         case Column::length:
-            return browse::length;
+            return browse::SortKey::length;
         case Column::pack:
         case Column::wave:
         case Column::get:
@@ -985,7 +985,7 @@ void SamplesPageState::buildStats (PageView& v) const
     const auto shownCount = juce::String ((int) v.rows.size());
     const auto packCount = juce::String ((int) model.packs().size());
     const auto sortLabel =
-        sortMenu()[(size_t) (s.sortKey + 1)].text.upToFirstOccurrenceOf ("   ", false, false);
+        sortMenu()[(size_t) s.sortKey + 1].text.upToFirstOccurrenceOf ("   ", false, false);
 
     if (v.packOpen)
     {
@@ -1300,15 +1300,17 @@ std::vector<MenuEntry> SamplesPageState::sortMenu() const
     const char* labels[] = {"POPULAR", "PACK ORDER", "SAMPLE", "BPM", "KEY", "LENGTH"};
     std::vector<MenuEntry> items{{-1, "SORT BY"}};
 
-    for (int key = 0; key < 6; ++key)
+    for (int number = 0; number < 6; ++number)
     {
-        juce::String text (labels[key]);
+        const auto key = static_cast<browse::SortKey> (number);
+        juce::String text (labels[number]);
 
         if (key == s.sortKey)
-            text += key == browse::popular ? utf8 ("   \xe2\x9c\x93")
-                                           : utf8 (s.ascending ? "   \xe2\x86\x91" : "   \xe2\x86\x93");
+            text += key == browse::SortKey::popular
+                        ? utf8 ("   \xe2\x9c\x93")
+                        : utf8 (s.ascending ? "   \xe2\x86\x91" : "   \xe2\x86\x93");
 
-        items.push_back ({key + 1, text, key == s.sortKey});
+        items.push_back ({number + 1, text, key == s.sortKey});
     }
 
     return items;
@@ -1317,7 +1319,7 @@ std::vector<MenuEntry> SamplesPageState::sortMenu() const
 void SamplesPageState::chooseSort (int id)
 {
     if (id >= 1 && id <= 6)
-        browse.setSort (id - 1);
+        browse.setSort (static_cast<browse::SortKey> (id - 1));
 }
 
 std::vector<MenuEntry> SamplesPageState::titleMenu() const
