@@ -202,8 +202,8 @@ void keystrokeWithTwoFiltersByName (benchmark::State& state)
     b.chooseRailChip ("type", "LOOP");
     b.chooseRailChip ("key", "MINOR");
 
-    if (b.state().sortKey != browse::name || ! b.state().ascending)
-        b.setSort (browse::name);
+    if (b.state().sortKey != browse::SortKey::name || ! b.state().ascending)
+        b.setSort (browse::SortKey::name);
 
     b.visibleRows(); // the name order, worked out once per catalogue change
     size_t i = 0;
@@ -255,8 +255,8 @@ void popularOrderOfAllRows (benchmark::State& state)
     b.switchTab (browse::SOUNDS);
     b.clearFilters();
 
-    if (b.state().sortKey != browse::popular)
-        b.setSort (browse::popular);
+    if (b.state().sortKey != browse::SortKey::popular)
+        b.setSort (browse::SortKey::popular);
 
     size_t visible = 0;
 

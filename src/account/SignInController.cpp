@@ -43,7 +43,7 @@ SignInController::SignInController()
 SignInController::SignInController (Options optionsToUse)
     : options (std::move (optionsToUse))
 {
-    setStage (0);
+    setStage (SignInStage::email);
 }
 
 SignInController::~SignInController()
@@ -82,10 +82,10 @@ void SignInController::sendCodePressed()
     if (isBusy())
         return;
 
-    if (stage == 0)
+    if (stage == SignInStage::email)
         consent.acceptConsent();
 
-    const auto address = stage == 1 ? rememberedEmail : emailText.trim();
+    const auto address = stage == SignInStage::code ? rememberedEmail : emailText.trim();
 
     errorText.clear();
     busyAction = BusyAction::sending;
@@ -116,7 +116,7 @@ void SignInController::applySendOutcome (const AuthOutcome& outcome)
     if (outcome.ok)
     {
         rememberedEmail = outcome.email;
-        setStage (1);
+        setStage (SignInStage::code);
         return;
     }
 
@@ -180,7 +180,7 @@ void SignInController::useDifferentEmailPressed()
         return;
 
     codeText.clear();
-    setStage (0);
+    setStage (SignInStage::email);
 }
 
 //==============================================================================
@@ -368,7 +368,7 @@ void SignInController::resetScreen()
     codeText.clear();
     resetGoogleFlow();
     consent.reset();
-    setStage (0);
+    setStage (SignInStage::email);
 }
 
 void SignInController::showMessage (const juce::String& message)
@@ -396,7 +396,7 @@ void SignInController::openPrivacyLink()
 }
 
 //==============================================================================
-void SignInController::setStage (int newStage)
+void SignInController::setStage (SignInStage newStage)
 {
     stage = newStage;
     errorText.clear();
@@ -437,7 +437,7 @@ void SignInController::startGoogleProbe()
         alive.handle(), [] { return probeGoogle(); },
         [this] (bool drawn)
         {
-            googleState = drawn ? 2 : 1;
+            googleState = drawn ? GoogleButtonState::drawn : GoogleButtonState::hidden;
             logRedacted (juce::String ("[Google] button: ") +
                          (drawn ? "drawn" : "hidden (google_not_configured)"));
             changed();
@@ -458,7 +458,7 @@ void SignInController::backToEmailForConsent (const juce::String& message)
 {
     consent.consentAccepted = false;
     consent.fetchRequested = false;
-    setStage (0);
+    setStage (SignInStage::email);
     errorText = message;
     changed();
 }
@@ -494,9 +494,9 @@ SignInView SignInController::view() const
     v.stage = stage;
     v.errorText = errorText;
 
-    v.emailWidgetsVisible = stage == 0;
-    v.codeWidgetsVisible = stage == 1;
-    v.googleVisible = stage == 0 && googleState != 1;
+    v.emailWidgetsVisible = stage == SignInStage::email;
+    v.codeWidgetsVisible = stage == SignInStage::code;
+    v.googleVisible = stage == SignInStage::email && googleState != GoogleButtonState::hidden;
 
     v.sendText = sending ? sendingLabel : sendLabel;
     v.sendEnabled = ! busy;
@@ -512,7 +512,7 @@ SignInView SignInController::view() const
     v.googleText = googleWaiting ? googleWaitingLabel : googleLabel;
     v.googleEnabled = ! busy && ! googleWaiting;
 
-    v.focusCodeField = stage == 1;
+    v.focusCodeField = stage == SignInStage::code;
     return v;
 }
 } // namespace hub

@@ -11,11 +11,26 @@
 
 namespace hub
 {
+/** Which form the sign-in card shows. */
+enum class SignInStage
+{
+    email, ///< the address field, SEND LOGIN CODE and the Google button
+    code   ///< the code sent to the remembered address
+};
+
+/** What the Google probe found out about the Google button. */
+enum class GoogleButtonState
+{
+    unknown, ///< the probe has not answered yet
+    hidden,  ///< the service has no Google sign-in configured
+    drawn
+};
+
 /** What the sign-in screen draws, derived from the controller's state: which widgets are visible and
     enabled, the button texts and the error line. */
 struct SignInView
 {
-    int stage = 0;
+    SignInStage stage = SignInStage::email;
     juce::String errorText;
 
     bool emailWidgetsVisible = true; ///< e-mail field, SEND LOGIN CODE, newsletter switch, consent links
@@ -123,13 +138,13 @@ public:
     //==============================================================================
     SignInView view() const;
 
-    int getStage() const noexcept { return stage; }
+    SignInStage getStage() const noexcept { return stage; }
     bool isBusy() const noexcept { return busyAction != BusyAction::none || exchanging; }
     const juce::String& getErrorText() const noexcept { return errorText; }
     const juce::String& getRememberedEmail() const noexcept { return rememberedEmail; }
     const ConsentState& getConsent() const noexcept { return consent; }
 
-    int getGoogleState() const noexcept { return googleState; }
+    GoogleButtonState getGoogleState() const noexcept { return googleState; }
     bool isGoogleWaiting() const noexcept { return googleWaiting; }
     bool hasPendingGoogleFlow() const noexcept { return pendingState.isNotEmpty(); }
 
@@ -144,7 +159,7 @@ private:
 
     void timerCallback() override;
 
-    void setStage (int newStage);
+    void setStage (SignInStage newStage);
     void ensureLegalVersions();
     void startGoogleProbe();
     void resetGoogleFlow();
@@ -160,7 +175,7 @@ private:
 
     Options options;
 
-    int stage = 0;
+    SignInStage stage = SignInStage::email;
     BusyAction busyAction = BusyAction::none;
     bool exchanging = false; ///< the Google exchange runs; its link can arrive while an e-mail request runs
 
@@ -170,7 +185,7 @@ private:
     juce::String emailText, codeText, rememberedEmail, errorText;
     ConsentState consent;
 
-    int googleState = 0;
+    GoogleButtonState googleState = GoogleButtonState::unknown;
     bool googleProbeStarted = false;
     juce::String pendingState, pendingVerifier;
     bool googleWaiting = false;

@@ -5,10 +5,10 @@
 
 namespace
 {
-const juce::Colour barFill{0xff17181b};
-const juce::Colour raisedLine{0xff26282e};
-const juce::Colour accent{0xff81e3ff};
-const juce::Colour textDim{0xff9da1a9};
+const juce::Colour barFill = OmbrixPalette::hub().background;
+const juce::Colour raisedLine = OmbrixPalette::hub().raised;
+const juce::Colour accent = OmbrixPalette::hubAccent;
+const juce::Colour textDim = OmbrixPalette::hub().textDim;
 
 juce::Font smallFont()
 {

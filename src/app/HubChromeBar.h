@@ -2,6 +2,7 @@
 
 #include "core/HubNavigation.h"
 #include "ui/FaceWidgets.h"
+#include "ui/OmbrixColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,7 +48,7 @@ private:
     bool navigationVisible = false;
     hub::Nav activeNav = hub::Nav::library;
     int downloading = 0;
-    juce::Colour downloadingColour{0xff9da1a9};
+    juce::Colour downloadingColour = OmbrixPalette::hub().textDim;
     std::vector<std::unique_ptr<NavWord>> words;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubChromeBar)

@@ -16,9 +16,9 @@
 
 namespace
 {
-const juce::Colour background{0xff17181b};
-const juce::Colour accent{0xff81e3ff};
-const juce::Colour textDim{0xff9da1a9};
+const juce::Colour background = OmbrixPalette::hub().background;
+const juce::Colour accent = OmbrixPalette::hubAccent;
+const juce::Colour textDim = OmbrixPalette::hub().textDim;
 constexpr double sceneFadeMs = 220.0;
 
 /** The product's colour as a wide glow from the upper right: the ground of a product without a scene. */

@@ -3,6 +3,7 @@
 #include "HubBinaryData.h"
 #include "core/HubConfig.h"
 #include "core/HubPrefs.h"
+#include "ui/OmbrixColours.h"
 
 namespace
 {
@@ -92,7 +93,7 @@ public:
 private:
     static constexpr int dockPollIntervalMs = 100;
     // The picture's own square colour, so that its rounded corners read as part of the square.
-    static constexpr juce::uint32 iconBackground = 0xff17181b;
+    static constexpr juce::uint32 iconBackground = OmbrixPalette::backgroundArgb;
     static constexpr int sizeWatchIntervalMs = 1000;
     // A slot smaller than this is not something a person can find or click.
     static constexpr int smallestVisibleSize = 8;

@@ -4,6 +4,7 @@
 #include "catalog/InstalledProducts.h"
 #include "catalog/ProductContent.h"
 #include "core/HubConfig.h"
+#include "core/TextMarks.h"
 #include "core/Utf8Text.h"
 #include "platform/DurableFile.h"
 #include "service/ServiceClient.h"
@@ -18,9 +19,6 @@ namespace
 using namespace catalogjson;
 
 constexpr const char* cacheFileName = "catalog-cache.json";
-
-/** " · " (space, middle dot, space) in UTF-8. */
-constexpr const char* separator = " \xc2\xb7 ";
 
 /** A cache larger than this is not a products manifest; it is left unread. */
 constexpr juce::int64 maxCacheBytes = 32 * 1024 * 1024;
@@ -298,8 +296,7 @@ SubscriptionStatus subscriptionStatusOf (const SubscriptionInfo& subscription)
         if (subscription.currentPeriodEnd.isEmpty())
             return {"ACTIVE", {}};
 
-        return {juce::String ("ACTIVE") + juce::String (juce::CharPointer_UTF8 (separator)) +
-                    (subscription.renewing ? "RENEWS " : "UNTIL ") +
+        return {juce::String ("ACTIVE") + dot() + (subscription.renewing ? "RENEWS " : "UNTIL ") +
                     formatPeriodEnd (subscription.currentPeriodEnd),
                 {}};
     }

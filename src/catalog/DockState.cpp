@@ -1,17 +1,12 @@
 #include "catalog/DockState.h"
 
-#include "update/UpdateBarController.h"
+#include "core/TextMarks.h"
+#include "downloads/DownloadFailureLabel.h"
 
 namespace hub
 {
 namespace
 {
-/** " · " (space, middle dot, space). */
-juce::String dot()
-{
-    return juce::String::fromUTF8 (" \xc2\xb7 ");
-}
-
 constexpr const char* pausedText = "PAUSED";
 constexpr const char* startingText = "STARTING...";
 constexpr const char* estimatingText = "ESTIMATING...";

@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogRefresh.h"
 #include "catalog/HubStatus.h"
+#include "catalog/InstallerStates.h"
 #include "core/DelayedCalls.h"
 #include "downloads/ArtworkCache.h"
 #include "downloads/ContentDownloader.h"
@@ -206,7 +207,7 @@ public:
     static juce::String installerBadge (const ProductEntry& entry);
 
     /** 0 no entry or no usable address, 2 the file is downloaded, else 1. */
-    int installerAvailability (const juce::String& id) const;
+    InstallerAvailability installerAvailability (const juce::String& id) const;
 
     /** Downloads the installer, or opens it when it is already downloaded. */
     void install (const juce::String& id);
@@ -216,8 +217,8 @@ public:
         and a fresh copy is downloaded. */
     void openInstaller (const juce::String& id);
 
-    /** 0 not applicable, 1 an uninstaller is registered, 2 installed by hand. */
-    int uninstallMode (const juce::String& id) const;
+    /** How the product can be uninstalled; none for anything but an installed plugin. */
+    UninstallMode uninstallMode (const juce::String& id) const;
 
     /** Starts the registered uninstaller and watches the disk until the product is gone. */
     void uninstall (const juce::String& id);

@@ -7,6 +7,7 @@
 #include "core/FolderJoin.h"
 #include "core/HubHelpers.h"
 #include "core/LogRedaction.h"
+#include "core/TextMarks.h"
 #include "downloads/Installers.h"
 #include "platform/Platform.h"
 #include "platform/PlatformTexts.h"
@@ -20,11 +21,6 @@ namespace
 void log (const juce::String& line)
 {
     logRedacted (line);
-}
-
-juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
 }
 
 std::shared_ptr<platform::DesktopLauncher> launcher()
@@ -100,14 +96,15 @@ juce::String HubModel::installerBadge (const ProductEntry& entry)
     return installerBadgeFor (downloadAddress (entry), isPlugin (entry.product));
 }
 
-int HubModel::installerAvailability (const juce::String& id) const
+InstallerAvailability HubModel::installerAvailability (const juce::String& id) const
 {
     const auto* entry = findEntry (id);
 
     if (entry == nullptr || ! hasUsableUrl (downloadAddress (*entry)))
-        return 0;
+        return InstallerAvailability::none;
 
-    return installerDownloaded (*entry) ? 2 : 1;
+    return installerDownloaded (*entry) ? InstallerAvailability::downloaded
+                                        : InstallerAvailability::downloadable;
 }
 
 //==============================================================================
@@ -307,16 +304,16 @@ void HubModel::installWatchStep (InstallWatch watch)
 }
 
 //==============================================================================
-int HubModel::uninstallMode (const juce::String& id) const
+UninstallMode HubModel::uninstallMode (const juce::String& id) const
 {
     const auto* entry = findEntry (id);
 
     if (entry == nullptr || ! isPlugin (entry->product) || ! entry->installed)
-        return 0;
+        return UninstallMode::none;
 
     return findUninstallEntry (entry->product.id, entry->product.name).uninstallCommand.trim().isNotEmpty()
-               ? 1
-               : 2;
+               ? UninstallMode::registered
+               : UninstallMode::manual;
 }
 
 void HubModel::uninstall (const juce::String& id)

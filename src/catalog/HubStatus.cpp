@@ -2,13 +2,12 @@
 
 #include "catalog/InstalledProducts.h"
 #include "core/HubHelpers.h"
+#include "core/TextMarks.h"
 
 namespace hub
 {
 namespace
 {
-constexpr const char* separator = " \xc2\xb7 ";
-
 struct KindWords
 {
     CardKind kind;
@@ -132,13 +131,12 @@ juce::String formatStatusSize (juce::int64 bytes)
 juce::String downloadStatusLine (const juce::String& label, juce::int64 bytesDone, juce::int64 totalBytes,
                                  double bytesPerSecond, juce::int64 secondsLeft)
 {
-    const juce::String dot{juce::CharPointer_UTF8 (separator)};
     auto line = label + " " + formatStatusSize (bytesDone);
 
     if (totalBytes > 0)
         line << " / " << formatStatusSize (totalBytes);
 
-    line << dot << formatSpeed (bytesPerSecond) << dot << formatTimeLeft (secondsLeft) << " LEFT";
+    line << dot() << formatSpeed (bytesPerSecond) << dot() << formatTimeLeft (secondsLeft) << " LEFT";
     return line;
 }
 } // namespace hub

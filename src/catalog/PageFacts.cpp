@@ -154,10 +154,12 @@ PagePass::FileState PagePass::fileState (const ProductEntry& entry) const
     return state;
 }
 
-int PagePass::installerAvailability (const ProductEntry& entry) const
+InstallerAvailability PagePass::installerAvailability (const ProductEntry& entry) const
 {
     const auto state = fileState (entry);
-    return ! state.usableAddress ? 0 : (state.downloaded ? 2 : 1);
+    return ! state.usableAddress ? InstallerAvailability::none
+           : state.downloaded    ? InstallerAvailability::downloaded
+                                 : InstallerAvailability::downloadable;
 }
 
 bool pageLoading (const HubModel& model)
@@ -269,7 +271,9 @@ FileRowFacts fileRowFacts (const HubModel& model, const PagePass& pass, const Pr
     facts.usableAddress = files.usableAddress;
     facts.fileDownloaded = files.downloaded;
     facts.partialFile = ! files.downloaded && files.partial;
-    facts.installerAvailability = ! facts.usableAddress ? 0 : (facts.fileDownloaded ? 2 : 1);
+    facts.installerAvailability = ! facts.usableAddress  ? InstallerAvailability::none
+                                  : facts.fileDownloaded ? InstallerAvailability::downloaded
+                                                         : InstallerAvailability::downloadable;
     return facts;
 }
 

@@ -52,7 +52,7 @@ public:
     FileState fileState (const ProductEntry& entry) const;
 
     /** 0 no usable address, 2 the file is downloaded, else 1 (the model's rule, from this pass). */
-    int installerAvailability (const ProductEntry& entry) const;
+    InstallerAvailability installerAvailability (const ProductEntry& entry) const;
 
 private:
     struct Named

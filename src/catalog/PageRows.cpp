@@ -55,12 +55,13 @@ void setFileAction (const FileRowFacts& facts, RowView& view)
     {
         juce::String word = facts.installed ? "REINSTALL" : "INSTALL";
 
-        if (facts.installerAvailability != 2 && facts.updateAvailable)
+        if (facts.installerAvailability != InstallerAvailability::downloaded && facts.updateAvailable)
             word = "UPDATE";
-        else if (facts.installerAvailability == 2 && ! (facts.installed && ! facts.updateAvailable))
+        else if (facts.installerAvailability == InstallerAvailability::downloaded &&
+                 ! (facts.installed && ! facts.updateAvailable))
             word = "OPEN INSTALLER";
 
-        set (word, RowOp::install, facts.installerAvailability != 0);
+        set (word, RowOp::install, facts.installerAvailability != InstallerAvailability::none);
     }
     else if (facts.fileDownloaded)
     {
@@ -185,8 +186,9 @@ UpdateRowView updateRowView (const UpdateRowFacts& facts)
     }
     else
     {
-        view.action = facts.installerAvailability == 2 ? "OPEN INSTALLER" : "UPDATE";
-        view.actionEnabled = facts.installerAvailability != 0;
+        view.action =
+            facts.installerAvailability == InstallerAvailability::downloaded ? "OPEN INSTALLER" : "UPDATE";
+        view.actionEnabled = facts.installerAvailability != InstallerAvailability::none;
     }
 
     return view;
@@ -197,7 +199,8 @@ juce::StringArray updateAllDownloads (const std::vector<PendingUpdate>& pending)
     juce::StringArray ids;
 
     for (const auto& update : pending)
-        if (update.installerAvailability == 1 && ! update.downloading && ! update.queued)
+        if (update.installerAvailability == InstallerAvailability::downloadable && ! update.downloading &&
+            ! update.queued)
             ids.add (update.id);
 
     return ids;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "catalog/InstallerStates.h"
 #include "catalog/PageRules.h"
 
 namespace hub
@@ -49,7 +50,7 @@ struct FileRowFacts
     bool fileDownloaded = false;
     bool partialFile = false;
     bool usableAddress = false;
-    int installerAvailability = 0; ///< 0 none, 1 downloadable, 2 already downloaded
+    InstallerAvailability installerAvailability = InstallerAvailability::none;
 };
 
 /** The status word and the actions of a product's installer or package row. Pure. */
@@ -78,7 +79,7 @@ RowView soundsRowView (const SoundsRowFacts& facts);
 struct UpdateRowFacts
 {
     juce::String installedVersion, latestVersion;
-    int installerAvailability = 0;
+    InstallerAvailability installerAvailability = InstallerAvailability::none;
     bool downloading = false;
     bool queued = false;
     double progress = -1.0;
@@ -107,7 +108,7 @@ inline bool updateAllShown (int pendingUpdates)
 struct PendingUpdate
 {
     juce::String id;
-    int installerAvailability = 0;
+    InstallerAvailability installerAvailability = InstallerAvailability::none;
     bool downloading = false;
     bool queued = false;
 };

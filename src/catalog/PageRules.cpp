@@ -1,6 +1,7 @@
 #include "catalog/PageRules.h"
 
 #include "core/HubHelpers.h"
+#include "core/TextMarks.h"
 #include "platform/DisplayPaths.h"
 #include "platform/PlatformTexts.h"
 
@@ -339,7 +340,7 @@ juce::String downloadsLeftText (const std::vector<LeftToDownload>& items)
     const auto count = countOf ((int) items.size(), "DOWNLOAD", "DOWNLOADS");
 
     if (! anyKnown && ! allKnown)
-        return count + juce::String::fromUTF8 (" \xc2\xb7 ") + "SIZE NOT KNOWN YET";
+        return count + dot() + "SIZE NOT KNOWN YET";
 
     return (allKnown ? "" : "~") + describeSize (bytes) + " LEFT IN " + count;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog/InstallerStates.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -15,6 +17,6 @@ struct StageActions
     std::function<void()> cancel, openDownloadsFolder;
 
     /** 0 no uninstall, 1 an uninstaller is registered, 2 manual. */
-    std::function<int (const juce::String& id)> uninstallMode;
+    std::function<UninstallMode (const juce::String& id)> uninstallMode;
 };
 } // namespace hub

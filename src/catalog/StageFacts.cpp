@@ -2,7 +2,8 @@
 
 namespace hub
 {
-StageInputs stageInputsOf (const HubModel& model, std::function<int (const juce::String&)> uninstallMode)
+StageInputs stageInputsOf (const HubModel& model,
+                           std::function<UninstallMode (const juce::String&)> uninstallMode)
 {
     StageInputs inputs;
     inputs.entries = &model.entries();

@@ -10,5 +10,6 @@ namespace hub
     model without a display. The inputs refer to the model's entries and ask the model for card statuses:
     use them before the model changes again. uninstallMode may be empty (no UNINSTALL is offered).
     Message thread (the model's). */
-StageInputs stageInputsOf (const HubModel& model, std::function<int (const juce::String&)> uninstallMode);
+StageInputs stageInputsOf (const HubModel& model,
+                           std::function<UninstallMode (const juce::String&)> uninstallMode);
 } // namespace hub

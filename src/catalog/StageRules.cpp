@@ -190,10 +190,12 @@ void addOwnedActions (const StageInputs& inputs, const ProductEntry& entry, Face
     const auto addNotesAndUninstall = [&]
     {
         face.secondary.push_back ({"RELEASE NOTES", StageOp::releaseNotes, hasNotes, Kind::secondary});
-        const auto mode = inputs.uninstallMode != nullptr ? inputs.uninstallMode (entry.product.id) : 0;
+        const auto mode =
+            inputs.uninstallMode != nullptr ? inputs.uninstallMode (entry.product.id) : UninstallMode::none;
 
-        if (mode != 0)
-            face.secondary.push_back ({"UNINSTALL", StageOp::uninstall, mode == 1, Kind::danger});
+        if (mode != UninstallMode::none)
+            face.secondary.push_back (
+                {"UNINSTALL", StageOp::uninstall, mode == UninstallMode::registered, Kind::danger});
     };
 
     switch (kind)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalog/HubStatus.h"
+#include "catalog/InstallerStates.h"
 #include "catalog/PageRules.h"
 #include "catalog/ProductEntry.h"
 
@@ -111,7 +112,7 @@ struct StageInputs
     bool loading = false;          ///< a refresh runs, or the account was not asked yet
     std::function<CardStatus (const ProductEntry&)> status;
     /** 0 no uninstall, 1 an uninstaller is registered, 2 manual. */
-    std::function<int (const juce::String&)> uninstallMode;
+    std::function<UninstallMode (const juce::String&)> uninstallMode;
 
     bool catalogFailed = false;  ///< the last refresh got no catalog (the entries are empty for that reason)
     juce::String catalogMessage; ///< what the last refresh says went wrong; empty when all went well

@@ -1,5 +1,7 @@
 #include "downloads/HttpDownloadStream.h"
 
+#include "service/CurlEasySetup.h"
+
 #include <curl/curl.h>
 
 #include <cstring>
@@ -84,30 +86,22 @@ struct HttpDownloadStream::Impl
         if (easy == nullptr || multi == nullptr)
             return false;
 
-        for (const auto& header : options.headers)
-            if (! header.containsAnyOf ("\r\n"))
-                headerList = curl_slist_append (headerList, header.toRawUTF8());
-
-        url = options.url.toStdString();
+        headerList = curlsetup::appendHeaders (headerList, options.headers);
         const auto secureStart = options.url.trimStart().startsWithIgnoreCase ("https:");
 
-        curl_easy_setopt (easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curlsetup::EasyOptions common;
+        common.url = options.url.toStdString();
+        common.headers = headerList;
         // Once on https, a redirect may not drop the transfer to plain http.
-        curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, secureStart ? "https" : "http,https");
-        curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-        curl_easy_setopt (easy, CURLOPT_MAXREDIRS, (long) options.maxRedirects);
-        curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS, (long) options.connectionTimeoutMs);
-        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT,
-                          (long) juce::jmax (1, options.minimumBytesPerSecond));
-        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, options.stallSeconds));
-
-        if (options.totalTimeoutMs > 0)
-            curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, (long) options.totalTimeoutMs);
+        common.redirectProtocols = secureStart ? "https" : "http,https";
+        common.redirectsToFollow = options.maxRedirects;
+        common.connectionTimeoutMs = options.connectionTimeoutMs;
+        common.lowSpeedLimit = (long) juce::jmax (1, options.minimumBytesPerSecond);
+        common.lowSpeedSeconds = (long) juce::jmax (1, options.stallSeconds);
+        common.totalTimeoutMs = options.totalTimeoutMs;
+        curlsetup::applyCommonOptions (easy, common);
 
         curl_easy_setopt (easy, CURLOPT_BUFFERSIZE, receiveBufferBytes);
-        curl_easy_setopt (easy, CURLOPT_HTTPHEADER, headerList);
 
         if (options.trustedCertificate != juce::File())
         {
@@ -183,7 +177,7 @@ struct HttpDownloadStream::Impl
     }
 
     Options options;
-    std::string url, caPath;
+    std::string caPath;
     CURL* easy = nullptr;
     CURLM* multi = nullptr;
     curl_slist* headerList = nullptr;

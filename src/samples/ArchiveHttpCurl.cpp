@@ -1,5 +1,6 @@
 #include "samples/ArchiveHttp.h"
 
+#include "service/CurlEasySetup.h"
 #include "service/HttpTransport.h"
 
 #include <curl/curl.h>
@@ -12,12 +13,6 @@ namespace hub::samples
 namespace
 {
 std::atomic<juce::int64> wireBytesSoFar{0};
-
-struct CurlDeleter
-{
-    void operator() (CURL* handle) const { curl_easy_cleanup (handle); }
-    void operator() (curl_slist* list) const { curl_slist_free_all (list); }
-};
 
 struct Transfer
 {
@@ -68,11 +63,6 @@ size_t onHeader (char* data, size_t size, size_t count, void* context)
     return bytes;
 }
 
-bool isSingleLine (const juce::String& header)
-{
-    return ! header.containsAnyOf ("\r\n");
-}
-
 int millisecondsOf (CURL* handle, CURLINFO info)
 {
     curl_off_t micros = 0;
@@ -84,38 +74,29 @@ int millisecondsOf (CURL* handle, CURLINFO info)
 ArchiveHttpReply performArchiveGet (const ArchiveHttpRequest& request)
 {
     ArchiveHttpReply reply;
-    std::unique_ptr<CURL, CurlDeleter> curl (curl_easy_init());
+    std::unique_ptr<CURL, curlsetup::Deleter> curl (curl_easy_init());
 
     if (curl == nullptr)
         return reply;
 
-    std::unique_ptr<curl_slist, CurlDeleter> headerList;
-
-    for (const auto& header : request.headers)
-        if (isSingleLine (header))
-            headerList.reset (curl_slist_append (headerList.release(), header.toRawUTF8()));
+    std::unique_ptr<curl_slist, curlsetup::Deleter> headerList (
+        curlsetup::appendHeaders (nullptr, request.headers));
 
     const auto policy =
         redirectPolicyFor (HttpRequest (request.url).withRedirectsToFollow (request.redirectsToFollow));
-    const std::string url = request.url.toStdString();
-    const auto stallSeconds = juce::jmax (1L, (long) request.connectionTimeoutMs / 1000);
     Transfer transfer{&request, &reply};
 
     auto* handle = curl.get();
-    curl_easy_setopt (handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, policy.protocols);
-    curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headerList.get());
-    curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) request.connectionTimeoutMs);
-    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curlsetup::EasyOptions options;
+    options.url = request.url.toStdString();
+    options.headers = headerList.get();
+    options.redirectProtocols = policy.protocols;
+    options.redirectsToFollow = policy.redirectsToFollow;
+    options.connectionTimeoutMs = request.connectionTimeoutMs;
+    options.lowSpeedSeconds = juce::jmax (1L, (long) request.connectionTimeoutMs / 1000);
+    options.totalTimeoutMs = request.totalTimeoutMs;
+    curlsetup::applyCommonOptions (handle, options);
 
-    if (request.totalTimeoutMs > 0)
-        curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, (long) request.totalTimeoutMs);
-
-    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, policy.redirectsToFollow > 0 ? 1L : 0L);
-    curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) policy.redirectsToFollow);
     // Ranges must arrive as the bytes of the file, never decoded from a transfer encoding.
     curl_easy_setopt (handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, onBody);

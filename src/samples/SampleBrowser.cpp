@@ -2,6 +2,7 @@
 
 #include "core/HubPrefs.h"
 #include "core/JsonGuard.h"
+#include "core/TextMarks.h"
 #include "samples/SampleLibrary.h"
 
 #include <algorithm>
@@ -423,9 +424,9 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
 
     std::vector<const Row*> visible;
 
-    const auto sortKey = juce::jlimit (0, sortKeyCount - 1, s.sortKey);
+    const auto sortKey = s.sortKey;
 
-    if (sortKey == browse::popular)
+    if (sortKey == browse::SortKey::popular)
     {
         if (! cache->popularPlanned)
         {
@@ -481,7 +482,7 @@ std::vector<const Row*> SampleBrowser::visibleRows (bool applyCategoryFilter) co
     return visible;
 }
 
-const std::vector<int>& SampleBrowser::orderOf (int sortKey) const
+const std::vector<int>& SampleBrowser::orderOf (browse::SortKey sortKey) const
 {
     const auto& f = facts();
     auto& order = cache->orders[(size_t) sortKey];
@@ -499,17 +500,17 @@ const std::vector<int>& SampleBrowser::orderOf (int sortKey) const
 
     switch (sortKey)
     {
-        case browse::index:
+        case browse::SortKey::index:
             by ([&] (int i) { return f.rows[(size_t) i]->index; });
             break;
-        case browse::name:
+        case browse::SortKey::name:
             by ([&] (int i) { return f.title ((size_t) i); });
             break;
-        case browse::bpm:
+        case browse::SortKey::bpm:
             by ([&] (int i)
                 { return f.rows[(size_t) i]->bpmKnown ? f.rows[(size_t) i]->bpm : noTempoSortValue; });
             break;
-        case browse::key:
+        case browse::SortKey::key:
         {
             std::vector<std::string> keys;
             keys.reserve (f.rows.size());
@@ -520,10 +521,10 @@ const std::vector<int>& SampleBrowser::orderOf (int sortKey) const
             by ([&] (int i) -> const std::string& { return keys[(size_t) i]; });
             break;
         }
-        case browse::length:
+        case browse::SortKey::length:
             by ([&] (int i) { return f.rows[(size_t) i]->seconds; });
             break;
-        default:
+        case browse::SortKey::popular: // dealt per pack by visibleRows, never ordered here
             break;
     }
 
@@ -678,7 +679,7 @@ juce::String SampleBrowser::keyChipText() const
         for (auto& root : ordered)
             root << "m";
 
-    return "KEY " + ordered.joinIntoString (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+    return "KEY " + ordered.joinIntoString (dot());
 }
 
 juce::String SampleBrowser::typeChipText() const
@@ -717,7 +718,7 @@ juce::String SampleBrowser::sortScope() const
 
 void SampleBrowser::loadSortForScope()
 {
-    current.sortKey = browse::popular;
+    current.sortKey = browse::SortKey::popular;
     current.ascending = true;
 
     const auto scope = sortScope();
@@ -740,7 +741,7 @@ void SampleBrowser::loadSortForScope()
     {
         if (word == sortWords[key])
         {
-            current.sortKey = key;
+            current.sortKey = static_cast<browse::SortKey> (key);
             current.ascending = text.fromFirstOccurrenceOf ("|", false, false) != descending;
             return;
         }
@@ -758,7 +759,7 @@ void SampleBrowser::storeSort() const
     juce::DynamicObject::Ptr object = isJsonObject (stored)
                                           ? stored.getDynamicObject()->clone()
                                           : juce::DynamicObject::Ptr (new juce::DynamicObject());
-    object->setProperty (juce::Identifier (scope), juce::String (sortWords[current.sortKey]) + "|" +
+    object->setProperty (juce::Identifier (scope), juce::String (sortWords[(size_t) current.sortKey]) + "|" +
                                                        (current.ascending ? ascendingWord : descending));
 
     // A failed write keeps the choice for this run; the preferences file stays as it was.
@@ -805,7 +806,7 @@ void SampleBrowser::openPack (const juce::String& packId)
     current.source = browse::ALL;
 
     // A pack opens in its own order, whatever was remembered elsewhere; this is not stored.
-    current.sortKey = browse::index;
+    current.sortKey = browse::SortKey::index;
     current.ascending = true;
     loadedScope = "pack:" + current.openPack;
 
@@ -838,14 +839,11 @@ void SampleBrowser::clearFilters()
     changed();
 }
 
-void SampleBrowser::setSort (int sortKey)
+void SampleBrowser::setSort (browse::SortKey sortKey)
 {
-    if (sortKey < 0 || sortKey >= sortKeyCount)
-        return;
-
     if (sortKey == current.sortKey)
     {
-        if (sortKey == browse::popular)
+        if (sortKey == browse::SortKey::popular)
             return;
 
         current.ascending = ! current.ascending;

@@ -30,14 +30,15 @@ enum Source
     FAVORITES_SOURCE = 4
 };
 
-enum SortKey
+/** The orders the sample list can be sorted in; the menu lists them in this order. */
+enum class SortKey
 {
-    popular = 0,
-    index = 1,
-    name = 2,
-    bpm = 3,
-    key = 4,
-    length = 5
+    popular,
+    index,
+    name,
+    bpm,
+    key,
+    length
 };
 
 /** The pop-up filter panels. */
@@ -70,7 +71,7 @@ struct BrowseState
     juce::String format;
     juce::StringArray categories;
     int source = browse::ALL;
-    int sortKey = browse::popular;
+    browse::SortKey sortKey = browse::SortKey::popular;
     bool ascending = true;
     bool flatKeys = false;
 
@@ -138,7 +139,7 @@ public:
     void openPack (const juce::String& packId);
     void chooseCategory (int browseCategory);
     void clearFilters();
-    void setSort (int sortKey);
+    void setSort (browse::SortKey sortKey);
     void setSearch (const juce::String& text);
 
     /** A chip of the side rail: group "bpm", "type" or "key" with the chip's text, or an empty text when
@@ -223,7 +224,7 @@ private:
 
     /** The candidates' positions sorted ascending by a key other than popular (stable), worked out once per
         set of candidates. */
-    const std::vector<int>& orderOf (int sortKey) const;
+    const std::vector<int>& orderOf (browse::SortKey sortKey) const;
 
     /** Each pack's rows (as positions in `rows`) in their popular sequence, the packs in dealing order. */
     std::vector<std::vector<int>> popularPlan (const std::vector<const Row*>& rows) const;

@@ -279,15 +279,16 @@ std::vector<MenuEntry> SamplesPageState::sortMenu() const
     const char* labels[] = {"POPULAR", "PACK ORDER", "SAMPLE", "BPM", "KEY", "LENGTH"};
     std::vector<MenuEntry> items{{-1, "SORT BY"}};
 
-    for (int key = 0; key < 6; ++key)
+    for (int number = 0; number < 6; ++number)
     {
-        juce::String text (labels[key]);
+        const auto key = static_cast<browse::SortKey> (number);
+        juce::String text (labels[number]);
 
         if (key == s.sortKey)
-            text += key == browse::popular ? utf8 ("   \xe2\x9c\x93")
+            text += key == browse::SortKey::popular ? utf8 ("   \xe2\x9c\x93")
                                            : utf8 (s.ascending ? "   \xe2\x86\x91" : "   \xe2\x86\x93");
 
-        items.push_back ({key + 1, text, key == s.sortKey});
+        items.push_back ({number + 1, text, key == s.sortKey});
     }
 
     return items;
@@ -298,7 +299,7 @@ void SamplesPageState::chooseSort (int id)
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (id >= 1 && id <= 6)
-        browse.setSort (id - 1);
+        browse.setSort (static_cast<browse::SortKey> (id - 1));
 }
 
 std::vector<MenuEntry> SamplesPageState::titleMenu() const

@@ -88,20 +88,20 @@ std::optional<Column> columnAt (const std::vector<ColumnSpan>& columns, int x)
     return std::nullopt;
 }
 
-std::optional<int> sortKeyOfColumn (Column column)
+std::optional<browse::SortKey> sortKeyOfColumn (Column column)
 {
     switch (column)
     {
         case Column::number:
-            return browse::index;
+            return browse::SortKey::index;
         case Column::sample:
-            return browse::name;
+            return browse::SortKey::name;
         case Column::bpm:
-            return browse::bpm;
+            return browse::SortKey::bpm;
         case Column::key:
-            return browse::key;
+            return browse::SortKey::key;
         case Column::length:
-            return browse::length;
+            return browse::SortKey::length;
         case Column::pack:
         case Column::wave:
         case Column::get:
@@ -213,7 +213,7 @@ juce::String dockSubtitle (const Row& row, bool fullQuality, const juce::String&
     if (packName.isNotEmpty())
         parts.add (packName.toUpperCase());
 
-    return parts.joinIntoString (utf8 (" \xc2\xb7 "));
+    return parts.joinIntoString (dot());
 }
 
 juce::String countText (int count, const char* singular, const char* plural)

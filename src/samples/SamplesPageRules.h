@@ -61,7 +61,7 @@ std::vector<ColumnSpan> tableColumns (int width, bool packOpen);
 std::optional<Column> columnAt (const std::vector<ColumnSpan>& columns, int x);
 
 /** The sort key a header cell sets; nullopt for cells that do not sort. */
-std::optional<int> sortKeyOfColumn (Column column);
+std::optional<browse::SortKey> sortKeyOfColumn (Column column);
 
 /** What a click at x on a row does. */
 enum class RowClick

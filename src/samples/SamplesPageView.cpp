@@ -480,7 +480,7 @@ void SamplesPageState::buildStats (PageView& v) const
     const auto shownCount = juce::String ((int) v.rows.size());
     const auto packCount = juce::String ((int) model.packs().size());
     const auto sortLabel =
-        sortMenu()[(size_t) (s.sortKey + 1)].text.upToFirstOccurrenceOf ("   ", false, false);
+        sortMenu()[(size_t) s.sortKey + 1].text.upToFirstOccurrenceOf ("   ", false, false);
 
     if (v.packOpen)
     {

@@ -6,10 +6,10 @@
 namespace
 {
 constexpr double hoverMs = 150.0;
-const juce::Colour ink{0xff131417};
-const juce::Colour light{0xffe8e9ec};
-const juce::Colour outlineColour{0xff2e3138};
-const juce::Colour dangerRed{0xffff5252};
+const juce::Colour ink = OmbrixPalette::hub().sunken;
+const juce::Colour light = OmbrixPalette::hub().text;
+const juce::Colour outlineColour = OmbrixPalette::hub().outline;
+const juce::Colour dangerRed = OmbrixPalette::red;
 } // namespace
 
 int spacedTextWidth (const juce::Font& font, const juce::String& text, float spacing)
@@ -185,7 +185,7 @@ void NavWord::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     if (underline.current > 0.0)
     {
-        g.setColour (juce::Colour (0xff81e3ff).withAlpha ((float) underline.current));
+        g.setColour (OmbrixPalette::hubAccent.withAlpha ((float) underline.current));
         g.fillRect (0, 21, getWidth(), 2);
     }
 }

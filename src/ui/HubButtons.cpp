@@ -5,11 +5,11 @@
 
 namespace
 {
-const juce::Colour white{0xffffffff};
-const juce::Colour ink{0xff131417};
-const juce::Colour danger{0xffff5252};
-const juce::Colour quietText{0xffe8e9ec};
-const juce::Colour quietOutline{0xff2e3138};
+const juce::Colour white = OmbrixPalette::white;
+const juce::Colour ink = OmbrixPalette::hub().sunken;
+const juce::Colour danger = OmbrixPalette::red;
+const juce::Colour quietText = OmbrixPalette::hub().text;
+const juce::Colour quietOutline = OmbrixPalette::hub().outline;
 
 constexpr float letterSpacing = 0.8f;
 

@@ -8,10 +8,10 @@ class HubLookAndFeel final : public OmbrixLookAndFeel
 {
 public:
     /** The window background every screen is drawn on. */
-    static constexpr juce::uint32 backgroundArgb = 0xff17181b;
+    static constexpr juce::uint32 backgroundArgb = OmbrixPalette::backgroundArgb;
 
     /** The hub's accent. */
-    static constexpr juce::uint32 accentArgb = 0xff81e3ff;
+    static constexpr juce::uint32 accentArgb = OmbrixPalette::hubAccentArgb;
 
     HubLookAndFeel();
 

@@ -10,7 +10,7 @@ namespace
 {
 constexpr int tickIntervalMs = 16;
 constexpr float snapDistance = 0.004f;
-const juce::Colour tickColour{0xff17181b};
+const juce::Colour tickColour = OmbrixPalette::hub().background;
 
 bool reducedMotion()
 {

@@ -12,7 +12,7 @@ constexpr float menuTextHeight = 13.0f;
 constexpr float shortcutTextHeight = 9.5f;
 constexpr float pressedDarkening = 0.15f;
 constexpr float outlineDarkening = 0.25f;
-const juce::Colour resizerHighlight{0xffbbbbbb};
+const juce::Colour resizerHighlight = OmbrixPalette::silver;
 
 OmbrixFontCache& fonts()
 {
@@ -59,9 +59,7 @@ OmbrixPalette OmbrixLookAndFeel::currentPalette()
     if (auto* ombrix = dynamic_cast<OmbrixLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
         return ombrix->getPalette();
 
-    OmbrixPalette fallback;
-    fallback.accent = juce::Colour (0xff81e3ff);
-    return fallback;
+    return OmbrixPalette::hub();
 }
 
 double OmbrixLookAndFeel::progressOf (const juce::Component& component)

@@ -1,27 +1,9 @@
 #pragma once
 
+#include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-/** The maker's palette: eleven colours and two spacing integers, replaced as a whole. */
-struct OmbrixPalette
-{
-    juce::Colour accent{0xffff6a1f};
-    juce::Colour background{0xff17181b};
-    juce::Colour surface{0xff1e2024};
-    juce::Colour sunken{0xff131417};
-    juce::Colour raised{0xff26282e};
-    juce::Colour raisedAlt{0xff202228};
-    juce::Colour outline{0xff2e3138};
-    juce::Colour deep{0xff0d0e10};
-    juce::Colour textDim{0xff9da1a9};
-    juce::Colour textMuted{0xff6e737c};
-    juce::Colour text{0xffe8e9ec};
-
-    int smallGap = 4; ///< the popup menu's border
-    int largeGap = 8;
-};
 
 /** Component properties the look and feel reads from juce::Component::getProperties(). */
 namespace OmbrixProperties

@@ -1,12 +1,13 @@
 #include "ui/WordButton.h"
 
+#include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
 
 namespace
 {
-const juce::Colour accent{0xff81e3ff};
-const juce::Colour textDim{0xff9da1a9};
-const juce::Colour textMuted{0xff6e737c};
+const juce::Colour accent = OmbrixPalette::hubAccent;
+const juce::Colour textDim = OmbrixPalette::hub().textDim;
+const juce::Colour textMuted = OmbrixPalette::hub().textMuted;
 } // namespace
 
 WordButton::WordButton (const juce::String& word, float sizeToUse, Spacing spacingToUse, bool emphasise)

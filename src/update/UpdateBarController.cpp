@@ -4,6 +4,8 @@
 #include "core/HubHelpers.h"
 #include "core/HubPrefs.h"
 #include "core/LogRedaction.h"
+#include "core/TextMarks.h"
+#include "downloads/DownloadFailureLabel.h"
 #include "downloads/DownloadJob.h"
 #include "downloads/Installers.h"
 #include "platform/KnownFolders.h"
@@ -18,30 +20,6 @@ namespace hub
 namespace
 {
 constexpr int progressIntervalMs = 100;
-
-/** " · " (space, middle dot, space), the separator of every status text. */
-juce::String dot()
-{
-    return juce::String::fromUTF8 (" \xc2\xb7 ");
-}
-
-struct LabelRule
-{
-    const char* contains;
-    const char* label;
-};
-
-// First match wins; the last two rows name the refusals of the installer download's own limits.
-const LabelRule failureLabels[] = {
-    {"cancelled", ""},
-    {"couldn't reach", "OMBRIX SERVICES COULD NOT BE REACHED"},
-    {"interrupted", "OMBRIX SERVICES COULD NOT BE REACHED"},
-    {"disk write", "COULD NOT WRITE TO YOUR DOWNLOADS FOLDER"},
-    {"couldn't write", "COULD NOT WRITE TO YOUR DOWNLOADS FOLDER"},
-    {"incomplete", "THE DOWNLOAD DID NOT FINISH"},
-    {"no usable installer address", "NO USABLE INSTALLER ADDRESS"},
-    {"too large", "THE FILE IS LARGER THAN ANY INSTALLER"},
-};
 
 struct Refusal
 {
@@ -80,19 +58,6 @@ juce::String orNone (int number)
 } // namespace
 
 //==============================================================================
-juce::String failureLabel (const juce::String& error)
-{
-    if (error.isEmpty())
-        return {};
-
-    for (const auto& rule : failureLabels)
-        if (error.containsIgnoreCase (rule.contains))
-            return rule.label;
-
-    log ("[Update] unrecognised download error '" + error + "' -> generic reason shown");
-    return "TRY AGAIN IN A MOMENT";
-}
-
 juce::String progressText (juce::int64 bytesDone, juce::int64 totalBytes, double bytesPerSecond)
 {
     if (bytesDone <= 0 && totalBytes <= 0)

@@ -14,10 +14,6 @@
 namespace hub
 {
 //==============================================================================
-/** The label shown after "DOWNLOAD FAILED · " for a downloader error text; empty for a cancellation or no
-    text. Logs unrecognised texts. Pure apart from the log. */
-juce::String failureLabel (const juce::String& error);
-
 /** The status line while downloading: "12.5 MB OF 40 MB · 879 KB/S", or "STARTING..." before any byte. */
 juce::String progressText (juce::int64 bytesDone, juce::int64 totalBytes, double bytesPerSecond);
 

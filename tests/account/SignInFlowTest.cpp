@@ -48,8 +48,8 @@ struct SignInFlowTest : test::LocalServiceTest
         ASSERT_TRUE (test::pumpUntil (
             [this]
             {
-                return ! controller->getConsent().fetchInFlight && controller->getGoogleState() != 0 &&
-                       ! controller->isBusy();
+                return ! controller->getConsent().fetchInFlight &&
+                       controller->getGoogleState() != GoogleButtonState::unknown && ! controller->isBusy();
             }));
     }
 
@@ -101,7 +101,7 @@ struct SignInFlowTest : test::LocalServiceTest
 TEST_F (SignInFlowTest, emailCodeSignsInAndStoresTheSession)
 {
     EXPECT_EQ (controller->getConsent().legal.stamp, stamp);
-    EXPECT_EQ (controller->getGoogleState(), 2);
+    EXPECT_EQ (controller->getGoogleState(), GoogleButtonState::drawn);
 
     controller->setEmailText (" Person@Example.com ");
     controller->sendCodePressed();
@@ -111,7 +111,7 @@ TEST_F (SignInFlowTest, emailCodeSignsInAndStoresTheSession)
     settle();
 
     view = controller->view();
-    EXPECT_EQ (view.stage, 1);
+    EXPECT_EQ (view.stage, SignInStage::code);
     EXPECT_TRUE (view.codeWidgetsVisible && view.focusCodeField);
     EXPECT_FALSE (view.emailWidgetsVisible || view.googleVisible);
     EXPECT_EQ (view.sendText, "SEND LOGIN CODE");
@@ -153,17 +153,17 @@ TEST_F (SignInFlowTest, refusedCodesShowTheirSentence)
         const char* name;
         std::function<juce::String (const juce::String& code)> prepare; // returns the code to enter
         const char* message;
-        int stageAfter;
+        SignInStage stageAfter;
     } cases[] = {
         {"wrong code", [] (const juce::String& code) { return wrongCodeFor (code); },
-         SignInText::incorrectCode, 1},
+         SignInText::incorrectCode, SignInStage::code},
         {"expired",
          [this] (const juce::String& code)
          {
              service.advanceClock (601);
              return code;
          },
-         SignInText::expiredCode, 1},
+         SignInText::expiredCode, SignInStage::code},
         {"locked",
          [this] (const juce::String& code)
          {
@@ -171,14 +171,14 @@ TEST_F (SignInFlowTest, refusedCodesShowTheirSentence)
                  verify (wrongCodeFor (code));
              return code;
          },
-         SignInText::expiredCode, 1},
+         SignInText::expiredCode, SignInStage::code},
         {"consent required",
          [this] (const juce::String& code)
          {
              service.setLegalStamp ("2026-09-01");
              return code;
          },
-         SignInText::consentRequired, 0},
+         SignInText::consentRequired, SignInStage::email},
     };
 
     int caseNumber = 0;
@@ -191,7 +191,7 @@ TEST_F (SignInFlowTest, refusedCodesShowTheirSentence)
 
         const auto email = "refused" + juce::String (++caseNumber) + "@example.com";
         sendCodeTo (email);
-        ASSERT_EQ (controller->getStage(), 1);
+        ASSERT_EQ (controller->getStage(), SignInStage::code);
 
         verify (c.prepare (service.lastLoginCode (email)));
 
@@ -229,7 +229,7 @@ TEST_F (SignInFlowTest, resetForgetsTheAccountTheConsentAndTheFlow)
 
     controller->resetScreen();
 
-    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_EQ (controller->getStage(), SignInStage::email);
     EXPECT_TRUE (controller->getRememberedEmail().isEmpty());
     EXPECT_TRUE (controller->getEmailText().isEmpty() && controller->getCodeText().isEmpty());
     EXPECT_FALSE (controller->hasPendingGoogleFlow());
@@ -251,7 +251,7 @@ TEST_F (SignInFlowTest, anAnswerArrivingAfterAResetIsDropped)
 
     controller->resetScreen();
     EXPECT_FALSE (controller->isBusy());
-    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_EQ (controller->getStage(), SignInStage::email);
 
     // Let the accepted answer come back and be delivered; it must not sign the forgotten account in.
     ASSERT_TRUE (test::pumpUntil ([this] { return service.requestCount ("/api/verifyHubLoginCode") == 1; }));
@@ -259,7 +259,7 @@ TEST_F (SignInFlowTest, anAnswerArrivingAfterAResetIsDropped)
 
     EXPECT_TRUE (signedIn.isEmpty());
     EXPECT_FALSE (sessionFile().exists());
-    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_EQ (controller->getStage(), SignInStage::email);
     EXPECT_TRUE (controller->view().sendEnabled);
 }
 
@@ -274,7 +274,7 @@ TEST_F (SignInFlowTest, aCodeThatCannotBeSentForWantOfAWorkerSaysNetworkError)
 
     settle();
     EXPECT_EQ (controller->getErrorText(), SignInText::networkError);
-    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_EQ (controller->getStage(), SignInStage::email);
     EXPECT_EQ (service.requestCount ("/api/sendHubLoginCode"), 0);
 }
 
@@ -285,7 +285,7 @@ TEST_F (SignInFlowTest, anInvalidAddressMakesNoRequest)
         SCOPED_TRACE (address);
         sendCodeTo (address);
         EXPECT_EQ (controller->getErrorText(), SignInText::invalidEmail);
-        EXPECT_EQ (controller->getStage(), 0);
+        EXPECT_EQ (controller->getStage(), SignInStage::email);
     }
 
     EXPECT_EQ (service.requestCount ("/api/sendHubLoginCode"), 0);
@@ -303,7 +303,7 @@ TEST_F (SignInFlowTest, resendGoesToTheRememberedAddressAndConsentIsRecordedOnce
 
     EXPECT_EQ (service.requestCount ("/api/sendHubLoginCode"), 3);
     EXPECT_TRUE (service.lastLoginCode ("second@example.com").isEmpty());
-    EXPECT_EQ (controller->getStage(), 1);
+    EXPECT_EQ (controller->getStage(), SignInStage::code);
     int acceptances = 0;
 
     for (const auto& line : log.snapshot())
@@ -313,7 +313,7 @@ TEST_F (SignInFlowTest, resendGoesToTheRememberedAddressAndConsentIsRecordedOnce
 
     controller->setCodeText ("12");
     controller->useDifferentEmailPressed();
-    EXPECT_EQ (controller->getStage(), 0);
+    EXPECT_EQ (controller->getStage(), SignInStage::email);
     EXPECT_TRUE (controller->getCodeText().isEmpty());
     EXPECT_TRUE (controller->view().googleVisible);
     juce::ignoreUnused (firstCode);
@@ -350,7 +350,7 @@ TEST_F (SignInFlowTest, serviceFailuresBecomeSentences)
 
         sendCodeTo ("failure@example.com");
         EXPECT_EQ (controller->getErrorText(), c.message);
-        EXPECT_EQ (controller->getStage(), 0);
+        EXPECT_EQ (controller->getStage(), SignInStage::email);
         EXPECT_TRUE (controller->view().sendEnabled);
     }
 }
@@ -553,23 +553,23 @@ TEST_F (SignInFlowTest, exchangeRefusals)
         const char* name;
         std::function<void()> prepare;
         const char* message;
-        int stageAfter;
+        SignInStage stageAfter;
     } cases[] = {
         {"consent required", [this] { service.setLegalStamp ("2026-09-01"); }, SignInText::consentRequired,
-         0},
+         SignInStage::email},
         {"rate limited",
          [this]
          { service.injectFault ("/api/googleFinish", devservice::Fault::statusWithJson (429, "slow_down")); },
-         SignInText::tooManyAttempts, 0},
+         SignInText::tooManyAttempts, SignInStage::email},
         {"200 ok false",
          [this] { service.injectFault ("/api/googleFinish", devservice::Fault::statusWithJson (200, "")); },
-         GoogleText::notCompleted, 0},
+         GoogleText::notCompleted, SignInStage::email},
         {"nested 100000 deep",
          [this] { service.injectFault ("/api/googleFinish", devservice::Fault::deeplyNestedJson()); },
-         GoogleText::notCompleted, 0},
+         GoogleText::notCompleted, SignInStage::email},
         {"cut after 20 bytes",
          [this] { service.injectFault ("/api/googleFinish", devservice::Fault::dropAfter (20)); },
-         GoogleText::notCompleted, 0},
+         GoogleText::notCompleted, SignInStage::email},
     };
 
     for (const auto& c : cases)
@@ -599,19 +599,19 @@ TEST_F (SignInFlowTest, onlyA503HidesTheGoogleButton)
     {
         const char* name;
         std::function<void()> prepare;
-        int googleState;
+        GoogleButtonState googleState;
     } cases[] = {
-        {"available", [] {}, 2},
-        {"503", [this] { service.setGoogleAvailable (false); }, 1},
+        {"available", [] {}, GoogleButtonState::drawn},
+        {"503", [this] { service.setGoogleAvailable (false); }, GoogleButtonState::hidden},
         {"404", [this] { service.injectFault ("/api/googleStart", devservice::Fault::statusWithHtml (404)); },
-         2},
+         GoogleButtonState::drawn},
         {"500",
          [this] { service.injectFault ("/api/googleStart", devservice::Fault::statusWithJson (500, "x")); },
-         2},
+         GoogleButtonState::drawn},
         {"no answer",
          [this]
          { googleStart.emplace ("GOOGLE_START_URL", (deadAddress() + "/api/googleStart").toStdString()); },
-         2},
+         GoogleButtonState::drawn},
     };
 
     for (const auto& c : cases)
@@ -620,7 +620,7 @@ TEST_F (SignInFlowTest, onlyA503HidesTheGoogleButton)
         c.prepare();
         makeController();
         EXPECT_EQ (controller->getGoogleState(), c.googleState);
-        EXPECT_EQ (controller->view().googleVisible, c.googleState == 2);
+        EXPECT_EQ (controller->view().googleVisible, c.googleState == GoogleButtonState::drawn);
         service.setGoogleAvailable (true);
     }
 

@@ -46,7 +46,8 @@ struct HubShellTest : hub::test::LocalServiceTest
         ASSERT_TRUE (pumpUntil (
             [this]
             {
-                return ! controller().getConsent().fetchInFlight && controller().getGoogleState() != 0 &&
+                return ! controller().getConsent().fetchInFlight &&
+                       controller().getGoogleState() != hub::GoogleButtonState::unknown &&
                        ! controller().isBusy();
             }));
     }
@@ -91,7 +92,7 @@ TEST_F (HubShellTest, AStoredSessionOpensTheSignedInViewAndSignOutEndsIt)
     EXPECT_FALSE (sessionFile().exists());
     EXPECT_TRUE (log.contains ("[Session] token store cleared"));
     EXPECT_TRUE (log.text().contains ("(sign out)"));
-    EXPECT_EQ (controller().getStage(), 0);
+    EXPECT_EQ (controller().getStage(), hub::SignInStage::email);
     EXPECT_TRUE (shell->getSignInScreen().getEmailField().isEmpty());
     EXPECT_TRUE (controller().getErrorText().isEmpty());
     EXPECT_FALSE (shell->getChromeBar().isNavigationVisible());
@@ -109,7 +110,7 @@ TEST_F (HubShellTest, AnExpiredSessionIsNotUsedAndARefusedOneShowsTheRenewedMess
     ASSERT_FALSE (shell->isSignInShown());
     shell->getMainView().onSessionRejected();
     EXPECT_TRUE (shell->isSignInShown());
-    EXPECT_EQ (controller().getStage(), 0);
+    EXPECT_EQ (controller().getStage(), hub::SignInStage::email);
     EXPECT_EQ (controller().getErrorText(), hub::sessionRenewedMessage);
     EXPECT_FALSE (sessionFile().exists());
 }
@@ -159,7 +160,7 @@ TEST_F (HubShellTest, AFreshSignInOpensTheSignedInViewWithTheStoredToken)
     auto& screen = shell->getSignInScreen();
     controller().setEmailText ("fresh@example.com");
     controller().sendCodePressed();
-    ASSERT_TRUE (pumpUntil ([this] { return controller().getStage() == 1; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller().getStage() == hub::SignInStage::code; }));
     settle();
 
     screen.getCodeField().setText (service.lastLoginCode ("fresh@example.com"), true);
@@ -178,7 +179,7 @@ TEST_F (HubShellTest, ASessionThatCouldNotBeStoredStillOpensTheSignedInView)
     protection->setProtectFails (true);
     controller().setEmailText ("unstored@example.com");
     controller().sendCodePressed();
-    ASSERT_TRUE (pumpUntil ([this] { return controller().getStage() == 1; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller().getStage() == hub::SignInStage::code; }));
     settle();
 
     controller().setCodeText (service.lastLoginCode ("unstored@example.com"));

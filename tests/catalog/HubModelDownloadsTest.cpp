@@ -148,7 +148,7 @@ TEST_F (HubModelDownloadsTest, TheQueueTakesEachProductOnceAndRunsThemInOrder)
     EXPECT_EQ (model->notice(),
                utf8 ("BREL INSTALLER DOWNLOADED \xc2\xb7 PRESS OPEN INSTALLER TO INSTALL IT"));
     EXPECT_EQ (model->finishedLabel(), "BREL");
-    EXPECT_EQ (model->installerAvailability ("brel"), 2);
+    EXPECT_EQ (model->installerAvailability ("brel"), InstallerAvailability::downloaded);
     EXPECT_EQ (model->cardStatus (*model->findEntry ("brel")).kind, CardKind::installing);
     EXPECT_TRUE (model->failureFor ("drosk").isEmpty());
 }
@@ -351,7 +351,7 @@ TEST_F (HubModelDownloadsTest, InstallStepsAndTheirNotices)
     model->install ("drosk");
     EXPECT_TRUE (log.contains ("[Install] drosk: step=download file=absent url=present"));
     settle (*model);
-    EXPECT_EQ (model->installerAvailability ("drosk"), 2);
+    EXPECT_EQ (model->installerAvailability ("drosk"), InstallerAvailability::downloaded);
 
     model->install ("halden");
     EXPECT_EQ (model->notice(), juce::String (platform::platformTexts().noInstallerNotice));
@@ -407,24 +407,28 @@ TEST_F (HubModelDownloadsTest, AnInstallerThatIsNotThePublishedOneIsSetAsideAndF
         const char* name;
         const char* id;
         const char* fileName;
-        const char* onDisk;         ///< the bytes under the installer's name
-        const char* record;         ///< its version record; nullptr: none
-        const char* publishVersion; ///< the version the store publishes now; nullptr: its own
-        int availabilityBefore;     ///< what the pages offer: 1 download (INSTALL / UPDATE), 2 OPEN INSTALLER
-        const char* step;           ///< the install step's log line
+        const char* onDisk;                       ///< the bytes under the installer's name
+        const char* record;                       ///< its version record; nullptr: none
+        const char* publishVersion;               ///< the version the store publishes now; nullptr: its own
+        InstallerAvailability availabilityBefore; ///< what the pages offer: downloadable (INSTALL / UPDATE),
+                                                  ///< downloaded (OPEN INSTALLER)
+        const char* step;                         ///< the install step's log line
         const char* recordAfter;
     };
 
     const Case cases[] = {
         // Digest and size published: the size already tells, so the pages offer the download.
         {"another file under drosk's name", "drosk", "drosk-setup.run", "#!/bin/sh\nexit 0\n", nullptr,
-         nullptr, 1, "[Install] drosk: step=download file=size-mismatch url=present", "2.3.1"},
+         nullptr, InstallerAvailability::downloadable,
+         "[Install] drosk: step=download file=size-mismatch url=present", "2.3.1"},
         // Only the digest published: it tells when the file is opened.
         {"another file under koppa's name", "koppa", "koppa-setup.run", "#!/bin/sh\nexit 0\n", nullptr,
-         nullptr, 2, "[Install] koppa: step=open file=on-disk url=present", "1.8.0"},
+         nullptr, InstallerAvailability::downloaded, "[Install] koppa: step=open file=on-disk url=present",
+         "1.8.0"},
         // Nothing published but the version: the record says the file is the older version's.
         {"brel's older installer", "brel", "BREL Setup 1.0.2.run", "BREL 1.0.2 installer", "1.0.2", "1.0.3",
-         1, "[Install] brel: step=download file=other-version url=present", "1.0.3"},
+         InstallerAvailability::downloadable, "[Install] brel: step=download file=other-version url=present",
+         "1.0.3"},
     };
 
     for (const auto& c : cases)
@@ -455,7 +459,7 @@ TEST_F (HubModelDownloadsTest, AnInstallerThatIsNotThePublishedOneIsSetAsideAndF
         settle (*model);
         EXPECT_TRUE (sameContent (installer, published (juce::String ("installers/") + c.fileName)));
         EXPECT_EQ (recordedInstallerVersion (installer).value_or ("<none>"), c.recordAfter);
-        EXPECT_EQ (model->installerAvailability (c.id), 2);
+        EXPECT_EQ (model->installerAvailability (c.id), InstallerAvailability::downloaded);
 
         // The fresh copy is the one opened.
         model->install (c.id);
@@ -479,7 +483,7 @@ TEST_F (HubModelDownloadsTest, AnInstallerWithThePublishedDigestOrOfUnknownOrigi
     ASSERT_TRUE (brel.replaceWithText ("BREL installer fetched from the web site"));
 
     auto model = signedIn();
-    EXPECT_EQ (model->installerAvailability ("brel"), 2);
+    EXPECT_EQ (model->installerAvailability ("brel"), InstallerAvailability::downloaded);
     model->install ("brel");
     model->openInstaller ("drosk");
     const auto calls = launcher->calls();
@@ -512,10 +516,10 @@ TEST_F (HubModelDownloadsTest, UninstallRunsTheRegisteredProgramAndWatchesTheDis
     tree.install (2, "Ombrix KOPPA", "1.8.0");
     auto model = signedIn();
 
-    EXPECT_EQ (model->uninstallMode ("drosk"), 1);
-    EXPECT_EQ (model->uninstallMode ("koppa"), 2);
-    EXPECT_EQ (model->uninstallMode ("brel"), 0);
-    EXPECT_EQ (model->uninstallMode ("drum-forge"), 0);
+    EXPECT_EQ (model->uninstallMode ("drosk"), UninstallMode::registered);
+    EXPECT_EQ (model->uninstallMode ("koppa"), UninstallMode::manual);
+    EXPECT_EQ (model->uninstallMode ("brel"), UninstallMode::none);
+    EXPECT_EQ (model->uninstallMode ("drum-forge"), UninstallMode::none);
 
     model->uninstall ("drosk");
     model->uninstall ("drosk"); // the first is still being watched
@@ -639,7 +643,7 @@ TEST_F (LinuxInstallerTest, AnInstallerUpdatesThePluginForTheUserAndItsUninstall
 
     auto model = signedIn();
     EXPECT_EQ (model->cardStatus (*model->findEntry ("drosk")).kind, CardKind::update);
-    EXPECT_EQ (model->uninstallMode ("drosk"), 2);
+    EXPECT_EQ (model->uninstallMode ("drosk"), UninstallMode::manual);
 
     model->install ("drosk");
     settle (*model);
@@ -658,7 +662,7 @@ TEST_F (LinuxInstallerTest, AnInstallerUpdatesThePluginForTheUserAndItsUninstall
 
     const auto entryFile = home.path().getChildFile (".local/share/ombrix/uninstall/Ombrix DROSK.json");
     ASSERT_TRUE (pumpUntil ([&] { return entryFile.existsAsFile(); }));
-    EXPECT_EQ (model->uninstallMode ("drosk"), 1);
+    EXPECT_EQ (model->uninstallMode ("drosk"), UninstallMode::registered);
 
     model->uninstall ("drosk");
     EXPECT_TRUE (log.contains ("[Uninstall] drosk: launching Ombrix DROSK uninstaller (USER, quiet)"));

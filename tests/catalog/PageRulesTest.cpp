@@ -217,11 +217,11 @@ TEST (PageRows, FileRowsFollowTheStatusAndActionTables)
     FileRowFacts plugin;
     plugin.plugin = true;
     plugin.usableAddress = true;
-    plugin.installerAvailability = 1;
+    plugin.installerAvailability = InstallerAvailability::downloadable;
 
     FileRowFacts pack;
     pack.usableAddress = true;
-    pack.installerAvailability = 1;
+    pack.installerAvailability = InstallerAvailability::downloadable;
 
     const auto with = [] (FileRowFacts facts, auto change)
     {
@@ -237,33 +237,49 @@ TEST (PageRows, FileRowsFollowTheStatusAndActionTables)
         {"plugin failed", with (plugin, [] (auto& f) { f.failed = true; }), "FAILED", PageColour::amber,
          "RETRY", true, ""},
         {"pack failed without address",
-         with (pack, [] (auto& f) { f.failed = true, f.usableAddress = false, f.installerAvailability = 0; }),
+         with (pack,
+               [] (auto& f) {
+                   f.failed = true, f.usableAddress = false,
+                   f.installerAvailability = InstallerAvailability::none;
+               }),
          "FAILED", PageColour::amber, "RETRY", false, ""},
         {"installed and current, installer still on disk",
          with (plugin,
-               [] (auto& f) { f.installed = true, f.fileDownloaded = true, f.installerAvailability = 2; }),
+               [] (auto& f)
+               {
+                   f.installed = true, f.fileDownloaded = true,
+                   f.installerAvailability = InstallerAvailability::downloaded;
+               }),
          "INSTALLED", PageColour::accent, "REINSTALL", true, ""},
         {"update with the new installer downloaded",
-         with (plugin, [] (auto& f)
-               { f.installed = f.updateAvailable = f.fileDownloaded = true, f.installerAvailability = 2; }),
+         with (plugin,
+               [] (auto& f)
+               {
+                   f.installed = f.updateAvailable = f.fileDownloaded = true,
+                   f.installerAvailability = InstallerAvailability::downloaded;
+               }),
          "UPDATE AVAILABLE", PageColour::accent, "OPEN INSTALLER", true, ""},
         {"update to download", with (plugin, [] (auto& f) { f.installed = f.updateAvailable = true; }),
          "UPDATE AVAILABLE", PageColour::accent, "UPDATE", true, ""},
         {"plugin installer downloaded, not installed",
-         with (plugin, [] (auto& f) { f.fileDownloaded = true, f.installerAvailability = 2; }), "DOWNLOADED",
-         PageColour::accent, "OPEN INSTALLER", true, ""},
+         with (plugin, [] (auto& f)
+               { f.fileDownloaded = true, f.installerAvailability = InstallerAvailability::downloaded; }),
+         "DOWNLOADED", PageColour::accent, "OPEN INSTALLER", true, ""},
         {"pack downloaded",
-         with (pack, [] (auto& f) { f.fileDownloaded = true, f.installerAvailability = 2; }), "DOWNLOADED",
-         PageColour::accent, "OPEN FOLDER", true, ""},
+         with (pack, [] (auto& f)
+               { f.fileDownloaded = true, f.installerAvailability = InstallerAvailability::downloaded; }),
+         "DOWNLOADED", PageColour::accent, "OPEN FOLDER", true, ""},
         {"pack stopped half-way", with (pack, [] (auto& f) { f.partialFile = true; }), "PAUSED",
          PageColour::dim, "RESUME", true, ""},
         {"plugin available", plugin, "AVAILABLE", PageColour::light, "INSTALL", true, ""},
         {"pack available", pack, "AVAILABLE", PageColour::light, "DOWNLOAD", true, ""},
         {"plugin without an installer",
-         with (plugin, [] (auto& f) { f.usableAddress = false, f.installerAvailability = 0; }),
+         with (plugin, [] (auto& f)
+               { f.usableAddress = false, f.installerAvailability = InstallerAvailability::none; }),
          "NOT AVAILABLE YET", PageColour::dim, "INSTALL", false, ""},
         {"pack without a file",
-         with (pack, [] (auto& f) { f.usableAddress = false, f.installerAvailability = 0; }),
+         with (pack, [] (auto& f)
+               { f.usableAddress = false, f.installerAvailability = InstallerAvailability::none; }),
          "NOT AVAILABLE YET", PageColour::dim, "DOWNLOAD", false, ""},
     };
 
@@ -364,7 +380,7 @@ TEST (PageRows, UpdateRowsShowTheVersionStepAndTheirAction)
     UpdateRowFacts facts;
     facts.installedVersion = "1.0.0";
     facts.latestVersion = "2.3.1";
-    facts.installerAvailability = 1;
+    facts.installerAvailability = InstallerAvailability::downloadable;
     auto view = updateRowView (facts);
     EXPECT_EQ (view.installed, "1.0.0");
     EXPECT_EQ (view.latest, "2.3.1");
@@ -373,12 +389,12 @@ TEST (PageRows, UpdateRowsShowTheVersionStepAndTheirAction)
     EXPECT_TRUE (view.actionEnabled);
 
     facts.installedVersion = {};
-    facts.installerAvailability = 2;
+    facts.installerAvailability = InstallerAvailability::downloaded;
     view = updateRowView (facts);
     EXPECT_EQ (view.installed, "-");
     EXPECT_EQ (view.action, "OPEN INSTALLER");
 
-    facts.installerAvailability = 0;
+    facts.installerAvailability = InstallerAvailability::none;
     EXPECT_FALSE (updateRowView (facts).actionEnabled);
 
     facts.queued = true;
@@ -398,9 +414,13 @@ TEST (PageRows, UpdateAllQueuesEachInstallerStillToFetchInTheOrderGiven)
     EXPECT_FALSE (updateAllShown (1));
     EXPECT_TRUE (updateAllShown (2));
 
+    constexpr auto none = InstallerAvailability::none;
+    constexpr auto downloadable = InstallerAvailability::downloadable;
+    constexpr auto downloaded = InstallerAvailability::downloaded;
     const std::vector<PendingUpdate> pending{
-        {"drosk", 1, false, false}, {"koppa", 2, false, false},  {"varnel", 1, true, false},
-        {"brel", 1, false, true},   {"halden", 0, false, false}, {"lunet", 1, false, false},
+        {"drosk", downloadable, false, false}, {"koppa", downloaded, false, false},
+        {"varnel", downloadable, true, false}, {"brel", downloadable, false, true},
+        {"halden", none, false, false},        {"lunet", downloadable, false, false},
     };
     EXPECT_EQ (updateAllDownloads (pending), juce::StringArray ({"drosk", "lunet"}));
     EXPECT_TRUE (updateAllDownloads ({}).isEmpty());

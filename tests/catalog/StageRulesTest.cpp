@@ -17,7 +17,7 @@ struct StageCatalog
 {
     std::vector<ProductEntry> entries;
     std::map<juce::String, CardStatus> statuses;
-    std::map<juce::String, int> uninstallModes;
+    std::map<juce::String, UninstallMode> uninstallModes;
     SubscriptionInfo subscription;
 
     ProductEntry& add (const juce::String& id, const juce::String& type, CardKind kind, bool owned = true)
@@ -46,7 +46,7 @@ struct StageCatalog
         in.loading = loading;
         in.status = [this] (const ProductEntry& e) { return statuses.at (e.product.id); };
         in.uninstallMode = [this] (const juce::String& id)
-        { return uninstallModes.count (id) != 0 ? uninstallModes.at (id) : 0; };
+        { return uninstallModes.count (id) != 0 ? uninstallModes.at (id) : UninstallMode::none; };
         return in;
     }
 };
@@ -81,8 +81,8 @@ StageCatalog everyRow()
     free.free = true;
     free.product.freeProduct = 2;
     c.entries[0].product.releaseNotes = {"V2.0.0", "Faster"};
-    c.uninstallModes["koppa"] = 1;
-    c.uninstallModes["drosk"] = 2;
+    c.uninstallModes["koppa"] = UninstallMode::registered;
+    c.uninstallModes["drosk"] = UninstallMode::manual;
     return c;
 }
 } // namespace

@@ -69,4 +69,43 @@ TEST (HttpDownloadStream, aRedirectFromHttpsToHttpIsRefused)
     secureThread.join();
     plainThread.join();
 }
+
+TEST (HttpDownloadStream, headerLinesWithLineBreaksAreLeftOut)
+{
+    // A value smuggling a second line would otherwise send a header of its own.
+    httplib::Server server;
+    server.Get ("/file",
+                [] (const httplib::Request& request, httplib::Response& r)
+                {
+                    const auto seen = std::string (request.has_header ("X-Kept") ? "kept" : "") +
+                                      (request.has_header ("X-Smuggled") ? " smuggled" : "") +
+                                      (request.has_header ("X-Note") ? " note" : "");
+                    r.set_content (seen, "text/plain");
+                });
+    const auto port = server.bind_to_any_port ("127.0.0.1");
+    std::thread serverThread ([&server] { server.listen_after_bind(); });
+    ASSERT_TRUE (test::pumpUntil ([&] { return server.is_running(); }, 5000));
+
+    // The stream is closed before the server stops, which would otherwise wait for its kept-alive line.
+    const auto fetch = [port]() -> std::pair<int, juce::String>
+    {
+        HttpDownloadStream::Options options;
+        options.url = "http://127.0.0.1:" + juce::String (port) + "/file";
+        options.headers.add ("X-Kept: yes");
+        options.headers.add ("X-Note: one\r\nX-Smuggled: yes");
+        HttpDownloadStream stream (options);
+
+        if (! stream.open())
+            return {0, {}};
+
+        char buffer[64]{};
+        const auto got = stream.read (buffer, sizeof (buffer));
+        return {stream.statusCode(), juce::String (buffer, (size_t) juce::jmax ((juce::int64) 0, got))};
+    };
+
+    EXPECT_EQ (fetch(), std::make_pair (200, juce::String ("kept")));
+
+    server.stop();
+    serverThread.join();
+}
 } // namespace hub

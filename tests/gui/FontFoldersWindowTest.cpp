@@ -71,7 +71,7 @@ TEST_F (FontFoldersWindow, TheSignInCardPaintsWithoutOpeningTheDesktopsFontFiles
         HubProcess hub;
         ASSERT_TRUE (launch (hub)) << log();
 
-        const auto card = cardLayout (hub, 0, 0);
+        const auto card = cardLayout (hub, hub::SignInStage::email, 0);
         const auto image =
             waitUntilDrawn (hub, [&] (const juce::Image& shot) { return sendButtonDrawn (shot, card); });
         saveScreenshot (image, juce::String ("sign-in-card-") + (fontPath ? "juce-font-path" : "fontconfig"));

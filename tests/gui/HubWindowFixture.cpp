@@ -196,7 +196,7 @@ std::optional<int> HubWindowFixture::closeAndWaitForExit (HubProcess& process)
         process, x11, [&] { return windowOf (process); }, limitMs);
 }
 
-SignInCardLayout HubWindowFixture::cardLayout (HubProcess& process, int stage, int errorLines)
+SignInCardLayout HubWindowFixture::cardLayout (HubProcess& process, hub::SignInStage stage, int errorLines)
 {
     const auto size = sizeOf (process);
     SignInCardLayout::Inputs inputs;
@@ -209,7 +209,7 @@ SignInCardLayout HubWindowFixture::cardLayout (HubProcess& process, int stage, i
 bool HubWindowFixture::signInWithCode (HubProcess& process, const juce::String& address)
 {
     // The e-mail stage is up once its white SEND LOGIN CODE button is drawn.
-    auto card = cardLayout (process, 0);
+    auto card = cardLayout (process, hub::SignInStage::email);
     waitUntilDrawn (process,
                     [&] (const juce::Image& shot) {
                         return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
@@ -221,7 +221,7 @@ bool HubWindowFixture::signInWithCode (HubProcess& process, const juce::String& 
         return false;
 
     // The code stage is up once the first of the empty code field's dashes is drawn.
-    card = cardLayout (process, 1);
+    card = cardLayout (process, hub::SignInStage::code);
     const auto firstDash =
         juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
     waitUntilDrawn (process, [&] (const juce::Image& shot)

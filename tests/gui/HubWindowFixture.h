@@ -93,7 +93,7 @@ protected:
     std::optional<int> closeAndWaitForExit (HubProcess& process);
 
     /** Where the sign-in card puts its parts in the hub's window now. */
-    SignInCardLayout cardLayout (HubProcess& process, int stage, int errorLines = 0);
+    SignInCardLayout cardLayout (HubProcess& process, hub::SignInStage stage, int errorLines = 0);
 
     /** Signs in through the card with a code the service mails to the address, as a person does: each
         stage is waited for before it is typed into. */

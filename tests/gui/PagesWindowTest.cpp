@@ -455,7 +455,7 @@ TEST_F (PagesWindow, SignOutStopsTheRunningUpdateAndNothingQueuedStartsAfterIt)
     EXPECT_FALSE (installerFinished());
 
     // The sign-in card with its empty e-mail stage.
-    const auto card = cardLayout (hub, 0, 0);
+    const auto card = cardLayout (hub, hub::SignInStage::email, 0);
     const auto sendCorner = card.sendButton.getPosition() + juce::Point<int> (4, 4);
     const auto sendDrawn = [&] (const juce::Image& shot)
     {

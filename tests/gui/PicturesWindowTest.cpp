@@ -87,7 +87,7 @@ TEST_F (PicturesWindow, TheIntroDrawsTheMarkAndLandsItOnTheSignInCard)
     // Mid-flight: the veil still darkens most of the window and the mark, full of accent, is no longer at
     // its own place in the middle.
     const auto size = sizeOf (hub);
-    const auto card = cardLayout (hub, 0);
+    const auto card = cardLayout (hub, hub::SignInStage::email);
     const juce::Rectangle<int> ownPlace (size.getWidth() / 2 - 48, size.getHeight() / 2 - 68, 96, 96);
     const juce::Image* flight = nullptr;
     const juce::Image* drawn = nullptr;
@@ -140,7 +140,7 @@ TEST_F (PicturesWindow, WithReducedMotionTheMarkOnlyFadesAndTheCardShowsItsOwn)
     // The whole mark appears at its own place and never travels: nothing of it lies between there and the
     // card's mark square while the intro plays.
     const auto size = sizeOf (hub);
-    const auto card = cardLayout (hub, 0);
+    const auto card = cardLayout (hub, hub::SignInStage::email);
     const juce::Rectangle<int> ownPlace (size.getWidth() / 2 - 48, size.getHeight() / 2 - 68, 96, 96);
     const auto between = juce::Rectangle<int>::leftTopRightBottom (
         card.mark.getRight() + 8, card.mark.getBottom() + 8, ownPlace.getX() - 8, ownPlace.getY() - 8);

@@ -76,7 +76,7 @@ protected:
                             [&] { return service.lastLoginCode (email).isNotEmpty(); }))
             return false;
 
-        inputs.stage = 1;
+        inputs.stage = hub::SignInStage::code;
         card = SignInCardLayout::compute (size.getWidth(), size.getHeight(), inputs);
         return fillAndPress (process, card.codeField, service.lastLoginCode (email), card.verifyButton,
                              [&] { return logContains ("[Session] token stored at"); });

@@ -132,7 +132,7 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
 
     // The e-mail stage: the white SEND LOGIN CODE button and the Google door are drawn where the card puts
     // them.
-    auto card = cardLayout (hub, 0, 0);
+    auto card = cardLayout (hub, hub::SignInStage::email, 0);
     auto image = waitUntilDrawn (
         hub,
         [&] (const juce::Image& shot) {
@@ -149,7 +149,7 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
                                [&] { return service.lastLoginCode (email).isNotEmpty(); }))
         << log();
     const auto code = service.lastLoginCode (email);
-    card = cardLayout (hub, 1, 0);
+    card = cardLayout (hub, hub::SignInStage::code, 0);
     const auto firstDash =
         juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
     image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
@@ -163,7 +163,8 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     // line appears above the form.
     ASSERT_TRUE (driver.type (code == "000000" ? "111111" : "000000"));
     ASSERT_TRUE (click (hub, card.verifyButton.getCentre()));
-    card = cardLayout (hub, 1, SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
+    card = cardLayout (hub, hub::SignInStage::code,
+                       SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
     image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                             { return countNear (shot, card.errorLine, amber) > 80; });
     EXPECT_GT (countNear (image, card.errorLine, amber), 80) << "no error line drawn";
@@ -219,7 +220,7 @@ TEST_F (SignInWindow, APersonSignsInWithAnEmailCodeComesBackSignedInAndSignsOut)
     EXPECT_FALSE (supportFolder().getChildFile ("hub-session.dat").exists());
     // The pointer still rests where SIGN OUT was, which is over SEND LOGIN CODE: white, or the accent of
     // hover.
-    card = cardLayout (again, 0, 0);
+    card = cardLayout (again, hub::SignInStage::email, 0);
     const auto sendCorner = card.sendButton.getPosition() + juce::Point<int> (4, 4);
     const auto sendDrawn = [&] (const juce::Image& shot)
     {
@@ -254,7 +255,7 @@ TEST_F (SignInWindow, GoogleSignInFinishesWhenTheDesktopHandsTheLinkBack)
     ASSERT_TRUE (launch (hub)) << log();
     ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
 
-    const auto card = cardLayout (hub, 0, 0);
+    const auto card = cardLayout (hub, hub::SignInStage::email, 0);
     // A press that reached a window being replaced is lost; CONTINUE WITH GOOGLE is pressed again until the
     // hub starts the flow (a second press while it waits is ignored by the hub anyway).
     const auto started = [&] { return logContains ("[Google] started: state="); };
@@ -486,7 +487,7 @@ TEST_F (SignInWindow, TypingReachesTheFieldWithoutAClickWhenTheCardShowsAndAfter
     ASSERT_TRUE (waitFor ([&] { return x11.windowManagerRuns(); }));
     HubProcess hub;
     ASSERT_TRUE (launch (hub)) << log();
-    auto card = cardLayout (hub, 0, 0);
+    auto card = cardLayout (hub, hub::SignInStage::email, 0);
     waitUntilDrawn (hub,
                     [&] (const juce::Image& shot) {
                         return near (shot.getPixelAt (card.sendButton.getX() + 4, card.sendButton.getY() + 4),
@@ -496,7 +497,8 @@ TEST_F (SignInWindow, TypingReachesTheFieldWithoutAClickWhenTheCardShowsAndAfter
     // No click anywhere: the card shows with its e-mail field ready for keys.
     ASSERT_TRUE (driver.type ("not an address"));
     ASSERT_TRUE (driver.key ("Return"));
-    card = cardLayout (hub, 0, SignInCardLayout::errorLinesFor (hub::SignInText::invalidEmail));
+    card = cardLayout (hub, hub::SignInStage::email,
+                       SignInCardLayout::errorLinesFor (hub::SignInText::invalidEmail));
     const auto refused = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                                          { return countNear (shot, card.errorLine, amber) > 40; });
     EXPECT_GT (countNear (refused, card.errorLine, amber), 40)
@@ -512,14 +514,15 @@ TEST_F (SignInWindow, TypingReachesTheFieldWithoutAClickWhenTheCardShowsAndAfter
 
     // The code stage takes a wrong code and, after its error, the right one, all from the keyboard.
     const auto code = service.lastLoginCode (email);
-    card = cardLayout (hub, 1, 0);
+    card = cardLayout (hub, hub::SignInStage::code, 0);
     const auto firstDash =
         juce::Rectangle<int> (card.codeField.getX() + 14, card.codeField.getCentreY() - 1, 15, 2);
     waitUntilDrawn (hub, [&] (const juce::Image& shot)
                     { return countNear (shot, firstDash, textMuted, 10) >= 25; });
     ASSERT_TRUE (driver.type (code == "000000" ? "111111" : "000000"));
     ASSERT_TRUE (driver.key ("Return"));
-    card = cardLayout (hub, 1, SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
+    card = cardLayout (hub, hub::SignInStage::code,
+                       SignInCardLayout::errorLinesFor (hub::SignInText::incorrectCode));
     const auto wrongCode = waitUntilDrawn (hub, [&] (const juce::Image& shot)
                                            { return countNear (shot, card.errorLine, amber) > 80; });
     EXPECT_GT (countNear (wrongCode, card.errorLine, amber), 80) << "the typed code never reached the field";

@@ -221,23 +221,23 @@ TEST_F (SampleBrowserTest, sortsWithTieBreaksAndDirection)
 
     const struct
     {
-        int key;
+        browse::SortKey key;
         juce::StringArray ascending, descending;
     } cases[] = {
-        {browse::index, {"d1", "d2", "d3", "d4", "d6"}, {"d6", "d4", "d3", "d2", "d1"}},
-        {browse::name, {"d2", "d1", "d4", "d3", "d6"}, {"d6", "d3", "d4", "d1", "d2"}},
+        {browse::SortKey::index, {"d1", "d2", "d3", "d4", "d6"}, {"d6", "d4", "d3", "d2", "d1"}},
+        {browse::SortKey::name, {"d2", "d1", "d4", "d3", "d6"}, {"d6", "d3", "d4", "d1", "d2"}},
         // Without a tempo last when ascending, and so first when descending.
-        {browse::bpm, {"d2", "d4", "d1", "d3", "d6"}, {"d6", "d3", "d1", "d4", "d2"}},
-        {browse::key, {"d4", "d2", "d6", "d1", "d3"}, {"d3", "d1", "d6", "d2", "d4"}},
-        {browse::length, {"d1", "d3", "d6", "d2", "d4"}, {"d4", "d2", "d6", "d3", "d1"}},
+        {browse::SortKey::bpm, {"d2", "d4", "d1", "d3", "d6"}, {"d6", "d3", "d1", "d4", "d2"}},
+        {browse::SortKey::key, {"d4", "d2", "d6", "d1", "d3"}, {"d3", "d1", "d6", "d2", "d4"}},
+        {browse::SortKey::length, {"d1", "d3", "d6", "d2", "d4"}, {"d4", "d2", "d6", "d3", "d1"}},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.key);
+        SCOPED_TRACE ((int) c.key);
         b.openPack ("drums");
 
-        if (c.key != browse::index)
+        if (c.key != browse::SortKey::index)
             b.setSort (c.key);
 
         ASSERT_TRUE (b.state().ascending);
@@ -256,7 +256,7 @@ TEST_F (SampleBrowserTest, popularOrderIsPinned)
 
     auto& b = makeBrowser (quartet);
     b.switchTab (browse::SOUNDS);
-    ASSERT_EQ (b.state().sortKey, browse::popular);
+    ASSERT_EQ (b.state().sortKey, browse::SortKey::popular);
 
     // Seed text "alpha:2025-03-01|bravo:-|charlie:2024-02-29|delta:2025-03-01"; packs dealt alpha, bravo
     // (undated, last by date), delta, charlie; loops lead inside a pack.
@@ -265,7 +265,7 @@ TEST_F (SampleBrowserTest, popularOrderIsPinned)
     EXPECT_EQ (idsOf (b.popularOrder (b.candidateRows())), expected);
 
     // Direction has no effect on popular, and choosing it again does nothing.
-    b.setSort (browse::popular);
+    b.setSort (browse::SortKey::popular);
     EXPECT_TRUE (b.state().ascending);
     EXPECT_EQ (idsOf (b.visibleRows()), expected);
 
@@ -363,35 +363,35 @@ TEST_F (SampleBrowserTest, storedSortPerScope)
 
     auto& b = makeBrowser (shelf);
     EXPECT_EQ (b.sortScope(), "");
-    EXPECT_EQ (b.state().sortKey, browse::popular);
+    EXPECT_EQ (b.state().sortKey, browse::SortKey::popular);
 
     b.switchTab (browse::SOUNDS);
     EXPECT_EQ (b.sortScope(), "sounds");
-    EXPECT_EQ (b.state().sortKey, browse::bpm);
+    EXPECT_EQ (b.state().sortKey, browse::SortKey::bpm);
     EXPECT_FALSE (b.state().ascending);
 
     b.switchTab (browse::FAVORITES);
-    EXPECT_EQ (b.state().sortKey, browse::name);
+    EXPECT_EQ (b.state().sortKey, browse::SortKey::name);
     EXPECT_TRUE (b.state().ascending);
 
     // An unknown key word falls back to popular ascending.
     b.chooseCategory (1);
     EXPECT_EQ (b.sortScope(), "sounds:Drums");
-    EXPECT_EQ (b.state().sortKey, browse::popular);
+    EXPECT_EQ (b.state().sortKey, browse::SortKey::popular);
     EXPECT_TRUE (b.state().ascending);
 
     // A pack always opens by index, ascending, and its choices are not stored.
     b.openPack ("drums");
-    EXPECT_EQ (b.state().sortKey, browse::index);
+    EXPECT_EQ (b.state().sortKey, browse::SortKey::index);
     EXPECT_TRUE (b.state().ascending);
-    b.setSort (browse::length);
+    b.setSort (browse::SortKey::length);
     EXPECT_EQ (HubPrefs::readPref (browse::sortPreferenceKey).getProperty ("sounds:Drums", {}),
                "loudness|desc");
 
     // Choosing in a scope stores it there and keeps the other scopes.
     b.chooseCategory (1);
-    b.setSort (browse::key);
-    b.setSort (browse::key);
+    b.setSort (browse::SortKey::key);
+    b.setSort (browse::SortKey::key);
     const auto after = HubPrefs::readPref (browse::sortPreferenceKey);
     EXPECT_EQ (after.getProperty ("sounds:Drums", {}), "key|desc");
     EXPECT_EQ (after.getProperty ("sounds", {}), "bpm|desc");
@@ -400,14 +400,14 @@ TEST_F (SampleBrowserTest, storedSortPerScope)
 
     b.switchTab (browse::SOUNDS);
     b.chooseCategory (1);
-    EXPECT_EQ (b.state().sortKey, browse::key);
+    EXPECT_EQ (b.state().sortKey, browse::SortKey::key);
     EXPECT_FALSE (b.state().ascending);
 
     // A stored value of the wrong shape is the default.
     ASSERT_TRUE (HubPrefs::writePref (browse::sortPreferenceKey, juce::var ("name|desc")));
     b.switchTab (browse::SOUNDS);
-    EXPECT_EQ (b.state().sortKey, browse::popular);
-    b.setSort (browse::name);
+    EXPECT_EQ (b.state().sortKey, browse::SortKey::popular);
+    b.setSort (browse::SortKey::name);
     EXPECT_EQ (HubPrefs::readPref (browse::sortPreferenceKey).getProperty ("sounds", {}), "name|asc");
 }
 

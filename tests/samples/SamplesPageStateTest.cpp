@@ -147,10 +147,10 @@ protected:
     void packOrder()
     {
         auto& b = page->browser();
-        if (b.state().sortKey != browse::index)
-            b.setSort (browse::index);
+        if (b.state().sortKey != browse::SortKey::index)
+            b.setSort (browse::SortKey::index);
         if (! b.state().ascending)
-            b.setSort (browse::index);
+            b.setSort (browse::SortKey::index);
     }
 
     std::unique_ptr<Favourites> favourites;
@@ -189,8 +189,8 @@ TEST_F (SamplesPageStateTest, RowsAndCountsFollowEveryFilterAndSort)
     };
 
     const std::vector<Case> cases{
-        {"sort by name", [&] { b.setSort (browse::name); }, {"d2", "d1", "d6", "d4", "d3"}},
-        {"descending", [&] { b.setSort (browse::name); }, {"d3", "d4", "d6", "d1", "d2"}},
+        {"sort by name", [&] { b.setSort (browse::SortKey::name); }, {"d2", "d1", "d6", "d4", "d3"}},
+        {"descending", [&] { b.setSort (browse::SortKey::name); }, {"d3", "d4", "d6", "d1", "d2"}},
         {"search", [&] { b.setSearch ("loop"); }, {"d4", "d2"}},
         {"tempo bucket", [&] { b.chooseRailChip ("bpm", "120-139"); }, {"d4", "d2"}},
         {"key root", [&] { b.chooseRailChip ("key", "A"); }, {"d4", "d2"}},
@@ -231,7 +231,7 @@ TEST_F (SamplesPageStateTest, RowsAndCountsFollowEveryFilterAndSort)
     // "#" shows each sample's own number in its pack, so sorting by it shows on the screen.
     b.chooseSource (browse::ALL);
     packOrder();
-    b.setSort (browse::index);
+    b.setSort (browse::SortKey::index);
     juce::StringArray numbers;
     for (int i = 0; i < (int) p.view().rows.size(); ++i)
         numbers.add (pagerules::numberText (*p.rowAt (i)));
@@ -652,8 +652,8 @@ TEST_F (SamplesPageStateTest, TheSelectionFollowsItsSampleOrClearsWhenTheListCha
     packOrder(); // d1 d2 d3 d4 d6
 
     p.selectRow (indexOf ("d2"));
-    b.setSort (browse::name); // d2 d1 d6 d4 d3
-    b.setSort (browse::name); // d3 d4 d6 d1 d2
+    b.setSort (browse::SortKey::name); // d2 d1 d6 d4 d3
+    b.setSort (browse::SortKey::name); // d3 d4 d6 d1 d2
     ASSERT_EQ (rowIds().joinIntoString (","), "d3,d4,d6,d1,d2");
     EXPECT_EQ (p.selectedRow(), indexOf ("d2"));
 

@@ -2,6 +2,7 @@
 
 #include "platform/Platform.h"
 #include "platform/SystemInfo.h"
+#include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
 
 namespace
@@ -9,9 +10,9 @@ namespace
 // How long the frames may wait for a vertical blank before a timer draws them.
 constexpr int verticalBlankSilenceMs = 100;
 
-const juce::Colour veil{0xff17181b};
-const juce::Colour accent{0xff81e3ff};
-const juce::Colour textDim{0xff9da1a9};
+const juce::Colour veil = OmbrixPalette::hub().background;
+const juce::Colour accent = OmbrixPalette::hubAccent;
+const juce::Colour textDim = OmbrixPalette::hub().textDim;
 
 /** The hub's mark in a unit square: a ring around a dot, as drawHubMark paints it. */
 void buildMark (juce::Path& outline, juce::Path& fill)

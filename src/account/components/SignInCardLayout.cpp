@@ -26,9 +26,10 @@ SignInCardLayout SignInCardLayout::compute (int width, int height, const Inputs&
     SignInCardLayout l;
     l.errorLines = juce::jlimit (0, 2, in.errorLines);
     l.errorBlock = errorBlockFor (l.errorLines);
-    l.googleShown = in.stage == 0 && in.googleShown;
+    l.googleShown = in.stage == hub::SignInStage::email && in.googleShown;
 
-    const auto cardHeight = l.errorBlock + (in.stage == 0 ? 15 : 0) + (l.googleShown ? 510 : 408);
+    const auto cardHeight =
+        l.errorBlock + (in.stage == hub::SignInStage::email ? 15 : 0) + (l.googleShown ? 510 : 408);
     const auto x = (width - cardWidth) / 2;
     const auto y = (height - cardHeight) / 2 + juce::roundToInt (in.introOffset);
     l.card = {x, y, cardWidth, cardHeight};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/SignInController.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Where everything of the sign-in card sits, for a screen of a given size. Recomputed on every layout and
@@ -15,8 +17,8 @@ struct SignInCardLayout
     /** What the layout depends on besides the screen size. */
     struct Inputs
     {
-        int stage = 0;
-        bool googleShown = true; ///< the stage is 0 and the probe did not hide Google
+        hub::SignInStage stage = hub::SignInStage::email;
+        bool googleShown = true; ///< the e-mail stage, and the probe did not hide Google
         int errorLines = 0;      ///< 0 without an error, else 1 or 2
         float introOffset = 0.0f;
         int useDifferentWidth = 0; ///< the widths of the two text buttons' words

@@ -20,9 +20,9 @@ constexpr float codeDigitPitch = 25.0f;
 constexpr float dashWidth = 15.0f;
 constexpr int dashLeft = 14;
 
-const juce::Colour errorAmber{0xffffb020};
-const juce::Colour newsletterOffColour{0xffbbbbbb};
-const juce::Colour titleColour{0xffffffff};
+const juce::Colour errorAmber = OmbrixPalette::amber;
+const juce::Colour newsletterOffColour = OmbrixPalette::silver;
+const juce::Colour titleColour = OmbrixPalette::white;
 
 OmbrixFontCache& fonts()
 {
@@ -137,7 +137,7 @@ void SignInScreen::focusCurrentField()
     if (! isShowing())
         return;
 
-    auto& field = controller.getStage() == 1 ? codeField : emailField;
+    auto& field = controller.getStage() == hub::SignInStage::code ? codeField : emailField;
 
     if (field.isShowing() && field.isEnabled())
         field.grabKeyboardFocus();
@@ -214,7 +214,7 @@ void SignInScreen::refresh()
 
     // The keys go to the field the card asks for whenever it comes back: a new stage, an error after a
     // press of SEND or VERIFY (the press took the focus, and the field was disabled while the request ran).
-    const auto fieldEnabled = v.stage == 1 ? v.codeFieldEnabled : v.emailFieldEnabled;
+    const auto fieldEnabled = v.stage == hub::SignInStage::code ? v.codeFieldEnabled : v.emailFieldEnabled;
     const auto errorChanged = v.errorText != shownError;
     const auto fieldCameBack = fieldEnabled && ! shownFieldEnabled;
     shownError = v.errorText;
@@ -409,7 +409,7 @@ void SignInScreen::paintCard (juce::Graphics& g, const SignInCardLayout& l, cons
                           1.0f);
     }
 
-    if (v.stage == 1)
+    if (v.stage == hub::SignInStage::code)
     {
         g.setFont (small);
         g.setColour (palette.textDim);
@@ -468,7 +468,7 @@ void SignInScreen::paintOverChildren (juce::Graphics& g)
                     juce::Justification::centredLeft, false);
     }
 
-    if (controller.getStage() != 1 || ! codeField.isVisible() || ! codeField.isEmpty())
+    if (controller.getStage() != hub::SignInStage::code || ! codeField.isVisible() || ! codeField.isEmpty())
         return;
 
     const auto field = codeField.getBounds();

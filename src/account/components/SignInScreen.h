@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <future>
+#include <optional>
 
 /** The sign-in screen: a centred card on the window's backdrop carrying the e-mail code flow, the Google
     door and the consent line. It draws what its SignInController's view() says and forwards presses and
@@ -92,7 +93,7 @@ private:
     SpanLink termsLink{"Terms"};
     SpanLink privacyLink{"Privacy Policy"};
 
-    int shownStage = -1;
+    std::optional<hub::SignInStage> shownStage; ///< none before the first view
     juce::String shownError;
     bool shownFieldEnabled = true;
     float introProgress = 1.0f;

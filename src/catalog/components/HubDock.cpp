@@ -1,16 +1,17 @@
 #include "catalog/components/HubDock.h"
 
+#include "core/TextMarks.h"
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
 
 namespace
 {
-const juce::Colour background{0xff17181b};
-const juce::Colour raised{0xff26282e};
-const juce::Colour textDim{0xff9da1a9};
-const juce::Colour light{0xffe8e9ec};
-const juce::Colour amber{0xffffb020};
-const juce::Colour red{0xffff5252};
+const juce::Colour background = OmbrixPalette::hub().background;
+const juce::Colour raised = OmbrixPalette::hub().raised;
+const juce::Colour textDim = OmbrixPalette::hub().textDim;
+const juce::Colour light = OmbrixPalette::hub().text;
+const juce::Colour amber = OmbrixPalette::amber;
+const juce::Colour red = OmbrixPalette::red;
 
 constexpr const char* pauseWord = "PAUSE";
 constexpr const char* resumeWord = "RESUME";
@@ -36,11 +37,6 @@ juce::Font mono (float size, float spacing)
 juce::Font boldTitle()
 {
     return OmbrixFontCache::getInstance()->font (OmbrixFontCache::boldWeight, 14.0f, 0.28f / 14.0f);
-}
-
-juce::String middleDot()
-{
-    return juce::String::fromUTF8 ("  \xc2\xb7  ");
 }
 } // namespace
 
@@ -223,7 +219,7 @@ void HubDock::paint (juce::Graphics& g)
     if (state.detail.startsWith (state.line))
         line = state.detail;
     else if (state.detail.isNotEmpty())
-        line << middleDot() << state.detail;
+        line << hub::wideDot() << state.detail;
 
     g.setFont (mono (10.0f, 1.0f));
     g.setColour (state.phase == hub::DockPhase::paused ? amber : textDim);

@@ -14,17 +14,17 @@
 
 namespace
 {
-const juce::Colour accent{0xff81e3ff};
-const juce::Colour green{0xff3ddc84};
-const juce::Colour amber{0xffffb020};
-const juce::Colour red{0xffff5252};
-const juce::Colour textDim{0xff9da1a9};
-const juce::Colour light{0xffe8e9ec};
-const juce::Colour ink{0xff131417};
-const juce::Colour outline{0xff2e3138};
-const juce::Colour surface{0xff1e2024};
-const juce::Colour raised{0xff26282e};
-const juce::Colour background{0xff17181b};
+const juce::Colour accent = OmbrixPalette::hubAccent;
+const juce::Colour green = OmbrixPalette::green;
+const juce::Colour amber = OmbrixPalette::amber;
+const juce::Colour red = OmbrixPalette::red;
+const juce::Colour textDim = OmbrixPalette::hub().textDim;
+const juce::Colour light = OmbrixPalette::hub().text;
+const juce::Colour ink = OmbrixPalette::hub().sunken;
+const juce::Colour outline = OmbrixPalette::hub().outline;
+const juce::Colour surface = OmbrixPalette::hub().surface;
+const juce::Colour raised = OmbrixPalette::hub().raised;
+const juce::Colour background = OmbrixPalette::hub().background;
 
 constexpr int railWidth = 272;
 constexpr int groupHeaderHeight = 41;
@@ -406,7 +406,7 @@ void StagePlate::paint (juce::Graphics& g)
     y += 20;
 
     g.setFont (mono (20.0f));
-    g.setColour (juce::Colour (0xffbbbbbb));
+    g.setColour (OmbrixPalette::silver);
     g.drawFittedText (face.tagline, 0, y, width, 56, juce::Justification::topLeft, 2, 1.0f);
     y += 64;
 
@@ -544,7 +544,7 @@ void StageFace::paintPlaceholder (juce::Graphics& g)
         .drawForRectangle (g, box.toNearestInt());
 
     juce::ColourGradient fill (colour.withMultipliedBrightness (0.55f), box.getX(), box.getY(),
-                               juce::Colour (0xff0d0e10), box.getRight(), box.getBottom(), false);
+                               OmbrixPalette::hub().deep, box.getRight(), box.getBottom(), false);
     fill.addColour (0.45, colour.withMultipliedBrightness (0.22f).withMultipliedSaturation (0.8f));
     g.setGradientFill (fill);
     g.fillRect (box);

@@ -2,6 +2,7 @@
 
 #include "catalog/PageFacts.h"
 #include "core/HubHelpers.h"
+#include "core/TextMarks.h"
 #include "platform/DisplayPaths.h"
 #include "platform/Platform.h"
 #include "ui/OmbrixColours.h"
@@ -419,8 +420,7 @@ juce::String SystemCurrentBlock::lineText() const
     for (const auto& entry : model.entries())
         installedPlugins += hub::isPlugin (entry.product) && entry.installed ? 1 : 0;
 
-    return "0 UPDATES PENDING" + juce::String::fromUTF8 (" \xc2\xb7 ") + juce::String (installedPlugins) +
-           " INSTALLED";
+    return "0 UPDATES PENDING" + hub::dot() + juce::String (installedPlugins) + " INSTALLED";
 }
 
 void SystemCurrentBlock::refresh()

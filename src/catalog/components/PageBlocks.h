@@ -2,6 +2,7 @@
 
 #include "catalog/PageRules.h"
 #include "ui/HubButtons.h"
+#include "ui/OmbrixColours.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,11 +39,11 @@ void drawLine (juce::Graphics& g, const juce::String& text, const juce::Font& fo
                juce::Rectangle<int> area,
                juce::Justification justification = juce::Justification::centredLeft);
 
-inline const juce::Colour light{0xffbbbbbb};
-inline const juce::Colour green{0xff3ddc84};
-inline const juce::Colour amber{0xffffb020};
-inline const juce::Colour factValue{0xffe8e9ec};
-inline const juce::Colour cardOutline{0xff2e3138};
+inline const juce::Colour light = OmbrixPalette::silver;
+inline const juce::Colour green = OmbrixPalette::green;
+inline const juce::Colour amber = OmbrixPalette::amber;
+inline const juce::Colour factValue = OmbrixPalette::hub().text;
+inline const juce::Colour cardOutline = OmbrixPalette::hub().outline;
 } // namespace PageDrawing
 
 //==============================================================================

@@ -22,7 +22,7 @@ void DockButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto area = getLocalBounds().toFloat().reduced (1.0f);
     const auto main = glyph == Glyph::play || glyph == Glyph::pause;
     const auto enabled = isEnabled();
-    auto colour = main ? juce::Colour (0xff131417) : (highlighted ? palette().text : palette().textDim);
+    auto colour = main ? OmbrixPalette::hub().sunken : (highlighted ? palette().text : palette().textDim);
 
     if (main)
     {

@@ -157,7 +157,7 @@ void SampleTable::paintGetCell (juce::Graphics& g, const Row& row, bool inLibrar
                            state.view().filesAvailable ? cyan : palette().textMuted.withAlpha (0.5f));
 
     const auto hearted = hub.favourites().isFavourite (row.id);
-    drawHeart (g, button (1), hearted, hearted ? juce::Colour (0xffff5c7a) : palette().textMuted);
+    drawHeart (g, button (1), hearted, hearted ? OmbrixPalette::heartPink : palette().textMuted);
     drawMenuDots (g, button (2), palette().textDim);
 }
 

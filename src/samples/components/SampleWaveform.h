@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/OmbrixColours.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,9 +12,9 @@ namespace hub::samples
 /** The colours of a waveform: the part already played, the rest, and the play-position line. */
 struct WaveformColours
 {
-    juce::Colour played{0xff81e3ff};
-    juce::Colour unplayed{0xff6e737c};
-    juce::Colour position{0xffe8e9ec};
+    juce::Colour played = OmbrixPalette::hubAccent;
+    juce::Colour unplayed = OmbrixPalette::hub().textMuted;
+    juce::Colour position = OmbrixPalette::hub().text;
 };
 
 /** Draws peaks (magnitudes 0..1) as bars mirrored around the middle of the area, the bars before

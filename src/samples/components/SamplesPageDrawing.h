@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TextMarks.h"
 #include "samples/SamplesPageState.h"
 #include "ui/OmbrixFontCache.h"
 #include "ui/OmbrixLookAndFeel.h"
@@ -12,11 +13,11 @@
     thread (drawing). Internal to the page's components. */
 namespace hub::samples::pagedraw
 {
-const juce::Colour cyan{0xff81e3ff};
-const juce::Colour green{0xff3ddc84};
-const juce::Colour amber{0xffffb547};
-const juce::Colour rowHover{0xff1c1e22};
-const juce::Colour selectedFill{0xff202833};
+const juce::Colour cyan = OmbrixPalette::hubAccent;
+const juce::Colour green = OmbrixPalette::green;
+const juce::Colour amber = OmbrixPalette::amber;
+const juce::Colour rowHover = OmbrixPalette::rowHover;
+const juce::Colour selectedFill = OmbrixPalette::selectedFill;
 constexpr int margin = pagerules::pageMargin;
 constexpr int controlsHeight = pagerules::controlsHeight;
 
@@ -33,11 +34,6 @@ inline juce::Font mono (float size, float spacing)
 inline juce::Font monoBold (float size)
 {
     return OmbrixFontCache::getInstance()->font (OmbrixFontCache::boldWeight, size);
-}
-
-inline juce::String utf8 (const char* text)
-{
-    return juce::String (juce::CharPointer_UTF8 (text));
 }
 
 inline juce::Colour toneColour (Tone tone)

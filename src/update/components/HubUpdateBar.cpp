@@ -8,9 +8,9 @@ namespace
 using State = hub::UpdateBarController::State;
 using Tone = hub::UpdateBarController::Tone;
 
-const juce::Colour cardFill{0xff1e2024};
-const juce::Colour failureRed{0xffff5252};
-const juce::Colour white{0xffffffff};
+const juce::Colour cardFill = OmbrixPalette::hub().surface;
+const juce::Colour failureRed = OmbrixPalette::red;
+const juce::Colour white = OmbrixPalette::white;
 
 constexpr int margin = 16;
 constexpr int progressWidth = 150;

@@ -7,9 +7,9 @@ namespace
 {
 using State = hub::UpdateBarController::State;
 
-const juce::Colour cardFill{0xff1e2024};
-const juce::Colour failureRed{0xffff5252};
-const juce::Colour white{0xffffffff};
+const juce::Colour cardFill = OmbrixPalette::hub().surface;
+const juce::Colour failureRed = OmbrixPalette::red;
+const juce::Colour white = OmbrixPalette::white;
 
 constexpr int margin = 32;
 

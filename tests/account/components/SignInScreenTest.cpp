@@ -40,7 +40,8 @@ struct SignInScreenTest : hub::test::LocalServiceTest
         ASSERT_TRUE (pumpUntil (
             [this]
             {
-                return ! controller().getConsent().fetchInFlight && controller().getGoogleState() != 0 &&
+                return ! controller().getConsent().fetchInFlight &&
+                       controller().getGoogleState() != hub::GoogleButtonState::unknown &&
                        ! controller().isBusy();
             }));
     }
@@ -64,7 +65,8 @@ struct SignInScreenTest : hub::test::LocalServiceTest
         typeInto (screen->getEmailField(), email);
         screen->getSendButton().triggerClick();
         ASSERT_TRUE (pumpUntil ([this] { return controller().isBusy(); }, 2000) ||
-                     controller().getStage() == 1 || controller().getErrorText().isNotEmpty());
+                     controller().getStage() == hub::SignInStage::code ||
+                     controller().getErrorText().isNotEmpty());
         settle();
     }
 
@@ -100,20 +102,22 @@ TEST (SignInCardLayout, GeometryFollowsStageErrorAndGoogle)
 {
     struct Case
     {
-        int stage;
+        hub::SignInStage stage;
         bool google;
         int errorLines;
         int height;
     };
 
+    constexpr auto email = hub::SignInStage::email;
+    constexpr auto code = hub::SignInStage::code;
     const Case cases[] = {
-        {0, true, 0, 525},  {0, true, 1, 562}, {0, true, 2, 575},  {0, false, 0, 423},
-        {0, false, 2, 473}, {1, true, 0, 408}, {1, false, 1, 445},
+        {email, true, 0, 525},  {email, true, 1, 562}, {email, true, 2, 575}, {email, false, 0, 423},
+        {email, false, 2, 473}, {code, true, 0, 408},  {code, false, 1, 445},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.stage) + " " + (c.google ? "google" : "no google") + " " +
+        SCOPED_TRACE (juce::String ((int) c.stage) + " " + (c.google ? "google" : "no google") + " " +
                       juce::String (c.errorLines));
         SignInCardLayout::Inputs in;
         in.stage = c.stage;
@@ -127,7 +131,7 @@ TEST (SignInCardLayout, GeometryFollowsStageErrorAndGoogle)
         const auto top = l.card.getY() + 40;
         EXPECT_EQ (l.mark, juce::Rectangle<int> (380, top, 22, 22));
         EXPECT_EQ (l.formStart, top + 157 + SignInCardLayout::errorBlockFor (c.errorLines));
-        EXPECT_EQ (l.emailForm, l.formStart + (c.stage == 0 && c.google ? 102 : 0));
+        EXPECT_EQ (l.emailForm, l.formStart + (c.stage == email && c.google ? 102 : 0));
         EXPECT_EQ (l.emailField, juce::Rectangle<int> (380, l.emailForm + 25, 440, 40));
         EXPECT_EQ (l.sendButton, juce::Rectangle<int> (380, l.emailForm + 77, 440, 32));
         EXPECT_EQ (l.newsletter, juce::Rectangle<int> (380, l.sendButton.getBottom() + 37, 14, 15));
@@ -135,8 +139,8 @@ TEST (SignInCardLayout, GeometryFollowsStageErrorAndGoogle)
         EXPECT_EQ (l.verifyButton, juce::Rectangle<int> (380, l.formStart + 112, 440, 32));
         EXPECT_EQ (l.useDifferent, juce::Rectangle<int> (380, l.formStart + 156, 150, 15));
         EXPECT_EQ (l.resend, juce::Rectangle<int> (380 + 150 + 16, l.formStart + 156, 90, 15));
-        EXPECT_EQ (l.googleShown, c.stage == 0 && c.google);
-        if (c.stage == 0)
+        EXPECT_EQ (l.googleShown, c.stage == email && c.google);
+        if (c.stage == email)
             EXPECT_LE (l.consentLine.getBottom(), l.card.getBottom() - 30);
         else
             EXPECT_LE (l.useDifferent.getBottom(), l.card.getBottom() - 30);
@@ -177,7 +181,7 @@ TEST_F (SignInScreenTest, SignsInThroughTheWidgetsAndShowsEachStage)
     EXPECT_EQ (screen->getSendButton().getY(), screen->currentLayout().emailForm + 77);
 
     sendCodeTo ("listener@example.com");
-    ASSERT_EQ (controller().getStage(), 1);
+    ASSERT_EQ (controller().getStage(), hub::SignInStage::code);
     EXPECT_EQ (cardHeight(), 408);
     EXPECT_TRUE (screen->getCodeField().isVisible());
     EXPECT_TRUE (screen->getVerifyButton().isVisible());
@@ -224,14 +228,14 @@ TEST_F (SignInScreenTest, BusyRequestsDisableWhatMustWait)
     EXPECT_FALSE (screen->getGoogleButton().isEnabled());
 
     settle();
-    EXPECT_EQ (controller().getStage(), 1);
+    EXPECT_EQ (controller().getStage(), hub::SignInStage::code);
     EXPECT_TRUE (screen->getCodeField().isEnabled());
     EXPECT_TRUE (screen->getResendButton().isEnabled());
 
     // USE DIFFERENT EMAIL goes back with the code field cleared.
     typeInto (screen->getCodeField(), "123");
     screen->getUseDifferentButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return controller().getStage() == 0; }));
+    ASSERT_TRUE (pumpUntil ([this] { return controller().getStage() == hub::SignInStage::email; }));
     EXPECT_TRUE (screen->getCodeField().isEmpty());
     EXPECT_TRUE (screen->getEmailField().isVisible());
 }
@@ -243,7 +247,7 @@ TEST_F (SignInScreenTest, GoogleNotConfiguredHidesTheDoorAndShrinksTheCard)
 
     service.setGoogleAvailable (false);
     makeScreen();
-    EXPECT_EQ (controller().getGoogleState(), 1);
+    EXPECT_EQ (controller().getGoogleState(), hub::GoogleButtonState::hidden);
     EXPECT_FALSE (screen->getGoogleButton().isVisible());
     EXPECT_EQ (withGoogle - cardHeight(), 102);
     EXPECT_EQ (screen->getEmailField().getY(), screen->currentLayout().formStart + 25);
