@@ -53,7 +53,7 @@ HubShellComponent::HubShellComponent (Options options)
     mainView.onSignOutRequested = [this] { signOut ({}); };
     mainView.onSessionRejected = [this] { signOut (hub::sessionRenewedMessage); };
 
-    updateBar.startLaunchCheck (hub::applicationVersion());
+    updateController.launchCheck();
 
     const auto session = hub::loadSession (sessionFile);
 

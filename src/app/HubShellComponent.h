@@ -1,9 +1,11 @@
 #pragma once
 
+#include "account/EmailSignIn.h"
 #include "account/components/HubIntroOverlay.h"
 #include "account/components/SignInScreen.h"
 #include "app/HubChromeBar.h"
 #include "app/HubMainView.h"
+#include "update/UpdateBarController.h"
 #include "update/components/HubUpdateBar.h"
 #include "update/components/HubUpdateOverlay.h"
 
@@ -68,8 +70,12 @@ private:
     HubChromeBar chromeBar;
     SignInScreen signInScreen;
     HubMainView mainView;
-    HubUpdateBar updateBar;
-    HubUpdateOverlay updateOverlay{updateBar};
+
+    // The self-update flow that both the bar and the overlay watch. Made before them so that it goes after
+    // them: they hold references to it. Its destruction stops a download still running.
+    hub::UpdateBarController updateController{hub::applicationVersion()};
+    HubUpdateBar updateBar{updateController};
+    HubUpdateOverlay updateOverlay{updateController};
     HubIntroOverlay introOverlay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HubShellComponent)

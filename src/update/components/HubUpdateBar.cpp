@@ -28,59 +28,26 @@ int widthOf (const juce::Font& font, const juce::String& text)
 }
 } // namespace
 
-HubUpdateBar::HubUpdateBar()
-    : HubUpdateBar (hub::UpdateBarController::Options{})
-{
-}
-
-HubUpdateBar::HubUpdateBar (hub::UpdateBarController::Options o)
-    : options (std::move (o))
+HubUpdateBar::HubUpdateBar (hub::UpdateBarController& controllerToWatch)
+    : controller (controllerToWatch)
 {
     setVisible (false);
 
     for (auto* button : std::initializer_list<juce::Component*>{&primary, &secondary, &cancel})
         addChildComponent (button);
 
-    primary.onClick = [this]
-    {
-        if (controller != nullptr)
-            controller->primaryPressed();
-    };
-    secondary.onClick = [this]
-    {
-        if (controller != nullptr)
-            controller->secondaryPressed();
-    };
-    cancel.onClick = [this]
-    {
-        if (controller != nullptr)
-            controller->cancelDownload();
-    };
-}
+    primary.onClick = [this] { controller.primaryPressed(); };
+    secondary.onClick = [this] { controller.secondaryPressed(); };
+    cancel.onClick = [this] { controller.cancelDownload(); };
 
-HubUpdateBar::~HubUpdateBar()
-{
-    // The flow's handlers point here; stop them before the members they touch go.
-    if (controller != nullptr)
-    {
-        controller->onChanged = nullptr;
-        controller->onOverlayMayChange = nullptr;
-    }
-
-    controller.reset();
-}
-
-void HubUpdateBar::startLaunchCheck (const juce::String& version)
-{
-    controller = std::make_unique<hub::UpdateBarController> (version, options);
-    controller->onChanged = [this]
+    controller.onChanged = [this]
     {
         refresh();
 
         if (onChanged)
             onChanged();
     };
-    controller->onOverlayMayChange = [this]
+    controller.onOverlayMayChange = [this]
     {
         if (view.state == State::downloading)
             refresh();
@@ -88,7 +55,13 @@ void HubUpdateBar::startLaunchCheck (const juce::String& version)
         if (onOverlayMayChange)
             onOverlayMayChange();
     };
-    controller->launchCheck();
+}
+
+HubUpdateBar::~HubUpdateBar()
+{
+    // The controller outlives the bar, and its handlers point here.
+    controller.onChanged = nullptr;
+    controller.onOverlayMayChange = nullptr;
 }
 
 juce::Font HubUpdateBar::titleFont()
@@ -104,7 +77,7 @@ juce::Font HubUpdateBar::statusFont()
 //==============================================================================
 void HubUpdateBar::refresh()
 {
-    view = controller != nullptr ? controller->barView() : hub::UpdateBarController::BarView{};
+    view = controller.barView();
 
     primary.setButtonText (view.primary);
     primary.setKind (view.state == State::failed ? HubActionButton::Kind::danger

@@ -6,27 +6,21 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
-#include <memory>
 
 /** The small floating card at the bottom right of the window that offers a newer hub, shows its download
     and the checks, and opens the installer. A view over UpdateBarController: it lays out, paints and
-    forwards presses. Visible exactly when the controller's state is not hidden. Message thread.
+    forwards presses. Visible exactly when the controller's state is not hidden. The controller belongs to
+    the one who made the bar (the overlay watches it too) and must outlive the bar. Message thread.
 */
 class HubUpdateBar final : public juce::Component
 {
 public:
-    HubUpdateBar();
-    explicit HubUpdateBar (hub::UpdateBarController::Options options);
+    /** Takes over the controller's change handlers while the bar lives. */
+    explicit HubUpdateBar (hub::UpdateBarController& controllerToWatch);
     ~HubUpdateBar() override;
-
-    /** Creates the flow for the given application version and starts the launch check. */
-    void startLaunchCheck (const juce::String& version);
 
     /** The width the bar asks for; constant while the numbers of a download change. */
     int getWantedWidth() const;
-
-    /** The flow behind the bar; null before startLaunchCheck. */
-    hub::UpdateBarController* getController() noexcept { return controller.get(); }
 
     /** Called after every state change (the shell lays itself out again). */
     std::function<void()> onChanged;
@@ -46,8 +40,7 @@ private:
     int buttonsWidth (const hub::UpdateBarController::BarView& view) const;
     int primaryWidth() const;
 
-    hub::UpdateBarController::Options options;
-    std::unique_ptr<hub::UpdateBarController> controller;
+    hub::UpdateBarController& controller;
     hub::UpdateBarController::BarView view;
 
     HubActionButton primary{"DOWNLOAD"};

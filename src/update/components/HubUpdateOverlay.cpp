@@ -41,8 +41,8 @@ void HubUpdateOverlay::Notes::paint (juce::Graphics& g)
 }
 
 //==============================================================================
-HubUpdateOverlay::HubUpdateOverlay (HubUpdateBar& barToWatch)
-    : bar (barToWatch)
+HubUpdateOverlay::HubUpdateOverlay (hub::UpdateBarController& controllerToWatch)
+    : controller (controllerToWatch)
 {
     setVisible (false);
     setOpaque (true);
@@ -67,8 +67,7 @@ HubUpdateOverlay::~HubUpdateOverlay()
 
 void HubUpdateOverlay::pressed (const std::function<void (hub::UpdateBarController&)>& action)
 {
-    if (auto* controller = bar.getController())
-        action (*controller);
+    action (controller);
 
     if (onChanged)
         onChanged();
@@ -76,9 +75,8 @@ void HubUpdateOverlay::pressed (const std::function<void (hub::UpdateBarControll
 
 bool HubUpdateOverlay::reevaluate()
 {
-    const auto* controller = bar.getController();
     const auto previousNotes = view.decision.notes;
-    view = controller != nullptr ? controller->overlayView() : hub::UpdateBarController::OverlayView{};
+    view = controller.overlayView();
 
     if (view.decision.notes != previousNotes || notes.getWidth() == 0)
         notes.setText (view.decision.notes);

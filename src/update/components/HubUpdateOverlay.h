@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/HubButtons.h"
-#include "update/components/HubUpdateBar.h"
+#include "update/UpdateBarController.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,12 +9,13 @@
 
 /** The centred card on an opaque backdrop that announces a newer hub once per launch (unless postponed),
     with its release notes, UPDATE, REMIND ME LATER and, after the installer opened, DISMISS. It follows
-    the update bar's flow and copies its decision on every reevaluate(). Message thread.
+    the update bar's flow and copies its decision on every reevaluate(). The controller belongs to the one
+    who made the overlay and must outlive it. Message thread.
 */
 class HubUpdateOverlay final : public juce::Component
 {
 public:
-    explicit HubUpdateOverlay (HubUpdateBar& barToWatch);
+    explicit HubUpdateOverlay (hub::UpdateBarController& controllerToWatch);
     ~HubUpdateOverlay() override;
 
     /** Copies the decision and the bar's state again and shows or hides itself; true when now visible. */
@@ -50,7 +51,7 @@ private:
     int notesBlockEnd() const;
     void pressed (const std::function<void (hub::UpdateBarController&)>& action);
 
-    HubUpdateBar& bar;
+    hub::UpdateBarController& controller;
     hub::UpdateBarController::OverlayView view;
 
     juce::Viewport notesViewport;

@@ -27,11 +27,12 @@ protected:
         UpdateBarController::Options options;
         const auto folder = downloads.path();
         options.downloadsFolder = [folder] { return folder; };
-        bar = std::make_unique<HubUpdateBar> (options);
-        overlay = std::make_unique<HubUpdateOverlay> (*bar);
+        controller = std::make_unique<UpdateBarController> ("0.13.9.14", options);
+        bar = std::make_unique<HubUpdateBar> (*controller);
+        overlay = std::make_unique<HubUpdateOverlay> (*controller);
         overlay->setBounds (0, 0, 1200, 900);
         bar->setSize (600, 64);
-        bar->startLaunchCheck ("0.13.9.14");
+        controller->launchCheck();
         ASSERT_TRUE (test::pumpUntil ([&] { return bar->isVisible(); }));
     }
 
@@ -39,19 +40,21 @@ protected:
     {
         overlay.reset();
         bar.reset();
+        controller.reset();
     }
 
     /** Applies a row like the service's, with other notes and floor. */
     void apply (const juce::String& notes, const juce::String& floor)
     {
-        auto row = bar->getController()->row();
+        auto row = controller->row();
         row.releaseNotes = notes;
         row.floor = floor;
-        bar->getController()->applyRow (row);
+        controller->applyRow (row);
         overlay->reevaluate();
     }
 
     test::TemporaryFolder downloads;
+    std::unique_ptr<UpdateBarController> controller;
     std::unique_ptr<HubUpdateBar> bar;
     std::unique_ptr<HubUpdateOverlay> overlay;
 };
@@ -84,7 +87,7 @@ TEST_F (UpdateCards, theOverlayCardKeepsItsHeightRules)
     EXPECT_EQ (updateVisible, 1);
 
     // LATER on the bar hides both for the rest of the process.
-    bar->getController()->secondaryPressed();
+    controller->secondaryPressed();
     EXPECT_FALSE (bar->isVisible());
     EXPECT_FALSE (overlay->reevaluate());
 }
@@ -92,8 +95,8 @@ TEST_F (UpdateCards, theOverlayCardKeepsItsHeightRules)
 TEST_F (UpdateCards, theBarKeepsOneWidthWhileItsNumbersChange)
 {
     service.injectFault ("/files/" + devservice::hubInstallerPath(), devservice::Fault::slow (600 * 1024), 1);
-    bar->getController()->primaryPressed();
-    ASSERT_EQ (bar->getController()->state(), State::downloading);
+    controller->primaryPressed();
+    ASSERT_EQ (controller->state(), State::downloading);
 
     std::set<int> widths;
     std::set<juce::String> statuses;
@@ -101,16 +104,16 @@ TEST_F (UpdateCards, theBarKeepsOneWidthWhileItsNumbersChange)
     test::pumpUntil (
         [&]
         {
-            if (bar->getController()->state() != State::downloading)
+            if (controller->state() != State::downloading)
                 return true;
 
             widths.insert (bar->getWantedWidth());
-            statuses.insert (bar->getController()->barView().status);
+            statuses.insert (controller->barView().status);
             return false;
         });
 
     EXPECT_GT (statuses.size(), 2u);
     EXPECT_EQ (widths.size(), 1u);
-    EXPECT_EQ (bar->getController()->state(), State::downloaded);
+    EXPECT_EQ (controller->state(), State::downloaded);
 }
 } // namespace hub
