@@ -87,15 +87,7 @@ ArchiveHttpReply performArchiveGet (const ArchiveHttpRequest& request)
     Transfer transfer{&request, &reply};
 
     auto* handle = curl.get();
-    curlsetup::EasyOptions options;
-    options.url = request.url.toStdString();
-    options.headers = headerList.get();
-    options.redirectProtocols = policy.protocols;
-    options.redirectsToFollow = policy.redirectsToFollow;
-    options.connectionTimeoutMs = request.connectionTimeoutMs;
-    options.lowSpeedSeconds = juce::jmax (1L, (long) request.connectionTimeoutMs / 1000);
-    options.totalTimeoutMs = request.totalTimeoutMs;
-    curlsetup::applyCommonOptions (handle, options);
+    curlsetup::applyCommonOptions (handle, curlsetup::optionsForRequest (request, headerList.get(), policy));
 
     // Ranges must arrive as the bytes of the file, never decoded from a transfer encoding.
     curl_easy_setopt (handle, CURLOPT_HTTP_CONTENT_DECODING, 0L);

@@ -37,6 +37,22 @@ struct EasyOptions
     int totalTimeoutMs = 0; ///< 0: no limit on the whole transfer
 };
 
+/** The options of a request to the service or an archive: its address and headers, the redirects its
+    policy allows, its time limits, and silence allowed as long as the connection time-out. */
+template <typename Request, typename RedirectPolicy>
+EasyOptions optionsForRequest (const Request& request, curl_slist* headers, const RedirectPolicy& policy)
+{
+    EasyOptions options;
+    options.url = request.url.toStdString();
+    options.headers = headers;
+    options.redirectProtocols = policy.protocols;
+    options.redirectsToFollow = policy.redirectsToFollow;
+    options.connectionTimeoutMs = request.connectionTimeoutMs;
+    options.lowSpeedSeconds = juce::jmax (1L, (long) request.connectionTimeoutMs / 1000);
+    options.totalTimeoutMs = request.totalTimeoutMs;
+    return options;
+}
+
 /** Applies the shared options to an easy handle: http and https only, redirects as asked, no signals
     (transfers run on worker threads), the connection, silence and total time limits, and the headers.
     Callbacks and anything particular to one transport are left to the caller. */

@@ -56,16 +56,8 @@ HttpAnswer performHttp (const HttpRequest& request)
     std::string received;
 
     auto* handle = curl.get();
-    curlsetup::EasyOptions options;
-    options.url = request.url.toStdString();
-    options.headers = headerList.get();
-    options.redirectProtocols = redirects.protocols;
-    options.redirectsToFollow = redirects.redirectsToFollow;
-    options.connectionTimeoutMs = request.connectionTimeoutMs;
-    // Silence as long as the connection time-out gives the transfer up.
-    options.lowSpeedSeconds = juce::jmax (1L, (long) request.connectionTimeoutMs / 1000);
-    options.totalTimeoutMs = request.totalTimeoutMs;
-    curlsetup::applyCommonOptions (handle, options);
+    curlsetup::applyCommonOptions (handle,
+                                   curlsetup::optionsForRequest (request, headerList.get(), redirects));
 
     curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, appendToString);
     curl_easy_setopt (handle, CURLOPT_WRITEDATA, &received);

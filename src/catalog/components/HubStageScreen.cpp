@@ -12,7 +12,6 @@ using namespace StageLook;
 
 namespace
 {
-const juce::Colour accent = OmbrixPalette::hubAccent;
 
 constexpr int railWidth = 272;
 } // namespace

@@ -5,14 +5,6 @@
 
 using namespace StageLook;
 
-namespace
-{
-const juce::Colour accent = OmbrixPalette::hubAccent;
-const juce::Colour textDim = OmbrixPalette::hub().textDim;
-const juce::Colour light = OmbrixPalette::hub().text;
-const juce::Colour outline = OmbrixPalette::hub().outline;
-const juce::Colour background = OmbrixPalette::hub().background;
-} // namespace
 
 ReleaseNotesPanel::ReleaseNotesPanel()
 {

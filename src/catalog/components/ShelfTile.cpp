@@ -10,9 +10,6 @@ using namespace StageLook;
 
 namespace
 {
-const juce::Colour textDim = OmbrixPalette::hub().textDim;
-const juce::Colour outline = OmbrixPalette::hub().outline;
-const juce::Colour surface = OmbrixPalette::hub().surface;
 
 // The largest a tile draws its cover, in points: it takes at most 9/20 of a 530-wide tile (the widest the
 // stage lays a tile out), 176 high.

@@ -10,8 +10,6 @@ using namespace StageLook;
 
 namespace
 {
-const juce::Colour ink = OmbrixPalette::hub().sunken;
-const juce::Colour outline = OmbrixPalette::hub().outline;
 
 // The largest the face draws its picture, in points: the stage lays the face out at most 430 wide, and
 // the picture box is at most 9/16 * 1.6 of that high.

@@ -3,14 +3,6 @@
 #include "ui/OmbrixColours.h"
 #include "ui/OmbrixFontCache.h"
 
-namespace
-{
-const juce::Colour accent = OmbrixPalette::hubAccent;
-const juce::Colour green = OmbrixPalette::green;
-const juce::Colour amber = OmbrixPalette::amber;
-const juce::Colour red = OmbrixPalette::red;
-const juce::Colour textDim = OmbrixPalette::hub().textDim;
-} // namespace
 
 namespace StageLook
 {

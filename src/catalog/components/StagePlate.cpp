@@ -8,12 +8,6 @@
 
 using namespace StageLook;
 
-namespace
-{
-const juce::Colour textDim = OmbrixPalette::hub().textDim;
-const juce::Colour light = OmbrixPalette::hub().text;
-const juce::Colour outline = OmbrixPalette::hub().outline;
-} // namespace
 
 void StagePlate::setFace (const hub::FaceRecord& record)
 {

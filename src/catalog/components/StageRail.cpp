@@ -10,13 +10,6 @@ using namespace StageLook;
 
 namespace
 {
-const juce::Colour accent = OmbrixPalette::hubAccent;
-const juce::Colour textDim = OmbrixPalette::hub().textDim;
-const juce::Colour light = OmbrixPalette::hub().text;
-const juce::Colour ink = OmbrixPalette::hub().sunken;
-const juce::Colour outline = OmbrixPalette::hub().outline;
-const juce::Colour surface = OmbrixPalette::hub().surface;
-const juce::Colour raised = OmbrixPalette::hub().raised;
 
 constexpr int groupHeaderHeight = 41;
 
