@@ -18,10 +18,28 @@ constexpr int limitMs = 60000;
 const juce::Colour sendButtonWhite (0xffffffff);
 const juce::Colour chromeBarLine (0xff26282e);
 
-/** The sign-in card's SEND LOGIN CODE button: a white bar of 440 by 32 pixels. */
+/** The sign-in card's SEND LOGIN CODE button: a white bar of 440 by 32 pixels, seen as at least 20 rows
+    holding a white run of 400 pixels. Counting white pixels alone would take a product's large white name
+    on the signed-in stage for the card. */
 bool showsTheSignInCard (const juce::Image& shot)
 {
-    return countNear (shot, shot.getBounds(), sendButtonWhite, 10) > 440 * 20;
+    int rowsWithTheBar = 0;
+
+    for (int y = 0; y < shot.getHeight(); ++y)
+    {
+        int run = 0, longest = 0;
+
+        for (int x = 0; x < shot.getWidth(); ++x)
+        {
+            run = near (shot.getPixelAt (x, y), sendButtonWhite, 10) ? run + 1 : 0;
+            longest = juce::jmax (longest, run);
+        }
+
+        if (longest >= 400)
+            ++rowsWithTheBar;
+    }
+
+    return rowsWithTheBar >= 20;
 }
 
 /** The signed-in view: the chrome bar's bottom line across the window's width, and no sign-in card. */
