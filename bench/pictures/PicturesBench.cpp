@@ -116,7 +116,8 @@ double signedInStart (const juce::String& email, const juce::String& token,
                       const std::function<bool (HubMainView&)>& shown)
 {
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    HubMainView view;
+    SignedInSession session;
+    HubMainView view (session);
     view.setSize (1440, 900);
     view.start (email, token);
 

@@ -50,7 +50,8 @@ double referenceSeconds (juce::Image& image, juce::Rectangle<int> area)
 
 void DockTick (benchmark::State& state)
 {
-    HubMainView view;
+    SignedInSession session;
+    HubMainView view (session);
     view.setBounds (0, 0, width, 900);
     auto& dock = view.getDock();
     dock.applySnapshot (snapshotAt (0));

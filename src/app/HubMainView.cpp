@@ -1,6 +1,5 @@
 #include "app/HubMainView.h"
 
-#include "account/SessionStore.h"
 #include "app/HubChromeBar.h"
 #include "app/SystemPages.h"
 #include "catalog/components/HubStageScreen.h"
@@ -121,7 +120,9 @@ juce::String sceneSignature (const std::vector<hub::ProductEntry>& entries)
 }
 } // namespace
 
-HubMainView::HubMainView()
+HubMainView::HubMainView (SignedInSession& sessionToShow)
+    : session (sessionToShow)
+    , model (sessionToShow.getModel())
 {
     setOpaque (true);
     addChildComponent (signOutButton);
@@ -132,28 +133,6 @@ HubMainView::HubMainView()
     };
 
     rotation = HubPrefs::takeShelfRotation();
-
-    model.sessionRefused = [weak = juce::WeakReference<HubMainView> (this)]
-    {
-        // Posted: signing out ends the model's session, which must not happen inside its own callback.
-        juce::MessageManager::callAsync (
-            [weak]
-            {
-                if (auto* view = weak.get(); view != nullptr && view->onSessionRejected != nullptr)
-                    view->onSessionRejected();
-            });
-    };
-
-    // The stage's download and install buttons act on the model's queue. The view owns both the model and
-    // the stage that calls these, so the model outlives every call.
-    stageActions.install = [this] (const juce::String& id) { model.install (id); };
-    stageActions.openInstaller = [this] (const juce::String& id) { model.openInstaller (id); };
-    stageActions.openInstallFolder = [this] (const juce::String& id) { model.openInstallFolder (id); };
-    stageActions.showInstaller = [this] (const juce::String& id) { model.showInstaller (id); };
-    stageActions.uninstall = [this] (const juce::String& id) { model.uninstall (id); };
-    stageActions.uninstallMode = [this] (const juce::String& id) { return model.uninstallMode (id); };
-    stageActions.cancel = [this] { model.cancel(); };
-    stageActions.openDownloadsFolder = [this] { model.openDownloadsFolder(); };
 
     // The dock over the page's lower edge: its coming and going changes the page's height.
     dock = std::make_unique<HubDock> (model);
@@ -180,7 +159,6 @@ HubMainView::~HubMainView()
     hub::SceneCache::instance().changes.removeChangeListener (this);
     pageComponent.reset();
     dock.reset();
-    samples.reset();
 }
 
 void HubMainView::setChromeBar (HubChromeBar* bar)
@@ -199,41 +177,26 @@ void HubMainView::setChromeBar (HubChromeBar* bar)
     refreshChromeCounter();
 }
 
-void HubMainView::start (const juce::String& emailToShow, const juce::String& tokenToUse)
+void HubMainView::start (const juce::String& email, const juce::String& token)
 {
-    email = emailToShow;
-    token = tokenToUse;
-    active = true;
-    model.signIn (emailToShow, tokenToUse);
-
-    if (pageComponent != nullptr && page == hub::Page::Samples)
+    // Signing in gives the account a new sample browser: a samples page over the old one goes first.
+    if (page == hub::Page::Samples)
         showPage (hub::Page::MyProducts);
 
-    hub::samples::SamplesHub::Options options;
-    options.account = hub::samples::SamplesHub::accountOf (model, [this] { return token; });
-    samples.reset();
-    samples = std::make_unique<hub::samples::SamplesHub> (std::move (options));
+    session.start (email, token);
     showPage (hub::Page::MyProducts);
 }
 
 void HubMainView::endSession()
 {
-    if (! active)
+    if (! session.isActive())
         return;
-
-    active = false;
 
     // The samples page uses the session's catalogue and player: it goes before they do.
     if (page == hub::Page::Samples)
         showPage (hub::Page::MyProducts);
 
-    samples.reset();
-    token.clear();
-
-    // The account's downloads end with its session: a running one stops (its partial file stays for a
-    // resume) and the waiting ones are dropped, so nothing of this account starts after it left.
-    model.prepareSignOut();
-    model.signOut();
+    session.end();
     repaint();
 }
 
@@ -253,16 +216,16 @@ void HubMainView::showPage (hub::Page target, const juce::String& selection)
 
     if (target == hub::Page::MyProducts || target == hub::Page::AllProducts)
     {
-        auto stage = std::make_unique<HubStageScreen> (model, target == hub::Page::AllProducts, stageActions,
-                                                       rotation, selection);
+        auto stage = std::make_unique<HubStageScreen> (model, target == hub::Page::AllProducts,
+                                                       session.getStageActions(), rotation, selection);
         stage->onOpenStore = [this] (const juce::String& id) { postShowPage (hub::Page::AllProducts, id); };
         stage->onBackdropChanged = [this] { backdropMayHaveChanged(); };
-        stage->setFeed (&feed);
+        stage->setFeed (&session.getFeed());
         next = std::move (stage);
     }
-    else if (target == hub::Page::Samples && samples != nullptr)
+    else if (target == hub::Page::Samples && session.getSamples() != nullptr)
     {
-        next = std::make_unique<hub::samples::SamplesPage> (model, *samples);
+        next = std::make_unique<hub::samples::SamplesPage> (model, *session.getSamples());
     }
     else
     {

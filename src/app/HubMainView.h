@@ -1,8 +1,6 @@
 #pragma once
 
-#include "catalog/Feed.h"
-#include "catalog/HubModel.h"
-#include "catalog/StageActions.h"
+#include "app/SignedInSession.h"
 #include "catalog/components/HubDock.h"
 #include "catalog/components/HubPages.h"
 #include "core/HubNavigation.h"
@@ -14,17 +12,13 @@
 #include <future>
 #include <memory>
 
-namespace hub::samples
-{
-class SamplesHub;
-}
-
 class HubChromeBar;
 class HubStageScreen;
 
-/** The signed-in half of the window: owns the hub model and exactly one page at a time, keeps the chrome
-    bar's words and counter in step, and paints the scene backdrop behind the product stage. Once a page
-    shown was drawn, the decoded pictures that only the pages left drew are let go. Message thread.
+/** The signed-in half of the window: shows exactly one page at a time over the signed-in session, keeps the
+    chrome bar's words and counter in step, and paints the scene backdrop behind the product stage. Once a
+    page shown was drawn, the decoded pictures that only the pages left drew are let go. The session must
+    outlive the view. Message thread.
 */
 class HubMainView final : public juce::Component,
                           private hub::HubModel::Listener,
@@ -35,36 +29,30 @@ class HubMainView final : public juce::Component,
 public:
     static constexpr const char* signOutText = "SIGN OUT";
 
-    HubMainView();
+    explicit HubMainView (SignedInSession& session);
     ~HubMainView() override;
 
     /** Asked by "SIGN OUT" and by pages. */
     std::function<void()> onSignOutRequested;
 
-    /** Called when the service refused the stored session. */
-    std::function<void()> onSessionRejected;
-
     /** The bar whose words this view keeps up to date; its clicks show pages. */
     void setChromeBar (HubChromeBar* bar);
 
-    /** Starts the signed-in view for an account: the model signs in and My Products shows. */
+    /** Starts the session for an account and shows My Products. */
     void start (const juce::String& email, const juce::String& token);
 
-    /** Ends the session of the shown account (sign-out). */
+    /** Leaves the pages that use the session's sample browser, then ends the session (sign-out). */
     void endSession();
 
     /** Replaces the page (see the class comment); the same page is built afresh. */
     void showPage (hub::Page page, const juce::String& selection = {});
 
-    const juce::String& getEmail() const noexcept { return email; }
-    bool hasSession() const noexcept { return active; }
     HubActionButton& getSignOutButton() noexcept { return signOutButton; }
-    hub::HubModel& getModel() noexcept { return model; }
-    hub::Feed& getFeed() noexcept { return feed; }
+    hub::HubModel& getModel() noexcept { return session.getModel(); }
     hub::Page getPage() const noexcept { return page; }
 
     /** The sample browser's catalogue, files and player while an account is signed in; else nullptr. */
-    hub::samples::SamplesHub* getSamples() noexcept { return samples.get(); }
+    hub::samples::SamplesHub* getSamples() noexcept { return session.getSamples(); }
     HubPageComponent* getPageComponent() noexcept { return pageComponent.get(); }
     HubStageScreen* getStage() noexcept;
     HubDock& getDock() noexcept { return *dock; }
@@ -72,9 +60,6 @@ public:
 
     /** True until the decoded pictures that only the pages left drew were let go. */
     bool holdsPicturesOfPagesLeft() const noexcept { return sweep != PictureSweep::none; }
-
-    /** The operations of the download queue, handed to each stage. */
-    void setStageActions (hub::StageActions newActions) { stageActions = std::move (newActions); }
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -96,13 +81,12 @@ private:
     void letGoOfPicturesNotShown();
     juce::Colour backdropColour (const juce::String& productId) const;
 
-    hub::HubModel model;
-    hub::Feed feed; // the news of this signed-in view, fetched once by the first stage
+    SignedInSession& session;
+    hub::HubModel& model;
     std::unique_ptr<HubDock> dock;
     HubChromeBar* chromeBar = nullptr;
     std::unique_ptr<HubPageComponent> pageComponent;
     hub::Page page = hub::Page::MyProducts;
-    hub::StageActions stageActions;
     int rotation = 0;
 
     /** Where letting go of the pictures of the pages left stands. */
@@ -116,12 +100,6 @@ private:
 
     PictureSweep sweep = PictureSweep::none;
 
-    juce::String email, token;
-    bool active = false;
-
-    // Lives from sign-in to sign-out, across visits of the samples page. Declared after the model, so it
-    // goes first: its catalogue asks the model about ownership.
-    std::unique_ptr<hub::samples::SamplesHub> samples;
     HubActionButton signOutButton{signOutText, HubActionButton::Kind::ghost};
 
     /** What a composed backdrop shows: the stage's scene (or its colour's glow) under the shades. */

@@ -51,15 +51,15 @@ HubShellComponent::HubShellComponent (Options options)
 
     signInScreen.onSignedIn = [this] (const juce::String& email) { freshSignIn (email); };
     mainView.onSignOutRequested = [this] { signOut ({}); };
-    mainView.onSessionRejected = [this] { signOut (hub::sessionRenewedMessage); };
+    session.onSessionRejected = [this] { signOut (hub::sessionRenewedMessage); };
 
     updateController.launchCheck();
 
-    const auto session = hub::loadSession (sessionFile);
+    const auto stored = hub::loadSession (sessionFile);
 
-    if (session.isUsable (hub::unixNowSeconds()))
+    if (stored.isUsable (hub::unixNowSeconds()))
     {
-        showMainView (session.email, session.token);
+        showMainView (stored.email, stored.token);
         resized();
         decideIntro (false, options.parameters);
     }
@@ -73,6 +73,7 @@ HubShellComponent::HubShellComponent (Options options)
 HubShellComponent::~HubShellComponent()
 {
     signInScreen.onSignedIn = nullptr;
+    session.onSessionRejected = nullptr;
 }
 
 bool HubShellComponent::handleDeepLink (const juce::String& text)

@@ -5,16 +5,17 @@
 #include "account/components/SignInScreen.h"
 #include "app/HubChromeBar.h"
 #include "app/HubMainView.h"
+#include "app/SignedInSession.h"
 #include "update/UpdateBarController.h"
 #include "update/components/HubUpdateBar.h"
 #include "update/components/HubUpdateOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The window's whole content: the chrome bar, the sign-in screen, the signed-in main view, the update bar
-    and overlay and the intro overlay. At construction it shows the main view when a usable session is
-    stored and the sign-in screen otherwise, and decides whether the intro plays; later it switches between
-    the two halves on sign-in and sign-out. Message thread.
+/** The window's whole content: the chrome bar, the sign-in screen, the signed-in session and its main view,
+    the update bar and overlay and the intro overlay. At construction it shows the main view when a usable
+   session is stored and the sign-in screen otherwise, and decides whether the intro plays; later it switches
+   between the two halves on sign-in and sign-out. Message thread.
 */
 class HubShellComponent final : public juce::Component
 {
@@ -56,6 +57,7 @@ public:
 
     SignInScreen& getSignInScreen() noexcept { return signInScreen; }
     HubMainView& getMainView() noexcept { return mainView; }
+    SignedInSession& getSession() noexcept { return session; }
     HubChromeBar& getChromeBar() noexcept { return chromeBar; }
 
     void paint (juce::Graphics&) override;
@@ -69,7 +71,11 @@ private:
 
     HubChromeBar chromeBar;
     SignInScreen signInScreen;
-    HubMainView mainView;
+
+    // The signed-in account's model, feed, sample browser and actions. Made before the main view, which
+    // holds a reference to it, so that it goes after the view.
+    SignedInSession session;
+    HubMainView mainView{session};
 
     // The self-update flow that both the bar and the overlay watch. Made before them so that it goes after
     // them: they hold references to it. Its destruction stops a download still running.

@@ -26,12 +26,15 @@ struct HubMainViewTest : hub::test::LocalServiceTest
     ~HubMainViewTest() override
     {
         view.reset();
+        session.reset();
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
     void signIn (const juce::String& email)
     {
-        view = std::make_unique<HubMainView>();
+        view.reset();
+        session = std::make_unique<SignedInSession>();
+        view = std::make_unique<HubMainView> (*session);
         view->setChromeBar (&bar);
         bar.setSize (1200, 48);
         bar.setNavigationVisible (true);
@@ -98,6 +101,7 @@ struct HubMainViewTest : hub::test::LocalServiceTest
 
     HubLookAndFeel lookAndFeel;
     HubChromeBar bar;
+    std::unique_ptr<SignedInSession> session;
     std::unique_ptr<HubMainView> view;
 };
 

@@ -85,7 +85,7 @@ TEST_F (HubShellTest, AStoredSessionOpensTheSignedInViewAndSignOutEndsIt)
     ASSERT_FALSE (shell->isSignInShown());
     EXPECT_TRUE (shell->getMainView().isVisible());
     EXPECT_TRUE (shell->getChromeBar().isNavigationVisible());
-    EXPECT_EQ (shell->getMainView().getEmail(), "back@example.com");
+    EXPECT_EQ (shell->getSession().getEmail(), "back@example.com");
 
     shell->getMainView().getSignOutButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([this] { return shell->isSignInShown(); }));
@@ -108,7 +108,7 @@ TEST_F (HubShellTest, AnExpiredSessionIsNotUsedAndARefusedOneShowsTheRenewedMess
     storeSessionFor ("refused@example.com");
     makeShell();
     ASSERT_FALSE (shell->isSignInShown());
-    shell->getMainView().onSessionRejected();
+    shell->getSession().onSessionRejected();
     EXPECT_TRUE (shell->isSignInShown());
     EXPECT_EQ (controller().getStage(), hub::SignInStage::email);
     EXPECT_EQ (controller().getErrorText(), hub::sessionRenewedMessage);
@@ -140,7 +140,7 @@ TEST_F (HubShellTest, ARefusedSessionStopsTheAccountsDownloadAndDropsItsQueue)
     ASSERT_EQ (model.queuedIds(), juce::StringArray ({"koppa"}));
     ASSERT_TRUE (pumpUntil ([&] { return partial.getSize() > 0; }));
 
-    shell->getMainView().onSessionRejected();
+    shell->getSession().onSessionRejected();
     EXPECT_TRUE (shell->isSignInShown());
     EXPECT_EQ (controller().getErrorText(), hub::sessionRenewedMessage);
     EXPECT_TRUE (model.queuedIds().isEmpty());
@@ -168,8 +168,8 @@ TEST_F (HubShellTest, AFreshSignInOpensTheSignedInViewWithTheStoredToken)
     controller().verifyPressed();
     ASSERT_TRUE (pumpUntil ([this] { return ! shell->isSignInShown(); }));
 
-    EXPECT_EQ (shell->getMainView().getEmail(), "fresh@example.com");
-    EXPECT_TRUE (shell->getMainView().hasSession());
+    EXPECT_EQ (shell->getSession().getEmail(), "fresh@example.com");
+    EXPECT_TRUE (shell->getSession().isActive());
     EXPECT_TRUE (hub::loadSession (sessionFile()).isUsable (hub::unixNowSeconds()));
 }
 
@@ -186,7 +186,7 @@ TEST_F (HubShellTest, ASessionThatCouldNotBeStoredStillOpensTheSignedInView)
     controller().verifyPressed();
     ASSERT_TRUE (pumpUntil ([this] { return ! shell->isSignInShown(); }));
 
-    EXPECT_EQ (shell->getMainView().getEmail(), "unstored@example.com");
+    EXPECT_EQ (shell->getSession().getEmail(), "unstored@example.com");
     EXPECT_TRUE (log.contains ("[Session] token could NOT be stored (DPAPI failed)"));
     EXPECT_FALSE (sessionFile().exists());
 }
