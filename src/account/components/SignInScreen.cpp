@@ -106,6 +106,9 @@ SignInScreen::SignInScreen (hub::SignInController::Options options)
     termsLink.onClick = [this] { controller.openTermsLink(); };
     privacyLink.onClick = [this] { controller.openPrivacyLink(); };
 
+    // Followed at once, not posted: a stage change moves the keyboard focus to the new stage's field, and
+    // keys typed in between would land in the field that just left. The controller changes only on a
+    // press or an answer, never in bursts, so there is nothing to coalesce.
     controller.onChanged = [this] { refresh(); };
     controller.onSignedIn = [this] (const juce::String& email)
     {

@@ -3,6 +3,8 @@
 #include "ui/HubLookAndFeel.h"
 #include "ui/OmbrixFontCache.h"
 
+#include <utility>
+
 namespace
 {
 using State = hub::UpdateBarController::State;
@@ -42,15 +44,13 @@ HubUpdateBar::HubUpdateBar (hub::UpdateBarController& controllerToWatch)
 
     controller.onChanged = [this]
     {
-        refresh();
-
-        if (onChanged)
-            onChanged();
+        stateChanged = true;
+        triggerAsyncUpdate();
     };
     controller.onOverlayMayChange = [this]
     {
         if (view.state == State::downloading)
-            refresh();
+            triggerAsyncUpdate();
 
         if (onOverlayMayChange)
             onOverlayMayChange();
@@ -62,6 +62,15 @@ HubUpdateBar::~HubUpdateBar()
     // The controller outlives the bar, and its handlers point here.
     controller.onChanged = nullptr;
     controller.onOverlayMayChange = nullptr;
+    cancelPendingUpdate();
+}
+
+void HubUpdateBar::handleAsyncUpdate()
+{
+    refresh();
+
+    if (std::exchange (stateChanged, false) && onChanged)
+        onChanged();
 }
 
 juce::Font HubUpdateBar::titleFont()

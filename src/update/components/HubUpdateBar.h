@@ -9,10 +9,11 @@
 
 /** The small floating card at the bottom right of the window that offers a newer hub, shows its download
     and the checks, and opens the installer. A view over UpdateBarController: it lays out, paints and
-    forwards presses. Visible exactly when the controller's state is not hidden. The controller belongs to
-    the one who made the bar (the overlay watches it too) and must outlive the bar. Message thread.
+    forwards presses. Visible exactly when the controller's state is not hidden, from the next message on:
+    changes and progress are coalesced into one look at the controller. The controller belongs to the one
+    who made the bar (the overlay watches it too) and must outlive the bar. Message thread.
 */
-class HubUpdateBar final : public juce::Component
+class HubUpdateBar final : public juce::Component, private juce::AsyncUpdater
 {
 public:
     /** Takes over the controller's change handlers while the bar lives. */
@@ -36,12 +37,14 @@ public:
     static juce::Font statusFont();
 
 private:
+    void handleAsyncUpdate() override;
     void refresh();
     int buttonsWidth (const hub::UpdateBarController::BarView& view) const;
     int primaryWidth() const;
 
     hub::UpdateBarController& controller;
     hub::UpdateBarController::BarView view;
+    bool stateChanged = false; ///< since the last look: the shell lays itself out again
 
     HubActionButton primary{"DOWNLOAD"};
     HubMutedTextButton secondary{"LATER"};

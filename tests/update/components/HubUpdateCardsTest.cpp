@@ -88,6 +88,7 @@ TEST_F (UpdateCards, theOverlayCardKeepsItsHeightRules)
 
     // LATER on the bar hides both for the rest of the process.
     controller->secondaryPressed();
+    ASSERT_TRUE (test::runPostedMessages());
     EXPECT_FALSE (bar->isVisible());
     EXPECT_FALSE (overlay->reevaluate());
 }
@@ -97,6 +98,7 @@ TEST_F (UpdateCards, theBarKeepsOneWidthWhileItsNumbersChange)
     service.injectFault ("/files/" + devservice::hubInstallerPath(), devservice::Fault::slow (600 * 1024), 1);
     controller->primaryPressed();
     ASSERT_EQ (controller->state(), State::downloading);
+    ASSERT_TRUE (test::runPostedMessages()); // the bar follows on the next message
 
     std::set<int> widths;
     std::set<juce::String> statuses;
