@@ -69,6 +69,44 @@ juce::StringArray consoleArguments (int argc, const char* const* argv)
     return arguments;
 }
 
+std::optional<juce::String> readStandardInputLine (const std::function<bool()>& stopRequested)
+{
+    // A console read returns when Ctrl-C is pressed; a pipe ends at its end. Either way one byte at a time,
+    // so nothing past the line is taken from the input.
+    const auto input = ::GetStdHandle (STD_INPUT_HANDLE);
+    std::string line;
+
+    for (;;)
+    {
+        if (stopRequested != nullptr && stopRequested())
+            return std::nullopt;
+
+        char c = 0;
+        DWORD got = 0;
+
+        if (! ::ReadFile (input, &c, 1, &got, nullptr) || got == 0)
+        {
+            if (stopRequested != nullptr && stopRequested())
+                return std::nullopt;
+
+            return line.empty() ? std::nullopt
+                                : std::optional<juce::String> (
+                                      juce::String::fromUTF8 (line.data(), (int) line.size()));
+        }
+
+        if (c == '\n')
+        {
+            if (! line.empty() && line.back() == '\r')
+                line.pop_back();
+
+            return juce::String::fromUTF8 (line.data(), (int) line.size());
+        }
+
+        if (line.size() < 4096)
+            line.push_back (c);
+    }
+}
+
 juce::StringArray consoleArguments()
 {
     return consoleArguments (0, nullptr);
