@@ -8,6 +8,7 @@
 #include "downloads/Installers.h"
 #include "platform/Platform.h"
 
+#include <future>
 #include <optional>
 
 namespace hub
@@ -80,7 +81,8 @@ juce::String versionText (const juce::String& version)
 std::optional<InstallScan> watchDisk (const ProductCommandContext& c, const CatalogProduct& product,
                                       const std::function<bool (const InstallScan&)>& changed)
 {
-    const auto deadline = juce::Time::getMillisecondCounterHiRes() + c.watchForMs;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    const auto deadline = started + c.watchForMs;
 
     for (;;)
     {
@@ -93,13 +95,31 @@ std::optional<InstallScan> watchDisk (const ProductCommandContext& c, const Cata
             (c.stopRequested != nullptr && c.stopRequested()))
             return std::nullopt;
 
-        juce::Thread::sleep (c.watchStepMs);
+        // Looked at often while an installer is likely to finish, then more calmly while a person may still
+        // be clicking through a wizard.
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+        juce::Thread::sleep (elapsed < 10000.0 ? c.watchStepMs : c.watchStepMs * 10);
     }
 }
 
-/** Downloads (or finds complete), verifies and runs one product's installer, then waits to see it on disk.
- */
-int installOne (const ProductEntry& entry, const ProductCommandContext& c)
+/** What was found out before an installer runs: a status to stop at, or the verified installer to run. */
+struct Prepared
+{
+    int status = ombrixExit::ok;
+    juce::File installer; ///< set when the installer is to run
+};
+
+/** An installer that was started, and the watch for its bundle, which goes on while the next product
+    downloads. */
+struct RunningInstall
+{
+    const ProductEntry* entry = nullptr;
+    std::future<std::optional<InstallScan>> seen;
+};
+
+/** Everything before a product's installer runs: the checks, the download (or the complete file found),
+    and the verification. */
+Prepared prepareInstall (const ProductEntry& entry, const ProductCommandContext& c)
 {
     const auto& product = entry.product;
     const auto& out = c.output;
@@ -110,7 +130,7 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
         out.print ("ombrix: " + name + " is not on your account" +
                    (hasUsableUrl (product.purchaseURL) ? "; it is sold at " + product.purchaseURL.trim()
                                                        : juce::String()));
-        return ombrixExit::notOwned;
+        return {ombrixExit::notOwned, {}};
     }
 
     const auto address = HubModel::downloadAddress (entry);
@@ -118,7 +138,7 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
     if (! hasUsableUrl (address))
     {
         out.print ("ombrix: " + name + " has no installer for this system");
-        return ombrixExit::noInstaller;
+        return {ombrixExit::noInstaller, {}};
     }
 
     const auto plugin = isPlugin (product);
@@ -126,7 +146,7 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
     if (plugin && entry.installed && ! updateWaiting (entry))
     {
         out.print ("ombrix: " + name + " " + versionText (entry.installedVersion) + " is already installed");
-        return ombrixExit::ok;
+        return {ombrixExit::ok, {}};
     }
 
     const auto file = HubModel::installerFile (entry);
@@ -134,7 +154,7 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
     if (file == juce::File())
     {
         out.print ("ombrix: the Downloads folder is not an absolute path; nothing was downloaded");
-        return ombrixExit::failed;
+        return {ombrixExit::failed, {}};
     }
 
     const auto published = publishedInstallerOf (product);
@@ -146,7 +166,7 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
     {
         out.print ("ombrix: " + file.getFullPathName() +
                    " is not the published installer and could not be moved aside");
-        return ombrixExit::failed;
+        return {ombrixExit::failed, {}};
     }
 
     if (! file.existsAsFile())
@@ -168,13 +188,13 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
         if (! status.failed && status.filesDone != 1)
         {
             out.print ("ombrix: stopped; the partial file stays, run the same command again to resume");
-            return ombrixExit::stopped;
+            return {ombrixExit::stopped, {}};
         }
 
         if (status.failed)
         {
             out.print ("ombrix: " + name + ": " + status.lastError);
-            return exitStatusFor (status.lastFailure);
+            return {exitStatusFor (status.lastFailure), {}};
         }
 
         if (! recordInstallerVersion (file, product.latestVersion))
@@ -184,7 +204,7 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
     if (! plugin)
     {
         out.print ("ombrix: saved " + file.getFullPathName());
-        return ombrixExit::ok;
+        return {ombrixExit::ok, {}};
     }
 
     // Checked again right before it runs: the file is code, and it sat in a shared folder.
@@ -193,24 +213,49 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
         setInstallerAside (file);
         out.print ("ombrix: " + file.getFullPathName() + " is not the published installer (" +
                    mismatchWord (mismatch) + "); it was moved aside, run the command again to download it");
-        return ombrixExit::mismatch;
+        return {ombrixExit::mismatch, {}};
     }
 
+    return {ombrixExit::ok, file};
+}
+
+/** Starts a verified installer and the watch for what it puts on disk. */
+int startInstaller (const ProductEntry& entry, const juce::File& file, const ProductCommandContext& c,
+                    std::optional<RunningInstall>& running)
+{
+    const auto& product = entry.product;
+    const auto name = product.name.isNotEmpty() ? product.name : product.id;
     const auto launcher = platform::services().launcher;
 
     if (launcher == nullptr || ! launcher->startInstaller (file))
     {
-        out.print ("ombrix: the installer " + file.getFullPathName() + " could not be started");
+        c.output.print ("ombrix: the installer " + file.getFullPathName() + " could not be started");
         return ombrixExit::failed;
     }
 
-    out.print ("ombrix: the installer of " + name + " " + product.latestVersion + " is running");
-    const auto seen =
-        watchDisk (c, product,
-                   [&entry] (const InstallScan& scan) {
-                       return scan.installed() &&
-                              (! entry.installed || scan.installedVersion() != entry.installedVersion);
-                   });
+    c.output.print ("ombrix: the installer of " + name + " " + product.latestVersion + " is running");
+    running = RunningInstall{
+        &entry, std::async (std::launch::async,
+                            [&entry, &c]
+                            {
+                                return watchDisk (c, entry.product,
+                                                  [&entry] (const InstallScan& scan) {
+                                                      return scan.installed() && (! entry.installed ||
+                                                                                  scan.installedVersion() !=
+                                                                                      entry.installedVersion);
+                                                  });
+                            })};
+    return ombrixExit::ok;
+}
+
+/** Waits for the watch of a started installer and tells what it saw. */
+int finishInstall (RunningInstall& running, const ProductCommandContext& c)
+{
+    const auto& entry = *running.entry;
+    const auto& product = entry.product;
+    const auto& out = c.output;
+    const auto name = product.name.isNotEmpty() ? product.name : product.id;
+    const auto seen = running.seen.get();
 
     if (! seen.has_value())
     {
@@ -230,24 +275,42 @@ int installOne (const ProductEntry& entry, const ProductCommandContext& c)
     return ombrixExit::ok;
 }
 
-/** Runs installOne over the products in order; a stop ends the run, other failures let the rest go on.
-    The status is the first failure's. */
+/** Installs the products in order. The next product downloads while the previous one's installer runs;
+    installers run one at a time. A stop ends the run, other failures let the rest go on; the status is the
+    first failure's. */
 int installAll (const std::vector<const ProductEntry*>& entries, const ProductCommandContext& c)
 {
     auto status = ombrixExit::ok;
+    std::optional<RunningInstall> running;
+
+    const auto finishRunning = [&]
+    {
+        const auto finished = running.has_value() ? finishInstall (*running, c) : ombrixExit::ok;
+        running.reset();
+        return finished;
+    };
 
     for (const auto* entry : entries)
     {
-        const auto one = installOne (*entry, c);
+        const auto prepared = prepareInstall (*entry, c);
+        const auto previous = finishRunning();
 
-        if (one == ombrixExit::stopped)
-            return one;
+        if (previous == ombrixExit::stopped || prepared.status == ombrixExit::stopped)
+            return ombrixExit::stopped;
 
         if (status == ombrixExit::ok)
-            status = one;
+            status = previous;
+
+        const auto started = prepared.installer != juce::File()
+                                 ? startInstaller (*entry, prepared.installer, c, running)
+                                 : prepared.status;
+
+        if (status == ombrixExit::ok)
+            status = started;
     }
 
-    return status;
+    const auto last = finishRunning();
+    return last == ombrixExit::stopped ? last : (status == ombrixExit::ok ? last : status);
 }
 
 int uninstallOne (const ProductEntry& entry, const ProductCommandContext& c)

@@ -18,7 +18,7 @@ struct ProductCommandContext
     std::function<void()> onSessionRefused; ///< the service refused the token
     juce::Array<juce::File> vst3Folders;    ///< where installed bundles are looked for
     juce::File downloadsFolder;             ///< where installers land, as in the hub
-    int watchStepMs = 250;                  ///< how often the disk is looked at after an installer starts
+    int watchStepMs = 25;                   ///< how often the disk is looked at after an installer starts
     int watchForMs = 1500 * 91;             ///< how long, as long as the hub waits
 };
 
