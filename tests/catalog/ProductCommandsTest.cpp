@@ -1,6 +1,7 @@
+#include "catalog/CatalogRefresh.h"
+#include "catalog/InstalledProducts.h"
 #include "core/CommandLine.h"
 #include "core/JsonGuard.h"
-#include "catalog/InstalledProducts.h"
 #include "downloads/Installers.h"
 #include "platform/FileLock.h"
 #include "support/OmbrixProcess.h"
@@ -99,6 +100,23 @@ TEST_F (ProductCommandsTest, installsUpdatesAndUninstallsWithTheHubsFilesAndRule
 
     EXPECT_EQ (idsOf (listed ({"--installed"})), juce::StringArray ({"drosk", "koppa"}));
     EXPECT_TRUE (listed ({"--updates"}).empty());
+
+    // The hub's next catalog refresh on this machine shows what the command installed.
+    {
+        test::ScopedEnvironmentVariable api ("API_BASE_URL", service.baseUrl().toStdString());
+        test::ScopedEnvironmentVariable manifest ("PRODUCTS_MANIFEST_URL", std::nullopt);
+        RefreshRequest request;
+        request.email = account;
+        request.token = service.signToken (account);
+        request.cacheFile = machine->supportFolder().getChildFile ("catalog-cache.json");
+        request.vst3Folders = {machine->vst3()};
+        const auto refreshed = runCatalogRefresh (request, nullptr);
+        const auto drosk = std::find_if (refreshed.entries.begin(), refreshed.entries.end(),
+                                         [] (const ProductEntry& e) { return e.product.id == "drosk"; });
+        ASSERT_NE (drosk, refreshed.entries.end());
+        EXPECT_TRUE (drosk->installed);
+        EXPECT_EQ (drosk->installedVersion, "2.3.1");
+    }
 
     const auto table = machine->run ({"list", "--installed"});
     EXPECT_TRUE (table.output.startsWith ("ID     NAME   ACCESS  INSTALLED  LATEST  STATE")) << table.output;
