@@ -1,5 +1,7 @@
 #include "platform/Console.h"
 
+#include "core/Utf8Text.h"
+
 #include "platform/windows/WindowsApi.h"
 
 #include <shellapi.h>
@@ -90,8 +92,7 @@ std::optional<juce::String> readStandardInputLine (const std::function<bool()>& 
                 return std::nullopt;
 
             return line.empty() ? std::nullopt
-                                : std::optional<juce::String> (
-                                      juce::String::fromUTF8 (line.data(), (int) line.size()));
+                                : std::optional<juce::String> (textFromUtf8 (line.data(), line.size()));
         }
 
         if (c == '\n')
@@ -99,7 +100,7 @@ std::optional<juce::String> readStandardInputLine (const std::function<bool()>& 
             if (! line.empty() && line.back() == '\r')
                 line.pop_back();
 
-            return juce::String::fromUTF8 (line.data(), (int) line.size());
+            return textFromUtf8 (line.data(), line.size());
         }
 
         if (line.size() < 4096)
