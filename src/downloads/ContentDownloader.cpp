@@ -290,7 +290,13 @@ void ContentDownloader::run()
         {
             job.targetDir.createDirectory();
 
-            if (isCompleteOnDisk (job))
+            // Whoever comes second to a file the other program is downloading waits for it, and then
+            // normally finds it complete. The lock goes when this job ends, however it ends.
+            const auto otherPrograms = waitForOtherPrograms (job);
+
+            if (stopRequested())
+                outcome = {false, Failure::cancelled, cancelledText};
+            else if (isCompleteOnDisk (job))
                 finished = true;
             else
             {
@@ -380,6 +386,42 @@ void ContentDownloader::run()
 }
 
 //==============================================================================
+std::unique_ptr<platform::FileLock> ContentDownloader::waitForOtherPrograms (const DownloadJob& job)
+{
+    constexpr int retryMs = 100;
+    std::unique_ptr<platform::FileLock> held;
+    bool said = false;
+
+    for (;;)
+    {
+        const auto outcome = platform::FileLock::tryAcquire (lockFileOf (job), held);
+
+        // A folder where no lock file can be made gets no protection, but the download is not refused
+        // for it: writing the partial file will tell whether the folder is usable at all.
+        if (outcome != platform::FileLock::Outcome::heldElsewhere || stopRequested())
+            break;
+
+        if (! said)
+        {
+            said = true;
+            log ("[Content] " + job.itemId + ": another program is downloading " + job.fileName +
+                 " - waiting for it");
+            const juce::ScopedLock guard (lock);
+            status.waitingForOtherProgram = true;
+        }
+
+        wait (retryMs);
+    }
+
+    if (said)
+    {
+        const juce::ScopedLock guard (lock);
+        status.waitingForOtherProgram = false;
+    }
+
+    return held;
+}
+
 ContentDownloader::Outcome ContentDownloader::transfer (const DownloadJob& job)
 {
     const auto partial = partialFileOf (job);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "downloads/DownloadJob.h"
+#include "platform/FileLock.h"
 #include "service/AsyncCall.h"
 
 #include <juce_events/juce_events.h>
@@ -58,6 +59,7 @@ public:
         double speed = 0.0;                  ///< bytes per second, smoothed
         juce::int64 secondsLeft = -1;        ///< estimate; -1 when unknown
         Failure lastFailure = Failure::none; ///< the kind of lastError
+        bool waitingForOtherProgram = false; ///< another program is downloading the current file
     };
 
     /** Time limits of each request. */
@@ -111,6 +113,7 @@ private:
     };
 
     Outcome transfer (const DownloadJob& job);
+    std::unique_ptr<platform::FileLock> waitForOtherPrograms (const DownloadJob& job);
     Outcome receive (const DownloadJob& job, juce::int64 existing, bool mayRestart);
     Outcome finalise (const DownloadJob& job, juce::int64 bytes, const std::optional<juce::String>& digest);
     bool stopRequested() const { return threadShouldExit(); }

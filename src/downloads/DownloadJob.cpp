@@ -12,6 +12,11 @@ juce::File partialFileOf (const DownloadJob& job)
     return fileInside (job.targetDir, job.fileName + ".part");
 }
 
+juce::File lockFileOf (const DownloadJob& job)
+{
+    return fileInside (job.targetDir, job.fileName + ".lock");
+}
+
 juce::File validatorFileOf (const DownloadJob& job)
 {
     return fileInside (job.targetDir, job.fileName + ".part.validator");

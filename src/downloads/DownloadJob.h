@@ -38,6 +38,10 @@ juce::File finalFileOf (const DownloadJob& job);
 /** targetDir/fileName + ".part": where the bytes land until the file is complete. */
 juce::File partialFileOf (const DownloadJob& job);
 
+/** targetDir/fileName + ".lock": held by the program that writes the file, so that the hub and the
+    command-line tool never download it at the same time. */
+juce::File lockFileOf (const DownloadJob& job);
+
 /** Beside the partial file: what the first answer said about the file (see PartialOrigin), so that a file
     changed on the server is never spliced onto old bytes. */
 juce::File validatorFileOf (const DownloadJob& job);

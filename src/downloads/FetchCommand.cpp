@@ -30,30 +30,6 @@ juce::String timeText (juce::int64 seconds)
     return hours > 0 ? juce::String (hours) + ":" + clock : clock;
 }
 
-// Lines written by the downloader go to the error stream with --verbose, nowhere otherwise.
-class FetchLogger final : public juce::Logger
-{
-public:
-    FetchLogger (bool show, std::function<void (const juce::String&)> printer)
-        : verbose (show)
-        , print (std::move (printer))
-    {
-        juce::Logger::setCurrentLogger (this);
-    }
-
-    ~FetchLogger() override { juce::Logger::setCurrentLogger (nullptr); }
-
-    void logMessage (const juce::String& message) override
-    {
-        if (verbose)
-            print (message);
-    }
-
-private:
-    bool verbose;
-    std::function<void (const juce::String&)> print;
-};
-
 /** Checks a file that is already at the output path against what was asked for. */
 int checkExisting (const FetchArguments& a, const FetchOutput& output)
 {
@@ -88,6 +64,15 @@ int checkExisting (const FetchArguments& a, const FetchOutput& output)
     return ombrixExit::ok;
 }
 } // namespace
+
+juce::String ombrixUsage()
+{
+    return juce::String ("usage: ombrix login EMAIL | logout | whoami\n") +
+           "       ombrix list [--installed | --updates] [--json]\n" +
+           "       ombrix install ID... | update --all | update ID... | uninstall ID   [--verbose]\n" +
+           "       " + juce::String (usageLine).fromFirstOccurrenceOf ("usage: ", false, false) + "\n" +
+           zipUsageLines;
+}
 
 ParsedFetch parseFetchArguments (const juce::StringArray& arguments, const juce::File& workingDir)
 {
@@ -206,27 +191,14 @@ juce::String progressText (const ContentDownloader::Status& s, bool forTerminal)
     return bar + "  " + amount + "  " + speed + "  " + timeText (s.secondsLeft) + " left";
 }
 
-int runFetch (const FetchArguments& a, const FetchOutput& output, const std::function<bool()>& stopRequested)
+ContentDownloader::Status downloadWithProgress (const DownloadJob& job, const FetchOutput& output,
+                                                const std::function<bool()>& stopRequested)
 {
-    FetchLogger logger (a.verbose, output.print);
-
-    if (a.output.existsAsFile())
-        return checkExisting (a, output);
-
-    DownloadJob job;
-    job.productId = "ombrix";
-    job.itemId = a.output.getFileName();
-    job.label = a.output.getFileName();
-    job.targetDir = a.output.getParentDirectory();
-    job.fileName = a.output.getFileName();
-    job.url = a.url;
-    job.sizeBytes = a.size;
-    job.sha256 = a.sha256;
-
     ContentDownloader downloader;
     downloader.start ({job});
 
     bool stopAsked = false;
+    bool saidWaiting = false;
     auto lastPlainLine = juce::Time::getMillisecondCounter();
 
     while (downloader.isThreadRunning())
@@ -243,6 +215,16 @@ int runFetch (const FetchArguments& a, const FetchOutput& output, const std::fun
         if (! status.busy)
             break;
 
+        if (status.waitingForOtherProgram)
+        {
+            if (! saidWaiting)
+                output.print ("ombrix: another program (the hub?) is downloading " + job.fileName +
+                              "; waiting for it to finish");
+
+            saidWaiting = true;
+            continue;
+        }
+
         if (output.terminal)
             output.progress (progressText (status, true));
         else if (juce::Time::getMillisecondCounter() - lastPlainLine >= (juce::uint32) plainLineEveryMs)
@@ -253,10 +235,31 @@ int runFetch (const FetchArguments& a, const FetchOutput& output, const std::fun
     }
 
     downloader.waitForThreadToExit (-1);
-    const auto status = downloader.snapshot();
 
     if (output.terminal)
         output.progress ({});
+
+    return downloader.snapshot();
+}
+
+int runFetch (const FetchArguments& a, const FetchOutput& output, const std::function<bool()>& stopRequested)
+{
+    CommandLogger logger (a.verbose, output.print);
+
+    if (a.output.existsAsFile())
+        return checkExisting (a, output);
+
+    DownloadJob job;
+    job.productId = "ombrix";
+    job.itemId = a.output.getFileName();
+    job.label = a.output.getFileName();
+    job.targetDir = a.output.getParentDirectory();
+    job.fileName = a.output.getFileName();
+    job.url = a.url;
+    job.sizeBytes = a.size;
+    job.sha256 = a.sha256;
+
+    const auto status = downloadWithProgress (job, output, stopRequested);
 
     if (! status.failed && status.filesDone == 1)
     {
@@ -281,8 +284,7 @@ int runOmbrix (const juce::StringArray& arguments, const FetchOutput& output,
 {
     if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
     {
-        output.print (usageLine);
-        output.print (zipUsageLines);
+        output.print (ombrixUsage());
         return arguments.isEmpty() ? ombrixExit::usage : ombrixExit::ok;
     }
 
@@ -294,7 +296,7 @@ int runOmbrix (const juce::StringArray& arguments, const FetchOutput& output,
 
     if (arguments[0] != "fetch")
     {
-        output.print ("ombrix: unknown command " + arguments[0] + "; " + usageLine);
+        output.print ("ombrix: unknown command " + arguments[0] + "\n" + ombrixUsage());
         return ombrixExit::usage;
     }
 

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <optional>
+
 namespace hub::platform
 {
 /** Has onInterrupt called when the user presses Ctrl-C (or the console or session asks the program to
@@ -12,6 +15,10 @@ void routeConsoleInterrupts (void (*onInterrupt)());
 
 /** True when standard error is a terminal, where progress is redrawn in place on one line. */
 bool standardErrorIsTerminal();
+
+/** Reads one line from standard input (without its line end), giving up when stopRequested says yes;
+    nothing at the end of the input, on an error or once stopped. Blocks the calling thread. */
+std::optional<juce::String> readStandardInputLine (const std::function<bool()>& stopRequested);
 
 /** The program's arguments after its own name, as the user typed them (on Windows read from the wide
     command line, so names outside the local code page survive). */

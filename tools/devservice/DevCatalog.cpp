@@ -59,6 +59,25 @@ void DevService::Impl::applyPublishedVersions (juce::Array<juce::var>& products)
         // old one.
         fields->setProperty (fields->hasProperty ("latest_version") ? "latest_version" : "latestVersion",
                              found->second);
+
+        // A plugin with an installer gets the new version's installer, under the keys it already uses; its
+        // digest and size are published only where the old ones were.
+        const auto installer = releasedInstallers.find (found->first);
+
+        if (installer == releasedInstallers.end())
+            continue;
+
+        for (const auto* key : {"windowsInstallerURL", "windows_installer_url"})
+            if (fields->getProperty (key).toString().startsWith ("http"))
+                fields->setProperty (key, fileUrl (installer->second.path));
+
+        for (const auto* key : {"installerSha256", "installer_sha256"})
+            if (fields->hasProperty (key))
+                fields->setProperty (key, installer->second.sha256);
+
+        for (const auto* key : {"installerSizeBytes", "installer_size_bytes"})
+            if (fields->hasProperty (key))
+                fields->setProperty (key, installer->second.size);
     }
 }
 

@@ -209,13 +209,11 @@ void DevService::Impl::registerControlRoutes()
             if (id.isEmpty())
                 return refusal (400, "missing_id");
 
-            std::lock_guard<std::mutex> guard (lock);
             const auto latest = body.getProperty ("latest", "").toString().trim();
+            const auto payload = (juce::int64) body.getProperty ("installerPayloadBytes", 256 * 1024);
 
-            if (latest.isEmpty())
-                publishedVersions.erase (id);
-            else
-                publishedVersions[id] = latest;
+            if (! publishVersion (id, latest, (bool) body.getProperty ("release", false), payload))
+                return refusal (500, "installer_not_written");
 
             return okReply (object ({{"id", id}, {"latest", latest}}));
         });

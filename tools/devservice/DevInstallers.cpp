@@ -1,5 +1,7 @@
 #include "DevData.h"
 
+#include <string>
+
 namespace devservice
 {
 namespace
@@ -147,11 +149,15 @@ juce::String linuxInstallerScript (const juce::String& bundleName, const juce::S
                                    const juce::MemoryBlock& payload)
 {
     // Wrapped at 76 characters, as base64 -d reads it.
-    const auto encoded = juce::Base64::toBase64 (payload.getData(), payload.getSize());
-    juce::String wrapped;
+    // Cut as plain bytes: indexing a long juce::String walks it from the start each time.
+    const auto encoded = juce::Base64::toBase64 (payload.getData(), payload.getSize()).toStdString();
+    std::string lines;
+    lines.reserve (encoded.size() + encoded.size() / 76 + 1);
 
-    for (int i = 0; i < encoded.length(); i += 76)
-        wrapped << encoded.substring (i, i + 76) << "\n";
+    for (size_t i = 0; i < encoded.size(); i += 76)
+        lines.append (encoded, i, 76).push_back ('\n');
+
+    const juce::String wrapped (lines);
 
     jassert (! bundleName.containsAnyOf ("'\\\n") && ! version.containsAnyOf ("'\\\n"));
     return juce::String (installerTemplate)

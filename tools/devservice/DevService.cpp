@@ -101,6 +101,7 @@ void DevService::Impl::resetToFreshState()
     requestHeaders.clear();
     requestMethods.clear();
     publishedVersions.clear();
+    releasedInstallers.clear();
     extraProducts = 0;
     endlessPackLists.clear();
     seedAccounts();
@@ -496,15 +497,58 @@ void DevService::setHubVersion (const HubVersionRow& row)
     impl->hubVersion = row;
 }
 
+bool DevService::Impl::publishVersion (const juce::String& productId, const juce::String& version,
+                                       bool release, juce::int64 payloadBytes)
+{
+    const auto id = productId.trim().toLowerCase();
+    const auto latest = version.trim();
+
+    if (latest.isEmpty() || ! release)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        releasedInstallers.erase (id);
+
+        if (latest.isEmpty())
+            publishedVersions.erase (id);
+        else
+            publishedVersions[id] = latest;
+
+        return true;
+    }
+
+    // The same product and version always give the same bytes, so services sharing a data folder write
+    // the same file.
+    juce::MemoryBlock payload ((size_t) juce::jlimit ((juce::int64) 1, (juce::int64) 1 << 30, payloadBytes));
+    juce::Random random ((juce::int64) (id + "/" + latest).hashCode64());
+
+    for (size_t i = 0; i < payload.getSize(); ++i)
+        payload[i] = (char) random.nextInt (256);
+
+    const auto script = linuxInstallerScript (pluginBundleName (id), latest, payload);
+    const auto path = "installers/" + id + "-setup-" + juce::File::createLegalFileName (latest) + ".run";
+    const auto file = data.getChildFile ("files").getChildFile (path);
+    const juce::MemoryBlock bytes (script.toRawUTF8(), script.getNumBytesAsUTF8());
+
+    if (! file.getParentDirectory().createDirectory().wasOk() ||
+        ! file.replaceWithData (bytes.getData(), bytes.getSize()))
+        return false;
+
+    std::lock_guard<std::mutex> guard (lock);
+    publishedVersions[id] = latest;
+    releasedInstallers[id] = {path, sha256Hex (bytes.getData(), bytes.getSize()),
+                              (juce::int64) bytes.getSize()};
+    return true;
+}
+
 void DevService::publishProductVersion (const juce::String& productId, const juce::String& version)
 {
-    std::lock_guard<std::mutex> guard (impl->lock);
-    const auto id = productId.trim().toLowerCase();
+    impl->publishVersion (productId, version, false, 0);
+}
 
-    if (version.trim().isEmpty())
-        impl->publishedVersions.erase (id);
-    else
-        impl->publishedVersions[id] = version.trim();
+bool DevService::releaseProductVersion (const juce::String& productId, const juce::String& version,
+                                        juce::int64 installerPayloadBytes)
+{
+    return impl->publishVersion (productId, version, true, installerPayloadBytes);
 }
 
 void DevService::setExtraProducts (int count)

@@ -285,8 +285,17 @@ public:
     void setHubVersion (const HubVersionRow& row);
 
     /** Publishes a product's latest version: the products manifest serves it from now on, under the key
-        spelling the product already uses. An empty version goes back to the built-in one. */
+        spelling the product already uses; its installer address stays as it was. An empty version goes back
+        to the built-in one. */
     void publishProductVersion (const juce::String& productId, const juce::String& version);
+
+    /** Publishes a new release of a plugin: its latest version as publishProductVersion does, and an
+        installer that installs that version ("installers/<id>-setup-<version>.run", carrying
+        installerPayloadBytes of made-up plugin binary) under the product's own installer key, with its
+        digest and size where the product publishes those. False when the installer could not be written.
+     */
+    bool releaseProductVersion (const juce::String& productId, const juce::String& version,
+                                juce::int64 installerPayloadBytes = 256 * 1024);
 
     /** Appends generated free products ("extra-<n>", every fifth a pack, the rest plugins at version
         "1.<n % 10>.0") after the built-in ones, for large catalogues. Their files are
@@ -324,7 +333,8 @@ public:
         - GET /control/loginCode?email=; GET /control/googleCode?state=; GET /control/requests?path=
         - POST /control/token {email, expiresAt}; POST /control/account {email, owned, allAccess, status}
         - POST /control/hubVersion {latest, build, floor, sha256, installerUrl, publishSha256}
-        - POST /control/productVersion {id, latest}; POST /control/extraProducts {count}
+        - POST /control/productVersion {id, latest, release, installerPayloadBytes} (release true: as
+       releaseProductVersion); POST /control/extraProducts {count}
         - POST /control/account also takes {grant} (one product added to the owned ones)
         - GET /control/requests?path= answers {count, headers, method} of the newest request to the path
         - POST /control/ledger {email, pack, sample}; POST /control/endlessPackList {pack, endless}

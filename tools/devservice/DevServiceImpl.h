@@ -75,6 +75,14 @@ struct ArmedFault final
 using Handler = std::function<Reply (const httplib::Request&)>;
 
 /** The service's state and its route handlers; the handlers live in one file per area. */
+/** The installer of a version published after start: its file under the data folder's "files". */
+struct ReleasedInstaller
+{
+    juce::String path;
+    juce::String sha256;
+    juce::int64 size = 0;
+};
+
 struct DevService::Impl final
 {
     explicit Impl (Options o);
@@ -118,6 +126,11 @@ struct DevService::Impl final
     juce::int64 sizeOf (const juce::String& relativePath) const;
     juce::String digestOf (const juce::String& relativePath) const;
 
+    /** Publishes a product's latest version and, with `release` and a version, writes the installer that
+        installs it; takes the lock. False when the installer could not be written. */
+    bool publishVersion (const juce::String& productId, const juce::String& version, bool release,
+                         juce::int64 payloadBytes);
+
     /** Adds or bumps a line of the account's download ledger; takes the lock. */
     void recordDownload (const juce::String& email, const juce::String& packId, const juce::String& sampleId);
 
@@ -150,7 +163,8 @@ struct DevService::Impl final
     std::map<juce::String, juce::String> requestHeaders;
     std::map<juce::String, juce::String> requestMethods;
     HubVersionRow hubVersion;
-    std::map<juce::String, juce::String> publishedVersions;  // product id -> latest version served
+    std::map<juce::String, juce::String> publishedVersions;       // product id -> latest version served
+    std::map<juce::String, ReleasedInstaller> releasedInstallers; // product id -> its newer installer
     int extraProducts = 0;                                   // generated products after the built-in ones
     std::map<juce::String, std::vector<LedgerLine>> ledgers; // by e-mail
     std::set<juce::String> endlessPackLists;                 // lower-cased pack ids

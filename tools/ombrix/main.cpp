@@ -1,6 +1,9 @@
-// ombrix: the hub's downloads from the command line (see the README).
+// ombrix: the hub's downloads and account from the command line (see the README).
+#include "account/AccountCommands.h"
+#include "catalog/ProductCommands.h"
 #include "downloads/FetchCommand.h"
 #include "platform/Console.h"
+#include "platform/PluginFolders.h"
 #include "samples/ZipCommands.h"
 
 #include <atomic>
@@ -13,6 +16,11 @@ std::atomic<bool> interrupted{false};
 void onInterrupt()
 {
     interrupted = true;
+}
+
+bool stopRequested()
+{
+    return interrupted.load();
 }
 } // namespace
 
@@ -30,7 +38,7 @@ int main (int argc, char** argv)
         return hub::samples::runZipCommand (arguments, std::cout, std::cerr);
     }
 
-    hub::FetchOutput output;
+    hub::CommandOutput output;
     output.terminal = hub::platform::standardErrorIsTerminal();
     size_t shownWidth = 0;
 
@@ -57,5 +65,28 @@ int main (int argc, char** argv)
         shownWidth = text.size();
     };
 
-    return hub::runOmbrix (arguments, output, [] { return interrupted.load(); });
+    output.result = [] (const juce::String& line) { std::cout << line << std::endl; };
+    output.readLine = [] { return hub::platform::readStandardInputLine (stopRequested); };
+
+    if (hub::isAccountCommand (arguments[0]))
+        return hub::runAccountCommand (arguments, output, stopRequested);
+
+    if (hub::isProductCommand (arguments[0]))
+    {
+        const auto session = hub::sessionForCommand (output);
+
+        if (! session.has_value())
+            return hub::ombrixExit::signInNeeded;
+
+        hub::ProductCommandContext context;
+        context.email = session->email;
+        context.token = session->token;
+        context.output = output;
+        context.stopRequested = stopRequested;
+        context.onSessionRefused = [&output] { hub::endRefusedSession (output); };
+        context.vst3Folders = hub::platform::vst3Folders();
+        return hub::runProductCommand (arguments, context);
+    }
+
+    return hub::runOmbrix (arguments, output, stopRequested);
 }

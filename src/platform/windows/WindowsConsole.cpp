@@ -1,5 +1,7 @@
 #include "platform/Console.h"
 
+#include "core/Utf8Text.h"
+
 #include "platform/windows/WindowsApi.h"
 
 #include <shellapi.h>
@@ -67,6 +69,43 @@ juce::StringArray consoleArguments (int argc, const char* const* argv)
 
     ::LocalFree (words);
     return arguments;
+}
+
+std::optional<juce::String> readStandardInputLine (const std::function<bool()>& stopRequested)
+{
+    // A console read returns when Ctrl-C is pressed; a pipe ends at its end. Either way one byte at a time,
+    // so nothing past the line is taken from the input.
+    const auto input = ::GetStdHandle (STD_INPUT_HANDLE);
+    std::string line;
+
+    for (;;)
+    {
+        if (stopRequested != nullptr && stopRequested())
+            return std::nullopt;
+
+        char c = 0;
+        DWORD got = 0;
+
+        if (! ::ReadFile (input, &c, 1, &got, nullptr) || got == 0)
+        {
+            if (stopRequested != nullptr && stopRequested())
+                return std::nullopt;
+
+            return line.empty() ? std::nullopt
+                                : std::optional<juce::String> (textFromUtf8 (line.data(), line.size()));
+        }
+
+        if (c == '\n')
+        {
+            if (! line.empty() && line.back() == '\r')
+                line.pop_back();
+
+            return textFromUtf8 (line.data(), line.size());
+        }
+
+        if (line.size() < 4096)
+            line.push_back (c);
+    }
 }
 
 juce::StringArray consoleArguments()
