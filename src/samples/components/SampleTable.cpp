@@ -3,6 +3,7 @@
 #include "samples/SampleLibrary.h"
 #include "samples/components/SampleWaveform.h"
 #include "samples/components/SamplesPageDrawing.h"
+#include "ui/FaceWidgets.h"
 
 namespace hub::samples
 {
@@ -87,7 +88,9 @@ void SampleTable::paintRow (juce::Graphics& g, int index, juce::Rectangle<int> a
 
                 if (synced.isNotEmpty() && text.getWidth() > 120)
                 {
-                    const auto syncedArea = titleArea.removeFromRight (juce::jmin (110, text.getWidth() / 2));
+                    const auto wanted = spacedTextWidth (mono (8.5f, 0.6f), synced, 0.6f) + 8;
+                    const auto syncedArea =
+                        titleArea.removeFromRight (juce::jmin (wanted, text.getWidth() / 2));
                     g.setColour (cyan.withAlpha (isCurrent ? 1.0f : 0.7f));
                     drawSpaced (g, synced, syncedArea, 8.5f, 0.6f, juce::Justification::centredRight);
                 }
