@@ -116,7 +116,12 @@ PlayerDock::PlayerDock (SamplesPageState& stateToUse, SamplesHub& hubToUse)
     bpmField.setTitle ("Song tempo");
     bpmField.onReturnKey = [this] { commitBpm(); };
     bpmField.onFocusLost = [this] { commitBpm(); };
-    bpmField.onEscapeKey = [this] { bpmField.setText (sync::bpmText (state.song().bpm), false); };
+    bpmField.onEscapeKey = [this]
+    {
+        // Escape drops the edit, and does what it does anywhere on the page.
+        bpmField.setText (sync::bpmText (state.song().bpm), false);
+        state.escape();
+    };
 
     for (auto* c :
          std::initializer_list<juce::Component*>{&restart, &playPause, &stopButton, &loop, &syncChip,
