@@ -40,12 +40,12 @@ void SyncStage::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
     if (stretcher == nullptr || sampleRate != rate)
     {
         rate = sampleRate;
-        // The finer engine in real-time mode: the preview sounds as the synced copy will, with the short
-        // window that keeps its delay and its cost low enough for a preview.
+        // The finer engine in real-time mode, so the preview sounds as the synced copy will; its short window
+        // keeps the delay after a click small. (The faster engine measured no cheaper here.)
         stretcher = std::make_unique<Stretcher> (
             (size_t) sampleRate, (size_t) stretcherChannels,
             Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFiner | Stretcher::OptionWindowShort |
-                Stretcher::OptionChannelsTogether | Stretcher::OptionPitchHighConsistency);
+                Stretcher::OptionChannelsTogether);
         stretcher->setMaxProcessSize ((size_t) largestFeed);
     }
 
