@@ -16,6 +16,8 @@ const char* const deviceOpenedLine = "[Player] ses cihazi acildi";
 const char* const deviceFailedLine = "[Player] ses cihazi acilamadi: ";
 const char* const deviceClosedLine = "[Player] ses cihazi kapatildi";
 const char* const unreadableLine = "[Player] okunamayan bicim: ";
+const char* const syncLine = "[Player] esitleme: ";
+const char* const syncNothingWord = "yok";
 
 class DeviceOutput final : public PlayerOutput
 {
@@ -146,6 +148,7 @@ void Player::play (const Row& row, double fraction)
         if (length > 0.0)
         {
             transport.setPosition (juce::jlimit (0.0, length, fraction * length));
+            stage.restart();
             notify();
         }
 
@@ -163,6 +166,7 @@ void Player::play (const Row& row, double fraction)
     transport.stop();
     detachSource();
     currentRow = row;
+    adjustment = {};
     playing = false;
     loading = true;
     errorText.clear();
@@ -211,7 +215,7 @@ void Player::loadFile (const juce::File& file, double fraction)
 {
     if (! deviceOpen)
     {
-        const auto problem = output != nullptr ? output->open (transport) : juce::String ("no output");
+        const auto problem = output != nullptr ? output->open (stage) : juce::String ("no output");
 
         if (problem.isNotEmpty())
         {
@@ -247,7 +251,40 @@ void Player::loadFile (const juce::File& file, double fraction)
     if (fraction > 0.0 && length > 0.0)
         transport.setPosition (juce::jlimit (0.0, length, fraction * length));
 
+    applySong (true);
     startPlaying();
+}
+
+void Player::setSong (const sync::Song& newSong)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    songNow = newSong;
+
+    if (source != nullptr)
+        applySong (false);
+
+    notify();
+}
+
+void Player::applySong (bool newLoad)
+{
+    const auto wanted = sync::adjustmentFor (currentRow, songNow);
+
+    if (newLoad)
+        stage.restart();
+    else if (wanted == adjustment)
+        return;
+
+    adjustment = wanted;
+    stage.setAdjustment (adjustment.timeRatio, adjustment.pitchScale());
+
+    if (songNow.on || ! newLoad)
+    {
+        const auto text = sync::appliedText (adjustment);
+        juce::Logger::writeToLog (syncLine + currentRow.title + ": " +
+                                  (text.isNotEmpty() ? text : syncNothingWord));
+    }
 }
 
 void Player::detachSource()
@@ -319,6 +356,7 @@ void Player::seek (double fraction)
         return;
 
     transport.setPosition (juce::jlimit (0.0, length, fraction * length));
+    stage.restart();
     notify();
 }
 
@@ -357,6 +395,8 @@ void Player::closeOutput (bool tellListeners)
     // A load still on its way belongs to what was just closed.
     ++loadGeneration;
     currentRow = Row{};
+    adjustment = {};
+    stage.setAdjustment (1.0, 1.0);
     playing = false;
     loading = false;
     length = 0.0;

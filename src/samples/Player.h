@@ -1,6 +1,8 @@
 #pragma once
 
 #include "samples/SampleRecords.h"
+#include "samples/SyncRules.h"
+#include "samples/SyncStage.h"
 #include "service/AsyncCall.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -96,6 +98,14 @@ public:
 
     void setLooping (bool shouldLoop);
 
+    /** The song samples are heard in: with SYNC on, the loaded sample and every later one is stretched
+        and shifted to it (see sync::adjustmentFor); a change reaches the sound within one block. */
+    void setSong (const sync::Song& newSong);
+    const sync::Song& song() const { return songNow; }
+
+    /** What is applied to the loaded sample; nothing applied when none is loaded or SYNC is off. */
+    const sync::Adjustment& applied() const { return adjustment; }
+
     /** Unloads and releases the audio output; the next play opens it again. */
     void close();
 
@@ -120,8 +130,11 @@ public:
     /** Incremented for every new load. */
     int generation() const { return loadGeneration; }
 
-    /** The transport the output pulls; for measurements and tests that drive the output themselves. */
+    /** The transport behind the sync stage; for measurements and tests that drive the output themselves. */
     juce::AudioTransportSource& transportSource() { return transport; }
+
+    /** What the output pulls: the transport through the sync stage. */
+    SyncStage& outputStage() { return stage; }
 
 private:
     void timerCallback() override;
@@ -134,6 +147,7 @@ private:
     void closeOutput (bool tellListeners);
     bool sameRow (const Row& a, const Row& b) const;
     bool nearEnd() const;
+    void applySong (bool newLoad);
 
     PlayerFetch fetch;
     std::unique_ptr<PlayerOutput> output;
@@ -141,7 +155,10 @@ private:
     juce::AudioFormatManager formats;
     juce::TimeSliceThread readAhead{"Ombrix preview"};
     juce::AudioTransportSource transport;
+    SyncStage stage{transport};
     std::unique_ptr<juce::AudioFormatReaderSource> source;
+    sync::Song songNow;
+    sync::Adjustment adjustment;
 
     Row currentRow;
     bool playing = false, loading = false, looping = false, deviceOpen = false;

@@ -9,6 +9,7 @@ SamplesHub::SamplesHub (Options options)
           options.favouritesFile != juce::File() ? options.favouritesFile : Favourites::defaultFile()))
     , waveforms (std::make_unique<PeaksStore>())
     , catalogue (std::make_unique<SamplesModel> (std::move (options.account)))
+    , copies (std::make_unique<SyncedCopies> (options.synced))
 {
     catalogue->attachSampleService (fetch.get());
 }

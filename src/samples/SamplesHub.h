@@ -6,6 +6,7 @@
 #include "samples/Player.h"
 #include "samples/SampleService.h"
 #include "samples/SamplesModel.h"
+#include "samples/SyncedCopies.h"
 
 #include <memory>
 
@@ -26,6 +27,7 @@ public:
         SampleService::Options service;
         juce::File favouritesFile;
         std::function<std::unique_ptr<PlayerOutput>()> makeOutput;
+        SyncedCopies::Options synced;
     };
 
     explicit SamplesHub (Options options);
@@ -40,6 +42,7 @@ public:
     SampleService& service() { return *fetch; }
     Favourites& favourites() { return *hearts; }
     PeaksStore& peaks() { return *waveforms; }
+    SyncedCopies& syncedCopies() { return *copies; }
 
     /** The preview player, created on first use (its audio device opens on the first play). */
     Player& player();
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<Favourites> hearts;
     std::unique_ptr<PeaksStore> waveforms;
     std::unique_ptr<SamplesModel> catalogue;
+    std::unique_ptr<SyncedCopies> copies;
     std::unique_ptr<Player> preview;
 
     JUCE_DECLARE_NON_COPYABLE (SamplesHub)

@@ -3,6 +3,7 @@
 #include "samples/Player.h"
 #include "samples/SampleLibrary.h"
 #include "samples/SamplesPageText.h"
+#include "samples/SyncPrefs.h"
 
 #include <algorithm>
 
@@ -32,6 +33,7 @@ SamplesPageState::SamplesPageState (SamplesModel& modelToUse, Favourites& favour
 {
     revealFileText = "SHOW IN FILE MANAGER";
     browse.onChanged = [this] { rebuild(); };
+    player.setSong (sync::readSong());
 }
 
 bool SamplesPageState::inLibrary (const Row& row) const
@@ -151,14 +153,132 @@ void SamplesPageState::dragTo (juce::Point<int> at)
 
     if (inLibrary (*row))
     {
+        // With SYNC on the song's copy is dragged. The first drag of a row renders it; a drag after the
+        // render carries it, as a drag after a download carries the downloaded file.
+        if (const auto adjustment = syncedAdjustment (*row))
+        {
+            const auto copy = files.findSyncedCopy != nullptr
+                                  ? files.findSyncedCopy (libraryFile (*row), *adjustment)
+                                  : juce::File();
+
+            if (copy.existsAsFile())
+            {
+                if (desktop.startExternalDrag != nullptr)
+                    desktop.startExternalDrag (copy);
+            }
+            else
+                withSyncedCopy (*row, *adjustment, nullptr);
+
+            return;
+        }
+
         if (desktop.startExternalDrag != nullptr)
-            desktop.startExternalDrag (files.libraryFileOf != nullptr ? files.libraryFileOf (*row)
-                                                                      : library::libraryFileOf (*row));
+            desktop.startExternalDrag (libraryFile (*row));
         return;
     }
 
     if (filesAvailableNow())
         startGet (*row);
+}
+
+juce::File SamplesPageState::libraryFile (const Row& row) const
+{
+    return files.libraryFileOf != nullptr ? files.libraryFileOf (row) : library::libraryFileOf (row);
+}
+
+std::optional<sync::Adjustment> SamplesPageState::syncedAdjustment (const Row& row) const
+{
+    const auto adjustment = sync::adjustmentFor (row, player.song());
+
+    if (! adjustment.changesSound() || ! isAudio (row))
+        return std::nullopt;
+
+    return adjustment;
+}
+
+void SamplesPageState::withSyncedCopy (const Row& row, const sync::Adjustment& adjustment,
+                                       std::function<void (const juce::File& copy)> use)
+{
+    const auto source = libraryFile (row);
+
+    if (files.findSyncedCopy != nullptr)
+        if (const auto copy = files.findSyncedCopy (source, adjustment); copy.existsAsFile())
+        {
+            if (use != nullptr)
+                use (copy);
+
+            return;
+        }
+
+    const auto key = selectionKeyOf (row);
+
+    if (files.makeSyncedCopy == nullptr || syncing.contains (key))
+        return;
+
+    syncing.add (key);
+    files.makeSyncedCopy (source, adjustment,
+                          [weak = std::weak_ptr<const void> (alive->handle()), this, key,
+                           use = std::move (use)] (const juce::File& copy, const juce::String&)
+                          {
+                              if (weak.lock() == nullptr)
+                                  return;
+
+                              syncing.removeString (key);
+
+                              if (copy.existsAsFile() && use != nullptr)
+                                  use (copy);
+
+                              rebuild();
+                          });
+    rebuild();
+}
+
+bool SamplesPageState::isSyncing (const Row& row) const
+{
+    return syncing.contains (selectionKeyOf (row));
+}
+
+const sync::Song& SamplesPageState::song() const
+{
+    return player.song();
+}
+
+void SamplesPageState::setSong (const sync::Song& newSong)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    player.setSong (newSong);
+
+    if (! sync::writeSong (newSong))
+        juce::Logger::writeToLog ("[Sync] tercih yazilamadi");
+
+    juce::Logger::writeToLog (juce::String ("[Sync] sarki: ") + (newSong.on ? "SYNC" : "-") + " " +
+                              sync::bpmText (newSong.bpm) + " BPM " + sync::keyName (newSong.key) +
+                              (newSong.pitchOneShots ? " 1-SHOTS" : ""));
+    rebuild();
+}
+
+void SamplesPageState::tapTempo (double nowMs)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    constexpr int tapsKept = 16;
+    taps.add (nowMs);
+
+    if (taps.size() > tapsKept)
+        taps.removeRange (0, taps.size() - tapsKept);
+
+    if (const auto bpm = sync::tappedBpm (taps); bpm > 0.0)
+    {
+        auto changed = song();
+        changed.bpm = bpm;
+        setSong (changed);
+    }
+}
+
+juce::String SamplesPageState::syncedText (const Row& row) const
+{
+    return sync::appliedText (sync::adjustmentFor (row, player.song()));
 }
 
 void SamplesPageState::startGet (const Row& row)
@@ -227,6 +347,9 @@ std::vector<MenuEntry> SamplesPageState::contextMenu (int index) const
     if (present)
         items.push_back ({3, revealFileText});
 
+    if (present && syncedAdjustment (*row).has_value())
+        items.push_back ({saveSyncedCopyId, utf8 ("SAVE SYNCED COPY\xe2\x80\xa6")});
+
     items.push_back ({4, favourites.isFavourite (row->id) ? "REMOVE FROM FAVORITES" : "ADD TO FAVORITES"});
     items.push_back ({0, {}});
     items.push_back ({5, "COPY NAME"});
@@ -268,6 +391,15 @@ void SamplesPageState::performMenu (int index, int id)
             if (desktop.copyText != nullptr)
                 desktop.copyText (row->file);
             break;
+        case saveSyncedCopyId:
+            if (const auto adjustment = syncedAdjustment (*row); adjustment.has_value() && inLibrary (*row))
+                withSyncedCopy (*row, *adjustment,
+                                [this] (const juce::File& copy)
+                                {
+                                    if (desktop.saveCopyAs != nullptr)
+                                        desktop.saveCopyAs (copy);
+                                });
+            break;
         default:
             break;
     }
@@ -285,8 +417,9 @@ std::vector<MenuEntry> SamplesPageState::sortMenu() const
         juce::String text (labels[number]);
 
         if (key == s.sortKey)
-            text += key == browse::SortKey::popular ? utf8 ("   \xe2\x9c\x93")
-                                           : utf8 (s.ascending ? "   \xe2\x86\x91" : "   \xe2\x86\x93");
+            text += key == browse::SortKey::popular
+                        ? utf8 ("   \xe2\x9c\x93")
+                        : utf8 (s.ascending ? "   \xe2\x86\x91" : "   \xe2\x86\x93");
 
         items.push_back ({number + 1, text, key == s.sortKey});
     }
@@ -459,6 +592,7 @@ SamplesPageState::DockText SamplesPageState::dockText() const
                           (files.heardCopyExists != nullptr && files.heardCopyExists (row));
         const auto* pack = model.findPack (row.pack);
         text.subtitle = pagerules::dockSubtitle (row, full, pack != nullptr ? pack->name : juce::String());
+        text.synced = sync::appliedText (player.applied());
     }
 
     return text;

@@ -479,5 +479,45 @@ bool dragExceedsThreshold (juce::Point<int> pressedAt, juce::Point<int> now)
 {
     return pressedAt.getDistanceFrom (now) > (float) dragThreshold;
 }
+DockLayout dockLayout (int width, int height)
+{
+    constexpr int loopW = 60, chipH = 30, rowH = 26, gap = 6;
+    constexpr int syncW = 60, bpmW = 52, tapW = 48, keyW = 96, oneShotsW = 118;
+    constexpr int groupW = keyW + gap + oneShotsW;
+    constexpr int buttonsW = 32 + 10 + 40 + 10 + 32 + 10, smallestWaveW = 60;
+
+    DockLayout l;
+    const auto left = pageMargin, right = width - pageMargin;
+    const auto timeW = width < 1100 ? 100 : 130;
+
+    // The title gives way first on a narrow window, so the waveform keeps room to be seen and clicked.
+    const auto roomForTitle =
+        (right - left) - (16 + buttonsW + 12 + smallestWaveW + timeW + 12 + 16 + groupW + 16 + loopW);
+    const auto titleW = juce::jmax (100, juce::jmin (juce::jmin (320, (right - left) / 4), roomForTitle));
+    l.title = {left, 18, titleW, 36};
+
+    auto x = left + titleW + 16;
+
+    for (auto* button : {&l.restart, &l.playPause, &l.stop})
+    {
+        const auto w = button == &l.playPause ? 40 : 32;
+        *button = {x, (height - w) / 2, w, w};
+        x += w + 10;
+    }
+
+    l.loop = {right - loopW, (height - chipH) / 2, loopW, chipH};
+
+    const auto top = (height - 2 * rowH - gap) / 2;
+    const auto groupX = l.loop.getX() - 16 - groupW;
+    l.sync = {groupX, top, syncW, rowH};
+    l.bpm = {l.sync.getRight() + gap, top, bpmW, rowH};
+    l.tap = {l.bpm.getRight() + gap, top, tapW, rowH};
+    l.key = {groupX, top + rowH + gap, keyW, rowH};
+    l.oneShots = {l.key.getRight() + gap, top + rowH + gap, oneShotsW, rowH};
+
+    l.waveform = {x + 12, 14, juce::jmax (40, groupX - timeW - x - 24), height - 28};
+    l.time = {l.waveform.getRight() + 8, 0, groupX - l.waveform.getRight() - 16, height};
+    return l;
+}
 } // namespace pagerules
 } // namespace hub::samples

@@ -171,6 +171,16 @@ struct PageLayout
 
 PageLayout pageLayout (int width, int height, bool packOpen, bool tableShown, bool dockShown);
 
+/** Where the player dock's controls sit in a dock of the given size (dock coordinates): the transport
+    buttons after the title, LOOP at the right end, and left of it the song in two short rows (SYNC, the
+    BPM field and TAP above, KEY and PITCH 1-SHOTS below); the waveform and the time take what is left. */
+struct DockLayout
+{
+    juce::Rectangle<int> title, restart, playPause, stop, waveform, time, sync, bpm, tap, key, oneShots, loop;
+};
+
+DockLayout dockLayout (int width, int height);
+
 constexpr int pageMargin = 32;
 constexpr int statsHeight = 52;
 constexpr int tableHeaderHeight = 30;

@@ -3,6 +3,7 @@
 #include "samples/SampleBrowser.h"
 #include "samples/SampleService.h"
 #include "samples/SamplesPageRules.h"
+#include "samples/SyncRules.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -26,6 +27,14 @@ struct PageFiles
     std::function<juce::File (const Row& row)> libraryFileOf;
     /** Whether a heard copy of the row is in the previews cache (the dock's FULL QUALITY). */
     std::function<bool (const Row& row)> heardCopyExists;
+    /** The synced copy of a library file when it is already in the synced-copies cache, else an invalid
+        File. */
+    std::function<juce::File (const juce::File& source, const sync::Adjustment& adjustment)> findSyncedCopy;
+    /** Renders the synced copy of a library file on a worker; done comes on the message thread with the copy,
+        or an invalid File and why. */
+    std::function<void (const juce::File& source, const sync::Adjustment& adjustment,
+                        std::function<void (const juce::File& copy, const juce::String& error)> done)>
+        makeSyncedCopy;
 };
 
 /** What the page does with the desktop; the app wires the platform launcher and the clipboard. */
@@ -36,6 +45,8 @@ struct PageDesktop
     std::function<void (const juce::String& text)> copyText;
     /** Hands a library file to an external drag (copy, never move). */
     std::function<void (const juce::File& file)> startExternalDrag;
+    /** Asks the person where to save a copy of the file, under its own name, and copies it there. */
+    std::function<void (const juce::File& file)> saveCopyAs;
 };
 
 /** The tone of a status word. */
@@ -231,14 +242,36 @@ public:
     /** True while the player plays or any of the rows given is busy: the 20 ms repaint runs. */
     bool needsRepaint (std::pair<int, int> visibleRange) const;
 
-    /** The title and subtitle of the player dock, and whether the subtitle is an error. */
+    /** The title and subtitle of the player dock, whether the subtitle is an error, and what SYNC applies
+        to the sample playing ("120 BPM · +3 ST"; empty when nothing). */
     struct DockText
     {
         juce::String title, subtitle;
         bool error = false;
+        juce::String synced;
     };
     DockText dockText() const;
     bool dockShown() const;
+
+    //==============================================================================
+    /** The song the samples are heard and dragged in (the dock's SYNC, BPM, KEY and 1-SHOTS). */
+    const sync::Song& song() const;
+
+    /** Changes the song: the player follows at once, the preferences remember it, the view is rebuilt. */
+    void setSong (const sync::Song& newSong);
+
+    /** A tap of the tempo (TAP, or the T key) at a time in milliseconds: with two taps or more in a run the
+        song takes their tempo. */
+    void tapTempo (double nowMs);
+
+    /** What SYNC would apply to a row ("120 BPM · +3 ST"); empty when SYNC is off or nothing applies. */
+    juce::String syncedText (const Row& row) const;
+
+    /** Whether the row's synced copy is being rendered. */
+    bool isSyncing (const Row& row) const;
+
+    /** The context menu's "SAVE SYNCED COPY…". */
+    static constexpr int saveSyncedCopyId = 7;
 
     /** The rows the table shows, for tests and the page. */
     const Row* rowAt (int index) const;
@@ -258,6 +291,14 @@ private:
     bool inLibrary (const Row& row) const;
     bool filesAvailableNow() const;
     void startGet (const Row& row);
+
+    /** The adjustment a drag or a save of the row applies: something that changes its sound, with SYNC on. */
+    std::optional<sync::Adjustment> syncedAdjustment (const Row& row) const;
+
+    /** Finds or renders the row's synced copy, then hands it to use (on the message thread). */
+    void withSyncedCopy (const Row& row, const sync::Adjustment& adjustment,
+                         std::function<void (const juce::File& copy)> use);
+    juce::File libraryFile (const Row& row) const;
 
     /** The formats of the candidates change only with the rows or the open pack, not with a keystroke. */
     const juce::StringArray& candidateFormats() const;
@@ -280,6 +321,8 @@ private:
     bool dragArmed = false;
     int dragRow = -1;
     juce::Point<int> dragFrom;
+    juce::StringArray syncing; ///< selection keys of the rows whose synced copy is being rendered
+    juce::Array<double> taps;
     std::unique_ptr<AliveFlag> alive = std::make_unique<AliveFlag>();
 
     JUCE_DECLARE_NON_COPYABLE (SamplesPageState)

@@ -8,6 +8,8 @@
 #include "app/HubChromeBar.h"
 #include "samples/SamplesPageState.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <DevService.h>
 #include <gtest/gtest.h>
 
@@ -516,4 +518,117 @@ TEST_F (SamplesWindow, TheSmallestWindowKeepsTheRowsButtonsWholeAndTheirMenuAtHa
     saveScreenshot (chipsMenu, "more-chips-menu-820x620");
     ASSERT_TRUE (driver.key ("Escape"));
     EXPECT_TRUE (waitFor ([&] { return menuWindow() == 0; }));
+}
+
+TEST_F (SamplesWindow, WithSyncOnALoopPlaysAndIsDraggedAtTheSongTempo)
+{
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Google] button: drawn"); })) << log();
+    ASSERT_TRUE (signIn (hub)) << log();
+
+    const auto size = sizeOf (hub);
+    const auto pageW = size.getWidth(), pageH = size.getHeight() - chromeHeight;
+    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
+    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
+        << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+    ASSERT_TRUE (openFirstPack (hub, pageW, pageH)) << log();
+    const auto l = pagerules::pageLayout (pageW, pageH, true, true, true);
+    ASSERT_TRUE (
+        waitUntilDrawn (hub, [&] (const juce::Image& s) { return rowsWithTitles (s, l) >= 4; }).isValid());
+
+    // One loop of 90 BPM in the list.
+    ASSERT_TRUE (click (hub, onPage (l.search).getCentre()));
+    ASSERT_TRUE (driver.type ("Drum Loop 90"));
+    ASSERT_TRUE (
+        waitUntilDrawn (hub, [&] (const juce::Image& s) { return rowsWithTitles (s, l) == 1; }).isValid());
+
+    // SYNC on in the dock, and the song's tempo typed into its BPM field (140, then 120).
+    const auto dock = pagerules::dockLayout (pageW, pagerules::dockHeight);
+    const auto inDock = [&] (juce::Rectangle<int> r)
+    { return onPage (r.translated (l.dock.getX(), l.dock.getY())); };
+    ASSERT_TRUE (clickUntil (hub, inDock (dock.sync).getCentre(),
+                             [&] { return logContains ("[Sync] sarki: SYNC 120 BPM"); }))
+        << log();
+
+    for (const char* bpm : {"140", "120"})
+    {
+        ASSERT_TRUE (click (hub, inDock (dock.bpm).getCentre()));
+        ASSERT_TRUE (driver.key ("ctrl+a"));
+        ASSERT_TRUE (driver.type (bpm));
+        ASSERT_TRUE (driver.key ("Return"));
+        ASSERT_TRUE (
+            waitFor ([&] { return logContains (juce::String ("[Sync] sarki: SYNC ") + bpm + " BPM"); }))
+            << log();
+    }
+
+    // LOOP, then the row's play button: the null device plays it stretched to 120 BPM.
+    ASSERT_TRUE (click (hub, inDock (dock.loop).getCentre()));
+    const auto rowY = l.table.getY() + pagerules::rowHeight / 2;
+    ASSERT_TRUE (clickUntil (hub, onPage (juce::Point<int> (l.table.getX() + 22, rowY)),
+                             [&] { return logContains ("[Player] esitleme: Drum Loop 90 Am: 120 BPM"); }))
+        << log();
+
+    // The dock says what is applied, in cyan under the time, with SYNC lit.
+    auto shot =
+        waitUntilDrawn (hub, [&] (const juce::Image& s)
+                        { return countNear (s, inDock (dock.time).withTrimmedTop (38), cyan, 40) > 8; });
+    EXPECT_GT (countNear (shot, inDock (dock.time).withTrimmedTop (38), cyan, 40), 8) << "no applied text";
+    EXPECT_GT (countNear (shot, inDock (dock.sync), text, 60), 20) << "SYNC is not drawn lit";
+    saveScreenshot (shot, "sync-dock-1200x900");
+
+    // GET, then a drag: the first renders the synced copy, the next one carries it to the drop target.
+    const auto columns = pagerules::tableColumns (l.table.getWidth() - 8, true);
+    const auto getX = l.table.getX() + columns.back().x;
+    ASSERT_TRUE (clickUntil (hub, onPage (juce::Point<int> (getX + 18, rowY)),
+                             [&] { return libraryWav().existsAsFile(); }))
+        << log();
+    const auto original = libraryWav();
+
+    const auto screenOrigin = driver.toScreen (windowOf (hub), {0, 0});
+    ASSERT_TRUE (screenOrigin.has_value());
+    const auto targetArea =
+        juce::Rectangle<int> (screenOrigin->x + size.getWidth() / 2, screenOrigin->y + 60, 220, 160);
+    XdndDropTarget target (targetArea);
+    ASSERT_TRUE (target.isOpen());
+    const auto titleCell = onPage (juce::Point<int> (l.table.getX() + columns[1].x + 40, rowY));
+    bool dropped = false;
+
+    for (int attempt = 0; attempt < 6 && ! dropped; ++attempt)
+    {
+        driver.dragToScreen (windowOf (hub), titleCell, targetArea.getCentre());
+        waitFor ([&] { return logContains ("[Synced] kopya hazir: ") && ! target.droppedFiles().isEmpty(); },
+                 5000);
+        dropped = ! target.droppedFiles().isEmpty();
+    }
+
+    ASSERT_TRUE (dropped) << "nothing was dropped; uri list: " << target.lastUriList() << "\n" << log();
+    const juce::File received (target.droppedFiles()[0]);
+    EXPECT_TRUE (received.getFullPathName().contains ("/HubCache/synced/")) << received.getFullPathName();
+    EXPECT_TRUE (received.getFileName().startsWith (original.getFileNameWithoutExtension() + " 120bpm-"))
+        << received.getFileName();
+    EXPECT_TRUE (target.lastUriList().contains ("file://")) << target.lastUriList();
+
+    // The copy is the loop at 120 BPM: three quarters of its length.
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> from (formats.createReaderFor (original)),
+        synced (formats.createReaderFor (received));
+    ASSERT_NE (from, nullptr);
+    ASSERT_NE (synced, nullptr);
+    EXPECT_NEAR ((double) synced->lengthInSamples / synced->sampleRate,
+                 0.75 * (double) from->lengthInSamples / from->sampleRate, 0.001);
+
+    // The smallest window keeps the dock's song controls whole.
+    ASSERT_TRUE (resizeWindow (hub, 820, 620)) << sizeOf (hub).toString();
+    const auto smallDock = pagerules::dockLayout (820, pagerules::dockHeight);
+    const auto small = pagerules::pageLayout (820, 620 - chromeHeight, true, true, true);
+    const auto inSmallDock = [&] (juce::Rectangle<int> r)
+    { return onPage (r.translated (small.dock.getX(), small.dock.getY())); };
+    shot = waitUntilDrawn (hub, [&] (const juce::Image& s)
+                           { return countNear (s, inSmallDock (smallDock.sync), text, 60) > 20; });
+    EXPECT_GT (countNear (shot, inSmallDock (smallDock.sync), text, 60), 20);
+    saveScreenshot (shot, "sync-dock-820x620");
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }

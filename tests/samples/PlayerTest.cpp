@@ -1,5 +1,7 @@
 #include "samples/Player.h"
 
+#include "core/TextMarks.h"
+#include "samples/SyncSignals.h"
 #include "support/LocalService.h"
 
 #include <atomic>
@@ -61,7 +63,7 @@ public:
 
         sourceToPull.prepareToPlay (blockSize, testRate);
         std::lock_guard<std::mutex> guard (lock);
-        source = dynamic_cast<juce::AudioTransportSource*> (&sourceToPull);
+        source = &sourceToPull;
         return {};
     }
 
@@ -83,6 +85,26 @@ public:
         return pullLocked();
     }
 
+    /** Pulls whole blocks for at least `seconds` and returns what they held. */
+    juce::AudioBuffer<float> capture (double seconds)
+    {
+        const auto blocks = (int) std::ceil (seconds * testRate / blockSize);
+        juce::AudioBuffer<float> whole (2, blocks * blockSize);
+        std::lock_guard<std::mutex> guard (lock);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioSourceChannelInfo info (&whole, b * blockSize, blockSize);
+            info.clearActiveBufferRegion();
+            source->getNextAudioBlock (info);
+
+            // At most twice as fast as a device, so the read-ahead keeps up and no block comes out empty.
+            std::this_thread::sleep_for (std::chrono::microseconds ((int) (blockSize / testRate * 5.0e5)));
+        }
+
+        return whole;
+    }
+
     void pullSeconds (double seconds)
     {
         for (int i = 0; i < (int) std::ceil (seconds * testRate / blockSize); ++i)
@@ -91,6 +113,9 @@ public:
 
     juce::String openFailure;
     int opens = 0, closes = 0;
+
+    /** The player's transport, whose stops this output acknowledges. */
+    std::atomic<juce::AudioTransportSource*> transport{nullptr};
 
 private:
     bool pullLocked()
@@ -109,7 +134,7 @@ private:
             {
                 std::lock_guard<std::mutex> guard (lock);
 
-                if (source != nullptr && ! source->isPlaying())
+                if (auto* t = transport.load(); source != nullptr && t != nullptr && ! t->isPlaying())
                     pullLocked();
             }
 
@@ -118,7 +143,7 @@ private:
     }
 
     std::mutex lock;
-    juce::AudioTransportSource* source = nullptr;
+    juce::AudioSource* source = nullptr;
     std::atomic<bool> finished{false};
     std::thread acknowledger{[this] { acknowledgeStops(); }};
 };
@@ -167,6 +192,7 @@ protected:
                                                           [this] (const juce::File& file)
                                                           { inUse.add (file.getFileName()); }},
                                               std::move (out));
+        output->transport = &made->transportSource();
         made->addListener (&counter);
         return made;
     }
@@ -424,6 +450,95 @@ TEST_F (PlayerTest, anAnswerArrivingAfterThePlayerIsGoneIsDropped)
     EXPECT_FALSE (log.contains ("[Player] ses cihazi acildi"));
     EXPECT_TRUE (player->isLoading());
     EXPECT_FALSE (player->isPlaying());
+}
+
+//==============================================================================
+namespace
+{
+constexpr int cMajor = 0, fSharpMajor = 6;
+
+Row syncedLoop()
+{
+    auto row = rowOf ("loop");
+    row.title = "Deep Loop";
+    row.form = Form::loop;
+    row.bpm = 90;
+    row.bpmKnown = true;
+    row.key = "A";
+    return row;
+}
+
+/** What the player sounds like now: how fast the sample goes by (seconds of it per second of output) and
+    its tone, over half a second of output after the first `settle` blocks. */
+struct Heard
+{
+    double speed = 0.0, hz = 0.0;
+};
+
+Heard listen (Player& player, PulledOutput& output, int settle = 1)
+{
+    output.capture (settle * blockSize / testRate);
+    const auto before = player.transportSource().getCurrentPosition();
+    const auto sound = output.capture (0.5);
+    const auto after = player.transportSource().getCurrentPosition();
+    return {
+        (after - before) / (sound.getNumSamples() / testRate),
+        signals::dominantFrequency (sound, testRate, sound.getNumSamples() - 16384, 16384, 200.0, 1000.0)};
+}
+} // namespace
+
+TEST_F (PlayerTest, aSyncedLoopPlaysInTheSongAndFollowsItsChangesAtOnce)
+{
+    const auto loop = writeTone (folder.path().getChildFile ("loop.wav"), 8.0);
+    player->setSong ({true, 120.0, cMajor, false});
+    playNow (syncedLoop(), loop);
+    EXPECT_EQ (sync::appliedText (player->applied()), utf8 ("120 BPM \xc2\xb7 +3 ST"));
+    EXPECT_TRUE (log.contains (utf8 ("[Player] esitleme: Deep Loop: 120 BPM \xc2\xb7 +3 ST")));
+
+    // The read-ahead fills first.
+    ASSERT_TRUE (test::pumpUntil ([this] { return output->pull(); }, 5000));
+    auto heard = listen (*player, *output);
+    EXPECT_TRUE (player->outputStage().isStretching());
+    EXPECT_NEAR (heard.speed, 120.0 / 90.0, 0.05);
+    EXPECT_NEAR (heard.hz, 523.25, 2.0);
+
+    // Tempo and key change while it plays: from the next block on, without a reload.
+    const auto generation = player->generation();
+    player->setSong ({true, 180.0, fSharpMajor, false});
+    heard = listen (*player, *output);
+    EXPECT_EQ (player->generation(), generation);
+    EXPECT_TRUE (player->isPlaying());
+    EXPECT_NEAR (heard.speed, 2.0, 0.05);
+    EXPECT_NEAR (heard.hz, 369.99, 2.0);
+    EXPECT_TRUE (log.contains (utf8 ("[Player] esitleme: Deep Loop: 180 BPM \xc2\xb7 -3 ST")));
+
+    // SYNC off: the sample's own speed and tone again.
+    player->setSong ({false, 180.0, fSharpMajor, false});
+    heard = listen (*player, *output);
+    EXPECT_FALSE (player->outputStage().isStretching());
+    EXPECT_NEAR (heard.speed, 1.0, 0.02);
+    EXPECT_NEAR (heard.hz, 440.0, 1.0);
+    EXPECT_FALSE (player->applied().any());
+}
+
+TEST_F (PlayerTest, aOneShotKeepsItsSpeedAndFollowsTheKeyOnlyWhenAsked)
+{
+    const auto hit = writeTone (folder.path().getChildFile ("hit.wav"), 8.0);
+    auto row = syncedLoop();
+    row.form = Form::oneShot;
+    player->setSong ({true, 120.0, cMajor, false});
+    playNow (row, hit);
+    ASSERT_TRUE (test::pumpUntil ([this] { return output->pull(); }, 5000));
+    auto heard = listen (*player, *output);
+    EXPECT_FALSE (player->applied().any());
+    EXPECT_NEAR (heard.speed, 1.0, 0.02);
+    EXPECT_NEAR (heard.hz, 440.0, 1.0);
+
+    player->setSong ({true, 120.0, cMajor, true});
+    heard = listen (*player, *output);
+    EXPECT_EQ (sync::appliedText (player->applied()), "+3 ST");
+    EXPECT_NEAR (heard.speed, 1.0, 0.05);
+    EXPECT_NEAR (heard.hz, 523.25, 2.0);
 }
 
 //==============================================================================

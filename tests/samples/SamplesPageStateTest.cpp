@@ -3,6 +3,9 @@
 
 #include "samples/Player.h"
 #include "samples/SampleCatalogue.h"
+#include "samples/SyncPrefs.h"
+
+#include <map>
 
 namespace hub::samples
 {
@@ -110,6 +113,25 @@ protected:
         desktop.startExternalDrag = [this] (const juce::File& file) { dragged.add (file.getFullPathName()); };
         desktop.copyText = [this] (const juce::String& text) { copied.add (text); };
         desktop.revealFile = [this] (const juce::File& file) { revealed.add (file.getFullPathName()); };
+        desktop.saveCopyAs = [this] (const juce::File& file) { saved.add (file.getFullPathName()); };
+
+        // The synced-copies cache as a map the test fills when it answers a render.
+        files.findSyncedCopy = [this] (const juce::File& source, const sync::Adjustment& adjustment)
+        {
+            const auto key = source.getFullPathName() + "@" + sync::appliedText (adjustment);
+            return copies.count (key) > 0 ? copies[key] : juce::File();
+        };
+        files.makeSyncedCopy = [this] (const juce::File& source, const sync::Adjustment& adjustment,
+                                       std::function<void (const juce::File&, const juce::String&)> done)
+        {
+            renders.add (source.getFileName() + "@" + sync::appliedText (adjustment));
+            pendingRender = [this, key = source.getFullPathName() + "@" + sync::appliedText (adjustment),
+                             done] (const juce::File& copy)
+            {
+                copies[key] = copy;
+                done (copy, {});
+            };
+        };
 
         page = std::make_unique<SamplesPageState> (*model, *favourites, *player, files, desktop);
         page->onRebuilt = [this] { ++rebuilds; };
@@ -157,7 +179,9 @@ protected:
     std::unique_ptr<Player> player;
     std::unique_ptr<SamplesPageState> page;
     juce::File library = support.supportFolder().getChildFile ("library");
-    juce::StringArray listened, gets, busy, failed, onThisPc, dragged, copied, revealed;
+    juce::StringArray listened, gets, busy, failed, onThisPc, dragged, copied, revealed, saved, renders;
+    std::map<juce::String, juce::File> copies;
+    std::function<void (const juce::File& copy)> pendingRender;
     SampleService::Completion pendingGet;
     ListenCompletion pendingListen;
     int rebuilds = 0;
@@ -410,6 +434,102 @@ TEST_F (SamplesPageStateTest, ADragPastSevenPixelsHandsTheLibraryFileOrStartsIts
     p.endDrag();
     p.dragTo ({200, 20});
     EXPECT_EQ (dragged.size(), 1);
+}
+
+TEST_F (SamplesPageStateTest, WithSyncOnADragOrASaveCarriesTheSongsCopyRenderedOnce)
+{
+    auto& p = makePage();
+    p.browser().openPack ("drums");
+    packOrder();
+    onThisPc = {"d1", "d2", "d4"};
+    p.rebuild();
+    const auto perc = indexOf ("d4");
+    const auto percFile = library.getChildFile ("Drums/Perc Loop 128.flac");
+    const auto drag = [&] (int index)
+    {
+        p.armDrag (index, {100, 20});
+        p.dragTo ({140, 20});
+    };
+
+    // SYNC off: the library file, as ever; nothing is rendered.
+    drag (perc);
+    EXPECT_EQ (dragged, juce::StringArray (percFile.getFullPathName()));
+    EXPECT_EQ (p.syncedText (*p.rowAt (perc)), "");
+
+    p.setSong ({true, 120.0, sync::noKey, false});
+    EXPECT_EQ (p.syncedText (*p.rowAt (perc)), "120 BPM");
+    EXPECT_EQ (p.syncedText (*p.rowAt (indexOf ("d1"))), "") << "a one-shot keeps its speed";
+
+    // The first drag renders the copy and drags nothing; a drag while it renders asks for nothing more.
+    dragged.clear();
+    drag (perc);
+    EXPECT_EQ (renders, juce::StringArray ("Perc Loop 128.flac@120 BPM"));
+    EXPECT_TRUE (dragged.isEmpty());
+    EXPECT_TRUE (p.isSyncing (*p.rowAt (perc)));
+    drag (perc);
+    EXPECT_EQ (renders.size(), 1);
+
+    // Rendered: the next drag carries the copy.
+    const auto copy = library.getSiblingFile ("synced").getChildFile ("Perc Loop 128 120bpm-0.wav");
+    ASSERT_TRUE (copy.getParentDirectory().createDirectory());
+    ASSERT_TRUE (copy.replaceWithText ("wav"));
+    ASSERT_TRUE (pendingRender != nullptr);
+    pendingRender (copy);
+    EXPECT_FALSE (p.isSyncing (*p.rowAt (perc)));
+    drag (perc);
+    EXPECT_EQ (dragged, juce::StringArray (copy.getFullPathName()));
+    EXPECT_EQ (renders.size(), 1);
+
+    // A loop already at the song tempo, and a one-shot, are dragged as they are.
+    drag (indexOf ("d2"));
+    drag (indexOf ("d1"));
+    EXPECT_EQ (dragged[1], library.getChildFile ("Drums/Drum Loop 120.wav").getFullPathName());
+    EXPECT_EQ (dragged[2], library.getChildFile ("Drums/Kick Hard.wav").getFullPathName());
+
+    // "SAVE SYNCED COPY…" only where there is a copy to make, and it hands the copy to be saved.
+    const auto offersSave = [&] (const juce::String& id)
+    {
+        for (const auto& entry : p.contextMenu (indexOf (id)))
+            if (entry.id == SamplesPageState::saveSyncedCopyId)
+                return entry.text == juce::String (juce::CharPointer_UTF8 ("SAVE SYNCED COPY\xe2\x80\xa6"));
+        return false;
+    };
+    EXPECT_TRUE (offersSave ("d4"));
+    EXPECT_FALSE (offersSave ("d2"));
+    EXPECT_FALSE (offersSave ("d1"));
+    EXPECT_FALSE (offersSave ("d3")) << "not in the library";
+    p.performMenu (perc, SamplesPageState::saveSyncedCopyId);
+    EXPECT_EQ (saved, juce::StringArray (copy.getFullPathName()));
+
+    // A key too: another copy. The song is remembered for the next visit.
+    p.setSong ({true, 120.0, 0 /* C major */, false});
+    EXPECT_EQ (p.syncedText (*p.rowAt (perc)),
+               juce::String (juce::CharPointer_UTF8 ("120 BPM \xc2\xb7 +3 ST")));
+    drag (perc);
+    EXPECT_EQ (renders.size(), 2);
+    EXPECT_TRUE (renders[1].endsWith ("+3 ST"));
+    const auto remembered = sync::readSong();
+    EXPECT_TRUE (remembered.on);
+    EXPECT_EQ (remembered.bpm, 120.0);
+    EXPECT_EQ (remembered.key, 0);
+
+    p.setSong ({false, 120.0, 0, false});
+    dragged.clear();
+    drag (perc);
+    EXPECT_EQ (dragged, juce::StringArray (percFile.getFullPathName()));
+    EXPECT_FALSE (offersSave ("d4"));
+}
+
+TEST_F (SamplesPageStateTest, TapsSetTheSongTempo)
+{
+    auto& p = makePage();
+    p.setSong ({true, 120.0, sync::noKey, false});
+    p.tapTempo (10000.0);
+    EXPECT_EQ (p.song().bpm, 120.0) << "one tap is no tempo";
+    p.tapTempo (10600.0);
+    p.tapTempo (11200.0);
+    EXPECT_DOUBLE_EQ (p.song().bpm, 100.0);
+    EXPECT_DOUBLE_EQ (sync::readSong().bpm, 100.0);
 }
 
 TEST_F (SamplesPageStateTest, TheContextMenuOffersWhatTheRowAllows)

@@ -3,6 +3,7 @@
 #include "samples/SampleLibrary.h"
 #include "samples/components/SampleTable.h"
 #include "samples/components/SamplesPageDrawing.h"
+#include "ui/OmbrixFontCache.h"
 
 namespace hub::samples
 {
@@ -90,9 +91,89 @@ PlayerDock::PlayerDock (SamplesPageState& stateToUse, SamplesHub& hubToUse)
     loop.onClick = [this] { hub.player().setLooping (! hub.player().isLooping()); };
     waveform.onSeek = [this] (double fraction) { hub.player().seek (fraction); };
 
+    syncChip.onClick = [this]
+    {
+        auto song = state.song();
+        song.on = ! song.on;
+        state.setSong (song);
+    };
+    oneShotsChip.onClick = [this]
+    {
+        auto song = state.song();
+        song.pitchOneShots = ! song.pitchOneShots;
+        state.setSong (song);
+    };
+    tapChip.onClick = [this] { state.tapTempo (juce::Time::getMillisecondCounterHiRes()); };
+    keyChip.onClick = [this] { showKeyMenu(); };
+
+    bpmField.setInputRestrictions (6, "0123456789.");
+    bpmField.setJustification (juce::Justification::centred);
+    bpmField.setFont (OmbrixFontCache::getInstance()->font (0, 13.0f));
+    bpmField.setColour (juce::TextEditor::backgroundColourId, palette().sunken);
+    bpmField.setColour (juce::TextEditor::outlineColourId, palette().outline);
+    bpmField.setColour (juce::TextEditor::focusedOutlineColourId, cyan);
+    bpmField.setColour (juce::TextEditor::textColourId, palette().text);
+    bpmField.setTitle ("Song tempo");
+    bpmField.onReturnKey = [this] { commitBpm(); };
+    bpmField.onFocusLost = [this] { commitBpm(); };
+    bpmField.onEscapeKey = [this]
+    {
+        // Escape drops the edit, and does what it does anywhere on the page.
+        bpmField.setText (sync::bpmText (state.song().bpm), false);
+        state.escape();
+    };
+
     for (auto* c :
-         std::initializer_list<juce::Component*>{&restart, &playPause, &stopButton, &loop, &waveform})
+         std::initializer_list<juce::Component*>{&restart, &playPause, &stopButton, &loop, &syncChip,
+                                                 &bpmField, &tapChip, &keyChip, &oneShotsChip, &waveform})
         addAndMakeVisible (c);
+}
+
+void PlayerDock::commitBpm()
+{
+    const auto bpm = sync::bpmFromText (bpmField.getText());
+    auto song = state.song();
+
+    if (bpm > 0.0 && bpm != song.bpm)
+    {
+        song.bpm = bpm;
+        state.setSong (song);
+    }
+
+    bpmField.setText (sync::bpmText (state.song().bpm), false);
+}
+
+void PlayerDock::showKeyMenu()
+{
+    juce::PopupMenu menu;
+    const auto chosen = state.song().key;
+
+    // Majors in one column and minors in the next, each from C; "NO KEY" heads the first.
+    menu.addItem (keyMenuBase, sync::keyName (sync::noKey), true, chosen == sync::noKey);
+
+    for (int key = 0; key < sync::keyCount; ++key)
+    {
+        if (key == 12)
+        {
+            menu.addColumnBreak();
+            menu.addSectionHeader ("MINOR");
+        }
+        else if (key == 0)
+            menu.addSectionHeader ("MAJOR");
+
+        menu.addItem (keyMenuBase + 1 + key, sync::keyName (key), true, chosen == key);
+    }
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&keyChip),
+                        [safe = juce::Component::SafePointer<PlayerDock> (this)] (int id)
+                        {
+                            if (safe == nullptr || id < keyMenuBase || id > keyMenuBase + sync::keyCount)
+                                return;
+
+                            auto song = safe->state.song();
+                            song.key = id - keyMenuBase - 1;
+                            safe->state.setSong (song);
+                        });
 }
 
 void PlayerDock::refresh()
@@ -102,6 +183,15 @@ void PlayerDock::refresh()
     playPause.setButtonText (player.isPlaying() ? "PAUSE" : "PLAY");
     playPause.setGlyph (player.isPlaying() ? DockButton::Glyph::pause : DockButton::Glyph::play);
     loop.setSelected (player.isLooping());
+
+    const auto& song = state.song();
+    syncChip.setSelected (song.on);
+    oneShotsChip.setSelected (song.pitchOneShots);
+    keyChip.setButtonText (sync::keyName (song.key));
+    keyChip.setSelected (song.key != sync::noKey);
+
+    if (! bpmField.hasKeyboardFocus (true))
+        bpmField.setText (sync::bpmText (song.bpm), false);
 
     for (auto* b : {&restart, &playPause, &stopButton})
         b->setEnabled (row.id.isNotEmpty());
@@ -115,21 +205,17 @@ void PlayerDock::refresh()
 
 void PlayerDock::resized()
 {
-    auto area = getLocalBounds().reduced (margin, 0);
-    auto x = area.getX() + juce::jmin (320, area.getWidth() / 4) + 16;
-    const auto y = (getHeight() - 30) / 2;
-
-    for (auto* b : {&restart, &playPause, &stopButton})
-    {
-        const auto w = b == &playPause ? 40 : 32;
-        b->setBounds (x, (getHeight() - w) / 2, w, w);
-        x += w + 10;
-    }
-
-    const auto loopW = loop.preferredWidth();
-    loop.setBounds (area.getRight() - loopW, y, loopW, 30);
-    const auto timeW = 130;
-    waveform.setBounds (x + 12, 14, juce::jmax (40, loop.getX() - timeW - x - 24), getHeight() - 28);
+    const auto l = pagerules::dockLayout (getWidth(), getHeight());
+    restart.setBounds (l.restart);
+    playPause.setBounds (l.playPause);
+    stopButton.setBounds (l.stop);
+    loop.setBounds (l.loop);
+    syncChip.setBounds (l.sync);
+    bpmField.setBounds (l.bpm);
+    tapChip.setBounds (l.tap);
+    keyChip.setBounds (l.key);
+    oneShotsChip.setBounds (l.oneShots);
+    waveform.setBounds (l.waveform);
 }
 
 void PlayerDock::paint (juce::Graphics& g)
@@ -140,8 +226,7 @@ void PlayerDock::paint (juce::Graphics& g)
     g.fillRect (0, 0, getWidth(), 1);
 
     const auto text = state.dockText();
-    const auto titleArea =
-        juce::Rectangle<int> (margin, 18, juce::jmin (320, (getWidth() - 2 * margin) / 4), 20);
+    const auto titleArea = pagerules::dockLayout (getWidth(), getHeight()).title.withHeight (20);
     g.setColour (text.subtitle.isEmpty() ? palette().textMuted : palette().text);
     g.setFont (OmbrixFontCache::getInstance()->font (OmbrixFontCache::boldWeight, 13.0f));
     g.drawText (text.title, titleArea, juce::Justification::centredLeft, true);
@@ -153,9 +238,18 @@ void PlayerDock::paint (juce::Graphics& g)
     {
         g.setColour (palette().textDim);
         const auto time = timeText (player.position()) + "  /  " + timeText (player.lengthSeconds());
-        drawSpaced (g, time,
-                    {waveform.getRight() + 12, 0, loop.getX() - waveform.getRight() - 20, getHeight()}, 10.0f,
-                    0.8f, juce::Justification::centred);
+        const auto timeArea = pagerules::dockLayout (getWidth(), getHeight()).time;
+
+        if (text.synced.isEmpty())
+            drawSpaced (g, time, timeArea, 10.0f, 0.8f, juce::Justification::centred);
+        else
+        {
+            drawSpaced (g, time, timeArea.withTrimmedBottom (getHeight() / 2 - 2).withTrimmedTop (10), 10.0f,
+                        0.8f, juce::Justification::centredBottom);
+            g.setColour (cyan);
+            drawSpaced (g, text.synced, timeArea.withTrimmedTop (getHeight() / 2 + 4).withHeight (14), 9.0f,
+                        0.8f, juce::Justification::centredTop);
+        }
     }
 }
 

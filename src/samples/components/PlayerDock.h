@@ -34,7 +34,8 @@ private:
     Glyph glyph;
 };
 
-/** The bar at the bottom: the playing sample, its transport buttons, its waveform, its time and LOOP. */
+/** The bar at the bottom: the playing sample, its transport buttons, its waveform, its time, what SYNC
+    applies to it, the song (SYNC, BPM with TAP, KEY, PITCH 1-SHOTS) and LOOP. */
 class PlayerDock final : public juce::Component
 {
 public:
@@ -44,13 +45,26 @@ public:
     void resized() override;
 
     SampleWaveform& getWaveform() { return waveform; }
+    ChipButton& getSyncChip() { return syncChip; }
+    juce::TextEditor& getBpmField() { return bpmField; }
+    ChipButton& getTapChip() { return tapChip; }
+    ChipButton& getKeyChip() { return keyChip; }
+    ChipButton& getOneShotsChip() { return oneShotsChip; }
+
+    /** The song key menu's item ids: keyMenuBase + 1 + key (0..23), keyMenuBase for no key. */
+    static constexpr int keyMenuBase = 300;
 
 private:
+    void commitBpm();
+    void showKeyMenu();
+
     SamplesPageState& state;
     SamplesHub& hub;
     DockButton restart{"RESTART", DockButton::Glyph::restart}, playPause{"PLAY", DockButton::Glyph::play},
         stopButton{"STOP", DockButton::Glyph::stop};
     ChipButton loop{"LOOP"};
+    ChipButton syncChip{"SYNC"}, tapChip{"TAP"}, keyChip{"NO KEY"}, oneShotsChip{"PITCH 1-SHOTS"};
+    juce::TextEditor bpmField;
     SampleWaveform waveform;
 };
 } // namespace hub::samples

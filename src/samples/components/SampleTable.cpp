@@ -3,6 +3,7 @@
 #include "samples/SampleLibrary.h"
 #include "samples/components/SampleWaveform.h"
 #include "samples/components/SamplesPageDrawing.h"
+#include "ui/FaceWidgets.h"
 
 namespace hub::samples
 {
@@ -80,10 +81,25 @@ void SampleTable::paintRow (juce::Graphics& g, int index, juce::Rectangle<int> a
                 break;
             }
             case pagerules::Column::sample:
+            {
+                // What SYNC does to the row sits at the end of its title cell; the title gives way to it.
+                const auto synced = state.isSyncing (row) ? juce::String ("SYNCING") : state.syncedText (row);
+                auto titleArea = text;
+
+                if (synced.isNotEmpty() && text.getWidth() > 120)
+                {
+                    const auto wanted = spacedTextWidth (mono (8.5f, 0.6f), synced, 0.6f) + 8;
+                    const auto syncedArea =
+                        titleArea.removeFromRight (juce::jmin (wanted, text.getWidth() / 2));
+                    g.setColour (cyan.withAlpha (isCurrent ? 1.0f : 0.7f));
+                    drawSpaced (g, synced, syncedArea, 8.5f, 0.6f, juce::Justification::centredRight);
+                }
+
                 g.setColour (isCurrent ? cyan : palette().text);
                 g.setFont (OmbrixFontCache::getInstance()->font (0, 13.0f));
-                g.drawText (row.title, text, juce::Justification::centredLeft, true);
+                g.drawText (row.title, titleArea, juce::Justification::centredLeft, true);
                 break;
+            }
             case pagerules::Column::pack:
             {
                 g.setColour (palette().textDim);

@@ -34,7 +34,12 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
                                   hub::fileInside (samples.service().previewsFolder(),
                                                    SampleService::heardCopyName (row.pack, row.file))
                                       .existsAsFile();
-                       }},
+                       },
+                       [&samples] (const juce::File& source, const sync::Adjustment& adjustment)
+                       { return samples.syncedCopies().findCopy (source, adjustment); },
+                       [&samples] (const juce::File& source, const sync::Adjustment& adjustment,
+                                   SyncedCopies::Completion done)
+                       { samples.syncedCopies().requestCopy (source, adjustment, std::move (done)); }},
              PageDesktop{}, hubModelToUse.catalogMessage())
     , dock (state, samples)
 {
@@ -56,6 +61,7 @@ SamplesPage::SamplesPage (hub::HubModel& hubModelToUse, SamplesHub& samples)
     };
     desktop.copyText = [] (const juce::String& text) { juce::SystemClipboard::copyTextToClipboard (text); };
     desktop.startExternalDrag = [this] (const juce::File& file) { dragLibraryFile (file); };
+    desktop.saveCopyAs = [this] (const juce::File& file) { saveCopyAs (file); };
     state.setDesktop (std::move (desktop));
 
     table = std::make_unique<SampleTable> (static_cast<SampleTable::Owner&> (*this), state, hub);
@@ -619,6 +625,11 @@ bool SamplesPage::keyPressed (const juce::KeyPress& key, juce::Component* origin
         used = state.keyPressed (PageKey::up);
     else if (key == juce::KeyPress::downKey)
         used = state.keyPressed (PageKey::down);
+    else if (key.getTextCharacter() == 't' || key.getTextCharacter() == 'T')
+    {
+        state.tapTempo (juce::Time::getMillisecondCounterHiRes());
+        return true;
+    }
 
     if (used && state.selectedRow() != before && state.selectedRow() >= 0)
     {
@@ -779,5 +790,24 @@ void SamplesPage::dragLibraryFile (const juce::File& file)
     // A copy, never a move: the library keeps its file whatever the drop target does.
     juce::DragAndDropContainer::performExternalDragDropOfFiles (
         {pagerules::externalDragItem (file, platform::platformTexts().dragsFilesAsUris)}, false, table.get());
+}
+
+void SamplesPage::saveCopyAs (const juce::File& copy)
+{
+    // The chooser stays alive while it is open; a second save replaces the first.
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    const auto suggested = hub::fileInside (music, SyncedCopies::savedName (copy));
+    saveChooser = std::make_unique<juce::FileChooser> (
+        "Save synced copy", suggested != juce::File() ? suggested : music, "*.wav");
+    saveChooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+            juce::FileBrowserComponent::warnAboutOverwriting,
+        [copy] (const juce::FileChooser& chooser)
+        {
+            const auto target = chooser.getResult();
+
+            if (target != juce::File() && ! copy.copyFileTo (target))
+                juce::Logger::writeToLog ("[Synced] kopya kaydedilemedi: " + target.getFullPathName());
+        });
 }
 } // namespace hub::samples

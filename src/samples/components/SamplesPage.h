@@ -91,6 +91,7 @@ private:
     void showTitleMenu();
     void showHiddenChips (int firstHidden, juce::Rectangle<int> moreBounds);
     void dragLibraryFile (const juce::File& file);
+    void saveCopyAs (const juce::File& copy);
     int leftColumnWidth() const;
     juce::Rectangle<int> tableHeaderArea() const;
     juce::Rectangle<int> titleArea() const;
@@ -129,6 +130,7 @@ private:
     CanonButton folderButton{"OPEN FOLDER", CanonButton::Kind::secondary};
     PlayerDock dock;
 
+    std::unique_ptr<juce::FileChooser> saveChooser;
     Ticker repaintTimer, peaksTimer;
     bool rebuildPosted = false;
 

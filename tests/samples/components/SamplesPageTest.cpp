@@ -141,7 +141,8 @@ TEST_F (SamplesPageTest, EscapeInATempoFieldClosesThePanelAsItDoesElsewhere)
         for (auto* child : c.getChildren())
         {
             if (auto* field = dynamic_cast<juce::TextEditor*> (child);
-                field != nullptr && field->isVisible() && field != &page->getSearchEditor())
+                field != nullptr && field->isVisible() && field != &page->getSearchEditor() &&
+                field != &page->getDock().getBpmField())
                 fields.push_back (field);
             collect (*child);
         }
