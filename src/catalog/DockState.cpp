@@ -109,8 +109,9 @@ juce::String dockDetailLine (const DownloadBarState& snapshot, bool paused)
     if (parts.isEmpty() && snapshot.speedLimit <= 0)
         return paused ? pausedText : startingText;
 
+    // First, so that a narrow dock that cuts the line short still says why the download is slow.
     if (snapshot.speedLimit > 0)
-        parts.add (limitWord + downloadSpeedLimitText (snapshot.speedLimit));
+        parts.insert (0, limitWord + downloadSpeedLimitText (snapshot.speedLimit));
 
     return parts.joinIntoString (dot());
 }

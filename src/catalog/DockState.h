@@ -43,8 +43,8 @@ using DockFailureReason = std::function<juce::String (const juce::String& errorT
     reason), then the just-finished product, else hidden. Pure. */
 DockState dockStateFrom (const DownloadBarState& snapshot, const DockFailureReason& reasonOf);
 
-/** Speed, time left and sizes of a running or paused download, then "LIMIT <speed>" when downloads are
-    limited, joined with " · "; "PAUSED" or "STARTING..." when nothing is known yet. Pure. */
+/** "LIMIT <speed>" when downloads are limited, then speed, time left and sizes of a running or paused
+    download, joined with " · "; "PAUSED" or "STARTING..." when nothing is known yet. Pure. */
 juce::String dockDetailLine (const DownloadBarState& snapshot, bool paused);
 
 /** "<p>%" for a known progress, "..." otherwise. Pure. */

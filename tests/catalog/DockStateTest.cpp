@@ -109,7 +109,7 @@ TEST (DockState, EachSnapshotGivesItsPhaseTextsProgressAndControls)
              s.speedLimit = 1024 * 1024;
          },
          DockPhase::downloading, "OMBRIX DROSK", "RESUMING 2 DOWNLOADS",
-         "0.9 MB/S \xc2\xb7 05:09 LEFT \xc2\xb7 5.0 MB OF 20.0 MB \xc2\xb7 LIMIT 1.0 MB/S", 0.25, true},
+         "LIMIT 1.0 MB/S \xc2\xb7 0.9 MB/S \xc2\xb7 05:09 LEFT \xc2\xb7 5.0 MB OF 20.0 MB", 0.25, true},
         {"the last download taken up", [] (DownloadBarState& s) { s.resumingCount = 1; },
          DockPhase::downloading, "OMBRIX DROSK", "RESUMING 1 DOWNLOAD", nullptr, 0.25, true},
         {"a limited download before anything arrived",
@@ -120,7 +120,7 @@ TEST (DockState, EachSnapshotGivesItsPhaseTextsProgressAndControls)
              s.secondsLeft = -1;
              s.speedLimit = 256 * 1024;
          },
-         DockPhase::downloading, "OMBRIX DROSK", "PLUGIN INSTALLER", "ESTIMATING... \xc2\xb7 LIMIT 256 KB/S",
+         DockPhase::downloading, "OMBRIX DROSK", "PLUGIN INSTALLER", "LIMIT 256 KB/S \xc2\xb7 ESTIMATING...",
          -1.0, true},
         {"paused with a limit set",
          [] (DownloadBarState& s)
