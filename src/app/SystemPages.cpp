@@ -1,6 +1,7 @@
 #include "app/SystemPages.h"
 
 #include "account/IntroDecision.h"
+#include "catalog/DownloadSpeedLimit.h"
 #include "catalog/PageFacts.h"
 #include "catalog/components/ManagePages.h"
 #include "core/HubConfig.h"
@@ -142,6 +143,9 @@ void SettingsPage::build()
         texts.systemRowKey, [] { return juce::SystemStats::getOperatingSystemName().toUpperCase(); }));
     addBlock (std::make_unique<IntroRowBlock> (
         [this] { model.setNotice ("THE SETTING COULD NOT BE SAVED", true); }));
+    addBlock (std::make_unique<KeyValueBlock> (
+        "DOWNLOAD SPEED LIMIT", [this] { return hub::downloadSpeedLimitText (model.downloadSpeedLimit()); },
+        "CHANGE", [this] { changeSpeedLimit(); }));
 
     addBlock (std::make_unique<SectionLabelBlock> ("DATA"), sectionGap);
     addBlock (std::make_unique<KeyValueBlock> (
@@ -167,6 +171,22 @@ void SettingsPage::build()
     checkUpdates.onClick = [this] { model.refresh(); };
     checkUpdates.enabled = [this] { return ! hub::pageLoading (model); };
     addBlock (std::make_unique<ButtonRowBlock> (std::vector<ButtonRowBlock::Action>{checkUpdates}), 16);
+}
+
+void SettingsPage::changeSpeedLimit()
+{
+    const auto next = hub::nextDownloadSpeedLimit (model.downloadSpeedLimit());
+
+    // The row shows what is kept: a limit that could not be saved is not applied either.
+    if (! hub::storeDownloadSpeedLimit (next))
+    {
+        juce::Logger::writeToLog ("[Settings] download speed limit -> could not be saved");
+        model.setNotice ("THE SETTING COULD NOT BE SAVED", true);
+        return;
+    }
+
+    juce::Logger::writeToLog ("[Settings] download speed limit -> " + hub::downloadSpeedLimitText (next));
+    model.setDownloadSpeedLimit (next);
 }
 
 juce::int64 SettingsPage::artworkCacheBytes() const

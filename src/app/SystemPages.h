@@ -28,7 +28,7 @@ private:
     HubLinkButton link{""};
 };
 
-/** Account, hub, intro switch, data folders and the artwork cache. */
+/** Account, hub, intro switch, download speed limit, data folders and the artwork cache. */
 class SettingsPage final : public PageBase
 {
 public:
@@ -51,6 +51,9 @@ protected:
 
 private:
     hub::PageHeaderTexts header() const;
+
+    /** Steps the download speed limit to its next choice, keeps it and applies it. */
+    void changeSpeedLimit();
 
     /** The artwork cache's size on disk, read again when the last reading is older than
         artworkSizeFreshMs. */

@@ -1,5 +1,6 @@
 #include "catalog/DockState.h"
 
+#include "catalog/DownloadSpeedLimit.h"
 #include "core/TextMarks.h"
 #include "downloads/DownloadFailureLabel.h"
 
@@ -12,6 +13,7 @@ constexpr const char* startingText = "STARTING...";
 constexpr const char* estimatingText = "ESTIMATING...";
 constexpr const char* failedLine = "DOWNLOAD FAILED";
 constexpr const char* completeLine = "DOWNLOAD COMPLETE";
+constexpr const char* limitWord = "LIMIT ";
 
 struct PhaseWord
 {
@@ -29,6 +31,12 @@ constexpr PhaseWord phaseWords[] = {
 juce::String activityLine (const DownloadBarState& snapshot, bool paused)
 {
     juce::String line;
+
+    // Downloads taken up from the last session say so until the first of them ends: the person did not
+    // start them in this one.
+    if (! paused && snapshot.resumingCount > 0)
+        return "RESUMING " + juce::String (snapshot.resumingCount) +
+               (snapshot.resumingCount == 1 ? " DOWNLOAD" : " DOWNLOADS");
 
     if (paused)
         line = pausedText;
@@ -98,8 +106,12 @@ juce::String dockDetailLine (const DownloadBarState& snapshot, bool paused)
     else if (snapshot.bytesDone > 0)
         parts.add (formatStatusSize (snapshot.bytesDone) + " DOWNLOADED");
 
-    if (parts.isEmpty())
+    if (parts.isEmpty() && snapshot.speedLimit <= 0)
         return paused ? pausedText : startingText;
+
+    // First, so that a narrow dock that cuts the line short still says why the download is slow.
+    if (snapshot.speedLimit > 0)
+        parts.insert (0, limitWord + downloadSpeedLimitText (snapshot.speedLimit));
 
     return parts.joinIntoString (dot());
 }

@@ -25,7 +25,8 @@ struct DockState
     bool visible = false;
     DockPhase phase = DockPhase::hidden;
     juce::String title;     ///< the product's name in upper case
-    juce::String line;      ///< what is happening ("CONTENT", "2/3 FILES · 1 QUEUED", "PAUSED", ...)
+    juce::String line;      ///< what is happening ("CONTENT", "2/3 FILES · 1 QUEUED", "PAUSED",
+                            ///< "RESUMING 2 DOWNLOADS", ...)
     juce::String detail;    ///< speed, time left and sizes, or the failure's reason
     double progress = -1.0; ///< 0..1; -1 when the total is unknown
     bool showBar = false, canPause = false, canCancel = false;
@@ -42,8 +43,8 @@ using DockFailureReason = std::function<juce::String (const juce::String& errorT
     reason), then the just-finished product, else hidden. Pure. */
 DockState dockStateFrom (const DownloadBarState& snapshot, const DockFailureReason& reasonOf);
 
-/** Speed, time left and sizes of a running or paused download, joined with " · "; "PAUSED" or
-    "STARTING..." when nothing is known yet. Pure. */
+/** "LIMIT <speed>" when downloads are limited, then speed, time left and sizes of a running or paused
+    download, joined with " · "; "PAUSED" or "STARTING..." when nothing is known yet. Pure. */
 juce::String dockDetailLine (const DownloadBarState& snapshot, bool paused);
 
 /** "<p>%" for a known progress, "..." otherwise. Pure. */

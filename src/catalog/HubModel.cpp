@@ -1,5 +1,6 @@
 #include "catalog/HubModel.h"
 
+#include "catalog/DownloadSpeedLimit.h"
 #include "catalog/InstalledProducts.h"
 #include "core/HubConfig.h"
 #include "core/HubHelpers.h"
@@ -51,6 +52,9 @@ HubModel::HubModel (Options opts)
                               { onFileFinished (productId, itemId); },
                               [this] (const juce::String& message) { onBatchFailed (message); },
                               [this] { onBatchFinished(); });
+
+    speedLimit = storedDownloadSpeedLimit();
+    downloader->setSpeedLimit (speedLimit);
 }
 
 HubModel::~HubModel()
@@ -79,6 +83,23 @@ void HubModel::removeListener (Listener* listener)
 
 void HubModel::notify()
 {
+    // The queue is saved right after the change that is being told, not inside it: a burst of changes
+    // (a start and the ones queued behind it) costs one durable write, and the caller's next step does not
+    // wait for the disk.
+    if (queueSaving && ! queueSavePending)
+    {
+        queueSavePending = true;
+        juce::MessageManager::callAsync (
+            [weak = juce::WeakReference<HubModel> (this)]
+            {
+                if (auto* model = weak.get())
+                {
+                    model->queueSavePending = false;
+                    model->saveQueueIfChanged();
+                }
+            });
+    }
+
     // ListenerList lets a listener remove itself or another while being told: one removed is not called.
     // GCC 12 takes the list's record of its running iteration for a dangling pointer; the record is
     // unlinked before the iteration ends.
@@ -116,6 +137,24 @@ void HubModel::signIn (const juce::String& newEmail, const juce::String& newToke
     // version and is dropped, so it must not hold this session's refresh back.
     refreshing = false;
 
+    // The queue this account left is read now and taken up when the catalog says which of its products
+    // still exist; an empty one has nothing to wait for, so changes are saved at once.
+    queueFile = savedQueueFile (HubConfig::supportFolder(), newEmail);
+    auto reading = readSavedQueue (queueFile);
+
+    for (const auto& reason : reading.dropped)
+        juce::Logger::writeToLog ("[Queue] saved queue: " + reason);
+
+    queueToTakeUp.reset();
+    queueSaving = reading.queue.isEmpty();
+    resumedCount = 0;
+
+    // A file with a damaged tail is written again once the queue changes; a sound one only then.
+    lastSavedQueueText = reading.dropped.isEmpty() ? hub::savedQueueText (reading.queue) : juce::String();
+
+    if (! reading.queue.isEmpty())
+        queueToTakeUp = std::move (reading.queue);
+
     notify();
     refresh();
 }
@@ -123,6 +162,12 @@ void HubModel::signIn (const juce::String& newEmail, const juce::String& newToke
 void HubModel::prepareSignOut()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // What the account had queued stays in its file for its next session; stopping the transfer below is
+    // the end of this session, not a change the person asked for.
+    queueSaving = false;
+    queueToTakeUp.reset();
+    resumedCount = 0;
 
     if (downloader->snapshot().busy)
         juce::Logger::writeToLog (
@@ -230,6 +275,12 @@ void HubModel::applyRefreshResult (int forAuthVersion, CatalogResult result)
     subscriptionInfo = result.subscription;
     catalogText = result.message;
     catalogLoadFailed = ! result.catalogOk;
+
+    // Without a catalog nothing tells a product gone from one not loaded: the saved queue waits for the
+    // next refresh that brings one.
+    if (queueToTakeUp.has_value() && result.catalogOk)
+        takeUpSavedQueue();
+
     notify();
 }
 
@@ -394,6 +445,8 @@ DownloadBarState HubModel::downloadBarState() const
 
     state.finishedLabel = finishedText.text;
     state.queueLength = (int) queue.size();
+    state.resumingCount = resumedCount;
+    state.speedLimit = speedLimit;
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include "catalog/CatalogRefresh.h"
 #include "catalog/HubStatus.h"
 #include "catalog/InstallerStates.h"
+#include "catalog/SavedQueue.h"
 #include "core/DelayedCalls.h"
 #include "downloads/ArtworkCache.h"
 #include "downloads/ContentDownloader.h"
@@ -85,11 +86,16 @@ public:
     std::function<void()> sessionRefused;
 
     //==============================================================================
-    /** Starts a session: a new auth version, the account, no entries, no subscription, then a refresh. */
+    /** Starts a session: a new auth version, the account, no entries, no subscription, then a refresh.
+        The queue the account left in its last session (see savedQueueFile) is taken up once the refresh
+        has brought the catalog: the download that was running resumes from its partial file, the waiting
+        ones wait in their order behind it, a paused one stays paused; downloads of products the catalog no
+        longer has are logged and dropped. From then on every change of the queue is saved. */
     void signIn (const juce::String& email, const juce::String& token);
 
     /** Stops the running download (its partial file stays for a resume), forgets the paused one and drops
-        the waiting ones; call before signOut. */
+        the waiting ones; call before signOut. The account's saved queue keeps what it held, so that its
+        next session takes the downloads up again. */
     void prepareSignOut();
 
     /** Ends the session; the entries stay until the next signIn. */
@@ -187,6 +193,17 @@ public:
     /** The waiting downloads, oldest first: product id and kind. */
     const std::vector<std::pair<juce::String, int>>& queuedDownloads() const noexcept { return queue; }
     const juce::String& failedId() const noexcept { return failedProductId; }
+
+    /** How many downloads of the last session were taken up and are still on their way; 0 once the first of
+        them ended. */
+    int resumingCount() const noexcept { return resumedCount; }
+
+    /** The queue as it is saved: what runs, what is paused and what waits. */
+    SavedQueue savedQueue() const;
+
+    /** Limits the speed of downloads to bytesPerSecond (0: no limit), the running one included. */
+    void setDownloadSpeedLimit (juce::int64 bytesPerSecond);
+    juce::int64 downloadSpeedLimit() const noexcept { return speedLimit; }
     const juce::String& failedMessage() const noexcept { return failedText; }
 
     //==============================================================================
@@ -287,6 +304,8 @@ private:
     void onBatchFailed (const juce::String& message);
     void onBatchFinished();
     void deletePausedPartials();
+    void saveQueueIfChanged();
+    void takeUpSavedQueue();
 
     struct InstallWatch
     {
@@ -338,6 +357,15 @@ private:
     juce::String failedProductId, failedText;
     juce::String installingProductId, uninstallingProductId;
     std::optional<InstallerRecord> installerVersionToRecord;
+
+    // The account's saved queue: read at sign-in and taken up when the catalog is known; until then the
+    // file is left as it was, so a session that ends before the catalog arrives loses none of it.
+    juce::File queueFile;
+    std::optional<SavedQueue> queueToTakeUp;
+    bool queueSaving = false, queueSavePending = false;
+    juce::String lastSavedQueueText;
+    int resumedCount = 0;
+    juce::int64 speedLimit = 0;
 
     AliveFlag alive;
 

@@ -238,6 +238,7 @@ void HubModel::downloaderWentIdle()
         return;
 
     activeDownloadKind = 0;
+    resumedCount = 0;
     recomputeAllContent();
     startNext();
     notify();
@@ -252,6 +253,7 @@ void HubModel::pause()
 
     pausedProductId = activeProductId;
     pausedDownloadKind = activeDownloadKind;
+    resumedCount = 0;
     log ("[Download] paused " + pausedProductId + " (the .part stays on disk for a resume)");
     downloader->requestStop (false);
     notify();
@@ -335,6 +337,7 @@ void HubModel::cancel()
         deletePausedPartials();
 
     pausedDownloadKind = 0;
+    resumedCount = 0;
     log ("[Download] cancelled " + (id.isEmpty() ? juce::String ("<none>") : id) +
          " (the partial file is discarded)");
     downloader->requestStop (true);
@@ -356,6 +359,111 @@ void HubModel::removeFromQueue (const juce::String& id)
 
     queue.erase (it);
     log ("[Queue] " + id + " removed from the queue by the user");
+    notify();
+}
+
+//==============================================================================
+SavedQueue HubModel::savedQueue() const
+{
+    SavedQueue saved;
+    const auto pausing = pausedDownloadKind != 0 && pausedProductId == activeProductId;
+
+    // A download stopping for a pause is the paused one; one stopping for a cancel or a failure (the
+    // downloader no longer busy) is no longer wanted.
+    if (activeDownloadKind != 0 && activeProductId.isNotEmpty() && isDownloading() && ! pausing)
+        saved.running = SavedDownload{activeProductId, activeDownloadKind};
+
+    // A paused product asked for again waits in the queue: that wish replaces its pause.
+    if (pausedDownloadKind != 0 && pausedProductId.isNotEmpty() && ! isQueued (pausedProductId))
+        saved.paused = SavedDownload{pausedProductId, pausedDownloadKind};
+
+    for (const auto& [id, kind] : queue)
+        if (! (saved.running.has_value() && saved.running->productId == id))
+            saved.waiting.push_back ({id, kind});
+
+    return saved;
+}
+
+void HubModel::saveQueueIfChanged()
+{
+    if (! queueSaving || queueFile == juce::File())
+        return;
+
+    const auto saved = savedQueue();
+    const auto text = savedQueueText (saved);
+
+    if (text == lastSavedQueueText)
+        return;
+
+    // A failed write is not tried again at every tick: the next change tries again.
+    lastSavedQueueText = text;
+
+    if (! writeSavedQueue (queueFile, saved))
+        log ("[Queue] the queue could not be saved to " + queueFile.getFullPathName());
+}
+
+void HubModel::takeUpSavedQueue()
+{
+    auto saved = std::move (*queueToTakeUp);
+    queueToTakeUp.reset();
+    queueSaving = true;
+
+    const auto stillOffered = [this] (const SavedDownload& download)
+    {
+        // A product still in the catalog may be fetched as before (trials included); its own start checks
+        // the rest, as for a download the person asks for.
+        if (findEntry (download.productId) != nullptr)
+            return true;
+
+        log ("[Queue] saved queue: " + download.productId + " is no longer in the catalog - dropped");
+        return false;
+    };
+
+    std::vector<SavedDownload> toRun;
+
+    if (saved.running.has_value() && stillOffered (*saved.running))
+        toRun.push_back (*saved.running);
+
+    for (const auto& download : saved.waiting)
+        if (stillOffered (download))
+            toRun.push_back (download);
+
+    if (saved.paused.has_value() && stillOffered (*saved.paused) && pausedDownloadKind == 0)
+    {
+        pausedProductId = saved.paused->productId;
+        pausedDownloadKind = saved.paused->kind;
+        log ("[Queue] " + pausedProductId + " stays paused from the last session");
+    }
+
+    if (toRun.empty())
+        return;
+
+    log ("[Queue] resuming " + juce::String ((int) toRun.size()) + " download(s) from the last session");
+
+    // Each start queues itself behind whatever already runs, so the order holds; one with nothing left to
+    // fetch lets the next one start.
+    for (const auto& download : toRun)
+    {
+        if (download.kind == contentKind)
+            startContentDownloads (download.productId);
+        else
+            startInstallerDownload (download.productId);
+    }
+
+    resumedCount = 0;
+
+    for (const auto& download : toRun)
+        if ((isDownloading() && download.productId == activeProductId) || isQueued (download.productId))
+            ++resumedCount;
+}
+
+void HubModel::setDownloadSpeedLimit (juce::int64 bytesPerSecond)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    speedLimit = juce::jmax ((juce::int64) 0, bytesPerSecond);
+    downloader->setSpeedLimit (speedLimit);
+    log ("[Download] speed limit " +
+         (speedLimit > 0 ? juce::String (speedLimit) + " bytes/s" : juce::String ("off")));
     notify();
 }
 

@@ -455,6 +455,7 @@ ContentDownloader::Outcome ContentDownloader::receive (const DownloadJob& job, j
     options.maxRedirects = 5;
     options.trustedCertificate = timeouts.trustedCertificate;
     options.shouldStop = [this] { return stopRequested(); };
+    options.maxBytesPerSecond = [this] { return speedLimit.load(); };
 
     if (existing > 0)
     {

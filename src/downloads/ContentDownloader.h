@@ -95,6 +95,14 @@ public:
         deleted, else it stays for a resume. Does not wait. Any thread. */
     void requestStop (bool discardPartial);
 
+    /** Keeps every transfer at or under bytesPerSecond from its next read on, the running one included;
+        0 or less lifts the limit. Any thread. */
+    void setSpeedLimit (juce::int64 bytesPerSecond)
+    {
+        speedLimit = juce::jmax ((juce::int64) 0, bytesPerSecond);
+    }
+    juce::int64 getSpeedLimit() const { return speedLimit; }
+
     /** The event handlers; each is called on the message thread, never after destruction:
         onFileFinished when a file is in place (downloaded, or already complete on disk), onBatchFailed with
         the error text when the batch stopped on an error, onBatchFinished when it ran to its end. */
@@ -126,6 +134,7 @@ private:
     Status status;
     std::vector<DownloadJob> jobs;
     std::atomic<bool> discard{false};
+    std::atomic<juce::int64> speedLimit{0};
 
     // Set and read on the message thread only.
     FileFinished fileFinished;

@@ -33,6 +33,9 @@ public:
         int minimumBytesPerSecond = 1; ///< averaged over stallSeconds; 1: only silence is given up
         int totalTimeoutMs = 0;        ///< from open() to the end of the body; 0: no limit
         std::function<bool()> shouldStop;
+        /** The most bytes per second the body may arrive at, asked again at every read so that a change
+            applies to a transfer under way; 0 or less (or no function): no limit. */
+        std::function<juce::int64()> maxBytesPerSecond;
         /** When set, a PEM certificate trusted besides the system's (tests). Linux only: WinHTTP trusts the
             system's store alone, so Windows tests speak plain http on loopback. */
         juce::File trustedCertificate;

@@ -113,11 +113,27 @@ struct HttpDownloadStream::Impl
         curl_easy_setopt (easy, CURLOPT_HEADERDATA, this);
         curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt (easy, CURLOPT_WRITEDATA, this);
+        applySpeedLimit();
 
         return curl_multi_add_handle (multi, easy) == CURLM_OK;
     }
 
     bool stopRequested() const { return options.shouldStop != nullptr && options.shouldStop(); }
+
+    // libcurl paces the receiving itself; it reads the limit as it goes, so a change reaches a transfer
+    // under way.
+    void applySpeedLimit()
+    {
+        const auto limit = options.maxBytesPerSecond != nullptr
+                               ? juce::jmax ((juce::int64) 0, options.maxBytesPerSecond())
+                               : (juce::int64) 0;
+
+        if (limit != appliedLimit)
+        {
+            appliedLimit = limit;
+            curl_easy_setopt (easy, CURLOPT_MAX_RECV_SPEED_LARGE, (curl_off_t) limit);
+        }
+    }
 
     /** Which of the time limits ended the transfer, in the words both systems use; empty when curl timed
         out for another reason (no connection in time) or only for silence, which curl's own text says. */
@@ -187,6 +203,7 @@ struct HttpDownloadStream::Impl
     CURLcode result = CURLE_OK;
     int status = 0;
     juce::int64 length = -1;
+    juce::int64 appliedLimit = 0;
 
     char* destination = nullptr;
     juce::int64 wanted = 0, filled = 0;
@@ -251,6 +268,7 @@ juce::int64 HttpDownloadStream::read (char* destination, juce::int64 maxBytes)
     if (s.status <= 0 || s.stopped || maxBytes <= 0)
         return s.status <= 0 || s.stopped ? -1 : 0;
 
+    s.applySpeedLimit();
     s.destination = destination;
     s.wanted = maxBytes;
     s.filled = 0;

@@ -1,5 +1,6 @@
 #include "downloads/HttpDownloadStream.h"
 
+#include "downloads/ReceiveThrottle.h"
 #include "service/WinHttpExchange.h"
 
 #include <cstring>
@@ -22,6 +23,26 @@ struct HttpDownloadStream::Impl
     }
 
     bool stopRequested() const { return options.shouldStop != nullptr && options.shouldStop(); }
+
+    /** One read as the caller asked for it, before any pacing. */
+    juce::int64 readUnpaced (char* destination, juce::int64 maxBytes);
+
+    // WinHTTP has no pacing of its own: the reader waits after each piece as long as the limit asks, in
+    // short steps so that a stop is still seen at once. The exchange's buffer filling up holds the
+    // connection back in turn.
+    void pace (juce::int64 bytes)
+    {
+        const auto limit =
+            options.maxBytesPerSecond != nullptr ? options.maxBytesPerSecond() : (juce::int64) 0;
+        auto waitMs = throttle.waitAfter (bytes, limit, juce::Time::getMillisecondCounterHiRes());
+
+        while (waitMs > 0 && ! stopRequested())
+        {
+            const auto step = juce::jmin (waitMs, pollMs);
+            juce::Thread::sleep (step);
+            waitMs -= step;
+        }
+    }
 
     winhttp::ExchangeRequest exchangeRequest() const
     {
@@ -96,6 +117,7 @@ struct HttpDownloadStream::Impl
     bool opened = false, stopped = false, refused = false;
     juce::uint32 startedMs = 0, windowStartMs = 0;
     juce::int64 windowStartBytes = 0;
+    ReceiveThrottle throttle;
 };
 
 HttpDownloadStream::HttpDownloadStream (Options options)
@@ -155,9 +177,9 @@ juce::String HttpDownloadStream::header (const juce::String& name) const
     return juce::String (impl->head.header (name.toLowerCase().toStdString()));
 }
 
-juce::int64 HttpDownloadStream::read (char* destination, juce::int64 maxBytes)
+juce::int64 HttpDownloadStream::Impl::readUnpaced (char* destination, juce::int64 maxBytes)
 {
-    auto& s = *impl;
+    auto& s = *this;
 
     if (s.head.status <= 0 || s.refused || s.stopped || ! s.exchange.has_value())
         return -1;
@@ -203,6 +225,16 @@ juce::int64 HttpDownloadStream::read (char* destination, juce::int64 maxBytes)
 
         exchange.waitPast (seen, pollMs);
     }
+}
+
+juce::int64 HttpDownloadStream::read (char* destination, juce::int64 maxBytes)
+{
+    const auto got = impl->readUnpaced (destination, maxBytes);
+
+    if (got > 0)
+        impl->pace (got);
+
+    return got;
 }
 
 bool HttpDownloadStream::redirectRefused() const

@@ -101,6 +101,37 @@ TEST (DockState, EachSnapshotGivesItsPhaseTextsProgressAndControls)
              s.bytesDone = s.totalBytes = 0;
          },
          DockPhase::paused, "OMBRIX DROSK", "PAUSED", "PAUSED", -1.0, true},
+        {"downloads taken up from the last session, under a speed limit",
+         [] (DownloadBarState& s)
+         {
+             s.resumingCount = 2;
+             s.queueLength = 1;
+             s.speedLimit = 1024 * 1024;
+         },
+         DockPhase::downloading, "OMBRIX DROSK", "RESUMING 2 DOWNLOADS",
+         "LIMIT 1.0 MB/S \xc2\xb7 0.9 MB/S \xc2\xb7 05:09 LEFT \xc2\xb7 5.0 MB OF 20.0 MB", 0.25, true},
+        {"the last download taken up", [] (DownloadBarState& s) { s.resumingCount = 1; },
+         DockPhase::downloading, "OMBRIX DROSK", "RESUMING 1 DOWNLOAD", nullptr, 0.25, true},
+        {"a limited download before anything arrived",
+         [] (DownloadBarState& s)
+         {
+             s.bytesDone = s.totalBytes = 0;
+             s.speed = 0.0;
+             s.secondsLeft = -1;
+             s.speedLimit = 256 * 1024;
+         },
+         DockPhase::downloading, "OMBRIX DROSK", "PLUGIN INSTALLER", "LIMIT 256 KB/S \xc2\xb7 ESTIMATING...",
+         -1.0, true},
+        {"paused with a limit set",
+         [] (DownloadBarState& s)
+         {
+             s.busy = false;
+             s.paused = true;
+             s.resumingCount = 2;
+             s.bytesDone = s.totalBytes = 0;
+             s.speedLimit = 256 * 1024;
+         },
+         DockPhase::paused, "OMBRIX DROSK", "PAUSED", "LIMIT 256 KB/S", -1.0, true},
         {"a failure the table knows",
          [] (DownloadBarState& s)
          {

@@ -751,3 +751,137 @@ TEST_F (HubModelDownloadsTest, SignOutStopsTheDownloadKeepsItsPartialFileAndNoth
     EXPECT_FALSE (installerIn ("koppa-setup.run").exists());
     EXPECT_GT (partialOf ("drosk-setup.run").getSize(), 0);
 }
+
+//==============================================================================
+TEST_F (HubModelDownloadsTest, AQueueLeftByACrashIsTakenUpByTheAccountsNextSession)
+{
+    const auto queueFile = savedQueueFile (support.supportFolder(), "demo@ombrix.test");
+    const auto droskPath = juce::String ("/files/installers/drosk-setup.run");
+
+    {
+        auto model = signedIn();
+        slowDown ("drosk-setup.run");
+        model->startInstallerDownload ("drosk");
+        model->startInstallerDownload ("koppa");
+        model->startInstallerDownload ("brel");
+        ASSERT_TRUE (pumpUntil ([this] { return partialOf ("drosk-setup.run").getSize() > 0; }));
+
+        // Saved as it changed, before anything ended the session.
+        const auto saved = readSavedQueue (queueFile).queue;
+        ASSERT_TRUE (saved.running.has_value());
+        EXPECT_EQ (saved.running->productId, "drosk");
+        EXPECT_EQ (saved.waiting, (std::vector<SavedDownload>{{"koppa", HubModel::installerKind},
+                                                              {"brel", HubModel::installerKind}}));
+
+        // The model goes without signing out, as the process does when it is killed.
+    }
+
+    const auto onDisk = partialOf ("drosk-setup.run").getSize();
+    ASSERT_GT (onDisk, 0);
+
+    // Still slow at first, so that the queue is seen as it was taken up before anything ends.
+    slowDown ("drosk-setup.run");
+    auto model = signedIn();
+    EXPECT_TRUE (log.contains ("[Queue] resuming 3 download(s) from the last session"));
+    EXPECT_EQ (model->activeId(), "drosk");
+    EXPECT_EQ (model->queuedIds(), juce::StringArray ({"koppa", "brel"}));
+    EXPECT_EQ (model->resumingCount(), 3);
+    EXPECT_EQ (model->downloadBarState().resumingCount, 3);
+
+    service.clearFaults();
+    settle (*model);
+    EXPECT_TRUE (sameContent (installerIn ("drosk-setup.run"), published ("installers/drosk-setup.run")));
+    EXPECT_TRUE (sameContent (installerIn ("koppa-setup.run"), published ("installers/koppa-setup.run")));
+    EXPECT_TRUE (
+        sameContent (installerIn ("BREL Setup 1.0.2.run"), published ("installers/BREL Setup 1.0.2.run")));
+    EXPECT_TRUE (service.lastRequestHeaders (droskPath).containsIgnoreCase (
+        "range: bytes=" + juce::String (onDisk) + "-"))
+        << service.lastRequestHeaders (droskPath);
+    EXPECT_TRUE (service.lastRequestHeaders (droskPath).containsIgnoreCase ("if-range:"));
+    EXPECT_EQ (model->resumingCount(), 0);
+    EXPECT_TRUE (readSavedQueue (queueFile).queue.isEmpty());
+}
+
+TEST_F (HubModelDownloadsTest, SignOutAndOtherAccountsLeaveAnAccountsSavedQueueAlone)
+{
+    const auto demoFile = savedQueueFile (support.supportFolder(), "demo@ombrix.test");
+    auto model = signedIn();
+    slowDown ("drosk-setup.run");
+    slowDown ("koppa-setup.run");
+    model->startInstallerDownload ("drosk");
+    model->startInstallerDownload ("koppa");
+    ASSERT_TRUE (pumpUntil ([this] { return partialOf ("drosk-setup.run").getSize() > 0; }));
+    const auto before = demoFile.loadFileAsString();
+    ASSERT_TRUE (before.contains ("running installer drosk"));
+
+    model->prepareSignOut();
+    model->signOut();
+    ASSERT_TRUE (pumpUntil ([&] { return ! model->isDownloading(); }));
+    pumpUntil ([] { return false; }, 500);
+    EXPECT_EQ (demoFile.loadFileAsString(), before) << "sign-out changed the account's queue";
+
+    // Another account's session neither takes it up nor touches it.
+    model->signIn ("next@example.com", service.signToken ("next@example.com"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! model->isRefreshing(); }));
+    EXPECT_FALSE (model->isDownloading());
+    service.clearFaults();
+    model->startInstallerDownload ("brel");
+    settle (*model);
+    EXPECT_EQ (demoFile.loadFileAsString(), before);
+    EXPECT_FALSE (log.text().contains ("[Queue] resuming"));
+
+    // Back with the first account, its downloads continue.
+    model->prepareSignOut();
+    model->signOut();
+    model->signIn ("demo@ombrix.test", service.signToken ("demo@ombrix.test"));
+    ASSERT_TRUE (pumpUntil ([&] { return ! model->isRefreshing(); }));
+    EXPECT_TRUE (log.contains ("[Queue] resuming 2 download(s) from the last session"));
+    settle (*model);
+    EXPECT_TRUE (sameContent (installerIn ("drosk-setup.run"), published ("installers/drosk-setup.run")));
+    EXPECT_TRUE (sameContent (installerIn ("koppa-setup.run"), published ("installers/koppa-setup.run")));
+}
+
+TEST_F (HubModelDownloadsTest, ASavedQueueKeepsItsPauseAndDropsProductsTheCatalogNoLongerHas)
+{
+    SavedQueue saved;
+    saved.running = SavedDownload{"withdrawn-synth", HubModel::installerKind};
+    saved.paused = SavedDownload{"drosk", HubModel::installerKind};
+    saved.waiting = {{"brel", HubModel::installerKind}, {"gone-too", HubModel::contentKind}};
+    ASSERT_TRUE (writeSavedQueue (savedQueueFile (support.supportFolder(), "demo@ombrix.test"), saved));
+
+    auto model = signedIn();
+    EXPECT_TRUE (log.contains ("[Queue] saved queue: withdrawn-synth is no longer in the catalog - dropped"));
+    EXPECT_TRUE (log.contains ("[Queue] saved queue: gone-too is no longer in the catalog - dropped"));
+    EXPECT_TRUE (log.contains ("[Queue] drosk stays paused from the last session"));
+    EXPECT_TRUE (log.contains ("[Queue] resuming 1 download(s) from the last session"));
+    EXPECT_EQ (model->pausedId(), "drosk");
+    EXPECT_EQ (model->pausedKind(), HubModel::installerKind);
+
+    settle (*model);
+    EXPECT_TRUE (
+        sameContent (installerIn ("BREL Setup 1.0.2.run"), published ("installers/BREL Setup 1.0.2.run")));
+    EXPECT_FALSE (installerIn ("drosk-setup.run").exists());
+
+    // What is left is the pause, and the products that are gone are no longer in the file.
+    const auto left = readSavedQueue (savedQueueFile (support.supportFolder(), "demo@ombrix.test")).queue;
+    EXPECT_FALSE (left.running.has_value());
+    EXPECT_TRUE (left.waiting.empty());
+    ASSERT_TRUE (left.paused.has_value());
+    EXPECT_EQ (left.paused->productId, "drosk");
+}
+
+TEST_F (HubModelDownloadsTest, ADamagedSavedQueueStillSignsInAndKeepsItsSoundBeginning)
+{
+    const auto file = savedQueueFile (support.supportFolder(), "demo@ombrix.test");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    const std::string cut = "ombrix-hub download queue 1\nwaiting installer brel\nwaiting instal";
+    ASSERT_TRUE (file.replaceWithData (cut.data(), cut.size()));
+
+    auto model = signedIn();
+    EXPECT_TRUE (log.contains ("[Queue] saved queue: line 3 is cut short - it and the end are missing"));
+    EXPECT_TRUE (log.contains ("[Queue] resuming 1 download(s) from the last session"));
+    settle (*model);
+    EXPECT_TRUE (
+        sameContent (installerIn ("BREL Setup 1.0.2.run"), published ("installers/BREL Setup 1.0.2.run")));
+    EXPECT_EQ (file.loadFileAsString(), savedQueueText ({}));
+}

@@ -655,4 +655,38 @@ TEST_F (ContentDownloaderTest, destroyingTheDownloaderMidTransferStopsItAndDrops
     EXPECT_TRUE (events.isEmpty());
     EXPECT_TRUE (partialFileOf (jobFor ("slow.bin")).existsAsFile());
 }
+
+TEST_F (ContentDownloaderTest, aSpeedLimitHoldsTheTransferNearItAndALiftedOneAppliesAtOnce)
+{
+    // On loopback the file would take a few milliseconds; under 256 KiB/s its 1 MiB takes about 4 s.
+    constexpr juce::int64 limit = 256 * 1024;
+    publish ("limited.bin", 1024 * 1024, 3);
+    auto& d = makeDownloader();
+    d.setSpeedLimit (limit);
+
+    auto started = juce::Time::getMillisecondCounterHiRes();
+    auto status = runBatch ({jobFor ("limited.bin")});
+    const auto limitedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    ASSERT_FALSE (status.failed) << status.lastError;
+    EXPECT_EQ (contentOf (finalFileOf (jobFor ("limited.bin"))), contents["limited.bin"]);
+
+    const auto expectedSeconds = 1024.0 * 1024.0 / (double) limit;
+    EXPECT_GT (limitedSeconds, expectedSeconds * 0.8) << "the limit did not hold";
+    EXPECT_LT (limitedSeconds, expectedSeconds * 1.35) << "far slower than the limit allows";
+
+    // A limit changed while a file runs applies to it: lifted after a moment, the rest arrives at once.
+    publish ("lifted.bin", 4 * 1024 * 1024, 4);
+    d.setSpeedLimit (128 * 1024);
+    started = juce::Time::getMillisecondCounterHiRes();
+    d.start ({jobFor ("lifted.bin")});
+    ASSERT_TRUE (test::pumpUntil ([&d] { return d.snapshot().bytesDone > 0 || ! d.snapshot().busy; }));
+    test::pumpUntil ([] { return false; }, 1000);
+    EXPECT_LT (d.snapshot().bytesDone, 512 * 1024) << "the limit set before the start did not hold";
+    d.setSpeedLimit (0);
+    ASSERT_TRUE (test::pumpUntil ([&d] { return ! d.isThreadRunning(); }));
+    const auto liftedSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    EXPECT_FALSE (d.snapshot().failed) << d.snapshot().lastError;
+    EXPECT_LT (liftedSeconds, 8.0) << "lifting the limit did not reach the running transfer (32 s limited)";
+    EXPECT_EQ (contentOf (finalFileOf (jobFor ("lifted.bin"))), contents["lifted.bin"]);
+}
 } // namespace hub

@@ -6,9 +6,12 @@
 
 #include "HubWindowFixture.h"
 #include "app/HubChromeBar.h"
+#include "catalog/SavedQueue.h"
+#include "catalog/components/HubDock.h"
 #include "catalog/components/HubPages.h"
 #include "catalog/components/HubStageScreen.h"
 #include "catalog/components/PageBlocks.h"
+#include "platform/Crypto.h"
 #include "platform/PlatformTexts.h"
 #include "ui/FaceWidgets.h"
 #include "ui/HubButtons.h"
@@ -578,3 +581,205 @@ TEST_F (PagesWindow, InstallOnLibraryOfAProductWithoutAnInstallerForThisSystemSa
     EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
 }
 } // namespace
+
+TEST_F (PagesWindow, AnUpdateKilledMidwayResumesAtTheNextStartAndTheQueuedOneFollows)
+{
+    // UPDATE ALL starts DROSK and queues VARNEL; the installers crawl, so that the kill meets both.
+    service.setOwnedProducts (owner, {"drosk"});
+    installPlugin ("DROSK", "2.3.1");
+    installPlugin ("VARNEL", "1.2.0");
+    service.publishProductVersion ("drosk", "2.4.0");
+    service.publishProductVersion ("varnel", "1.3.0");
+    service.injectFault ("/files/installers/", devservice::Fault::slow (8 * 1024), 0);
+
+    const auto downloads = home.path().getChildFile ("user/Downloads");
+    const auto partial = downloads.getChildFile ("drosk-setup.run.part");
+    const auto queueFile = hub::savedQueueFile (supportFolder(), owner);
+    const auto droskPath = juce::String ("/files/installers/drosk-setup.run");
+    const auto publishedFile = [this] (const juce::String& name)
+    { return service.dataFolder().getChildFile ("files/installers").getChildFile (name); };
+    const auto digestOf = [] (const juce::File& file)
+    { return hub::platform::sha256HexOfFile (file).value_or ("<unreadable>"); };
+
+    {
+        HubProcess hub;
+        ASSERT_TRUE (launch (hub)) << log();
+        signIn (hub);
+        const auto size = sizeOf (hub);
+        const PagePlaces subtitled{size.getWidth(), PageBase::subtitleRoom};
+
+        ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
+        ASSERT_TRUE (openByChip (hub, subtitled.chip ({"DOWNLOADS"}, "UPDATES"), "UPDATES")) << log();
+        const auto updateAll = subtitled.firstStackButton ("UPDATE ALL", false);
+        waitUntilDrawn (hub,
+                        [&] (const juce::Image& shot) {
+                            return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) >= 150;
+                        });
+        ASSERT_TRUE (clickUntil (hub, updateAll.getCentre(),
+                                 [&]
+                                 { return logContains ("[Queue] varnel queued behind drosk (1 waiting)"); }))
+            << log();
+        ASSERT_TRUE (waitFor ([&] { return partial.getSize() > 16 * 1024; })) << log();
+        EXPECT_TRUE (
+            queueFile.loadFileAsString().contains ("running installer drosk\nwaiting installer varnel\n"))
+            << queueFile.loadFileAsString();
+
+        // As a crash or a power cut would: no chance to save or stop anything.
+        hub.kill();
+    }
+
+    const auto onDisk = partial.getSize();
+    ASSERT_GT (onDisk, 0);
+    EXPECT_FALSE (downloads.getChildFile ("drosk-setup.run").exists());
+
+    // The next start signs in with the kept session and takes the queue up where it was.
+    HubProcess again;
+    ASSERT_TRUE (launch (again)) << log();
+    ASSERT_TRUE (
+        waitFor ([&] { return logContains ("[Queue] resuming 2 download(s) from the last session"); }))
+        << log();
+    ASSERT_TRUE (
+        waitFor ([&] { return logContains ("[DownloadBar] phase=downloading bar=shown product=DROSK"); }))
+        << log();
+
+    // The dock says the downloads were taken up, at the first size and at the smallest the window allows.
+    const juce::Colour droskColour{0xffd0574f};
+    for (const auto size : {sizeOf (again).getBottomRight(), juce::Point<int> (820, 620)})
+    {
+        const auto name = juce::String (size.x) + "x" + juce::String (size.y);
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (driver.resize (windowOf (again), size.x, size.y));
+        ASSERT_TRUE (waitFor ([&] { return sizeOf (again) == juce::Rectangle<int> (size.x, size.y); }))
+            << "the window stays " << sizeOf (again).toString();
+        const auto dockTop = size.y - HubDock::height;
+        const auto stripe = juce::Rectangle<int> (24, dockTop + 26, 2, 32);
+        const auto line = juce::Rectangle<int> (38, dockTop + 48, 200, 13);
+        const auto image = waitUntilDrawn (again, [&] (const juce::Image& shot)
+                                           { return countNear (shot, stripe, droskColour, 30) > 50; });
+        EXPECT_GT (countNear (image, stripe, droskColour, 30), 50) << "no dock for the resumed download";
+        const auto lit = [&image] (juce::Rectangle<int> area)
+        {
+            int count = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    count += image.getPixelAt (x, y).getPerceivedBrightness() > 0.35f ? 1 : 0;
+
+            return count;
+        };
+        EXPECT_GT (lit (line), 40) << "no line under the dock's title";
+        saveScreenshot (image, "dock-resuming-" + name);
+    }
+
+    service.clearFaults();
+    ASSERT_TRUE (waitFor ([&] { return downloads.getChildFile ("varnel-setup.run").existsAsFile(); }, 60000))
+        << log();
+    ASSERT_FALSE (partial.exists());
+
+    // DROSK continued from the bytes on disk, with the validator that guards the splice, and both files are
+    // the published ones; VARNEL waited until DROSK was done.
+    const auto headers = service.lastRequestHeaders (droskPath);
+    EXPECT_TRUE (headers.containsIgnoreCase ("range: bytes=" + juce::String (onDisk) + "-")) << headers;
+    EXPECT_TRUE (headers.containsIgnoreCase ("if-range:")) << headers;
+    EXPECT_EQ (digestOf (downloads.getChildFile ("drosk-setup.run")),
+               digestOf (publishedFile ("drosk-setup.run")));
+    EXPECT_EQ (digestOf (downloads.getChildFile ("varnel-setup.run")),
+               digestOf (publishedFile ("varnel-setup.run")));
+    EXPECT_LT (log().lastIndexOf ("[Download] drosk -> "), log().lastIndexOf ("[Download] varnel -> "));
+    ASSERT_TRUE (waitFor ([&] { return hub::readSavedQueue (queueFile).queue.isEmpty(); }))
+        << queueFile.loadFileAsString();
+
+    EXPECT_EQ (closeAndWaitForExit (again), 0) << log();
+}
+
+TEST_F (PagesWindow, TheSpeedLimitChosenInSettingsIsKeptAndHoldsTheDownloadTheDockShowsItOn)
+{
+    service.setOwnedProducts (owner, {"drosk"});
+    installPlugin ("DROSK", "2.3.1");
+    installPlugin ("VARNEL", "1.2.0");
+    service.publishProductVersion ("drosk", "2.4.0");
+    service.publishProductVersion ("varnel", "1.3.0");
+
+    HubProcess hub;
+    ASSERT_TRUE (launch (hub)) << log();
+    signIn (hub);
+    const auto size = sizeOf (hub);
+    const PagePlaces places{size.getWidth()};
+
+    // SETTINGS: the speed limit row sits under the intro switch and reads OFF until CHANGE is pressed.
+    ASSERT_TRUE (openByWord (hub, hub::Nav::system, "SETTINGS")) << log();
+    ASSERT_TRUE (waitFor ([&] { return logContains ("[Page] SETTINGS built"); })) << log();
+    const auto speedTop = barHeight + PageBase::stackY + 47 + 46 + 8 + 40 + 8 + 47 + 46 + 46 + 46;
+    const auto stackWidth = size.getWidth() - 2 * PageBase::margin - 8;
+    const auto linkWidth = PageDrawing::textWidth (HubMutedTextButton::labelFont(), "CHANGE") + 8;
+    const auto linkX = stackWidth >= 1112 ? juce::jmin (776, stackWidth - linkWidth) : stackWidth - linkWidth;
+    const juce::Point<int> change (PageBase::margin + linkX + linkWidth / 2, speedTop + 22);
+    const auto prefs = supportFolder().getChildFile ("hub-prefs.json");
+
+    waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                    { return pageDrawn (shot, places, places.chip ({}, "SETTINGS")); });
+    ASSERT_TRUE (
+        clickUntil (hub, change, [&] { return logContains ("[Settings] download speed limit -> 256 KB/S"); }))
+        << log();
+    EXPECT_TRUE (prefs.loadFileAsString().contains ("\"download_speed_limit_bytes_per_second\": 262144"))
+        << prefs.loadFileAsString();
+    const juce::Rectangle<int> speedValue (PageBase::margin + 296, speedTop + 13, 120, 20);
+    auto image =
+        waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                        { return countNear (shot, speedValue, juce::Colour (0xffe8e9ec), 60) > 40; });
+    saveScreenshot (image, "settings-speed-limit");
+
+    for (const auto small : {juce::Point<int> (820, 620)})
+    {
+        ASSERT_TRUE (driver.resize (windowOf (hub), small.x, small.y));
+        ASSERT_TRUE (waitFor ([&] { return sizeOf (hub) == juce::Rectangle<int> (small.x, small.y); }));
+        saveScreenshot (settledCapture (hub), "settings-speed-limit-820x620");
+        ASSERT_TRUE (driver.resize (windowOf (hub), size.getWidth(), size.getHeight()));
+        ASSERT_TRUE (waitFor ([&] { return sizeOf (hub) == size; }));
+    }
+
+    // UPDATE ALL: DROSK crawls on the server's side, so that the dock can be seen with the limit in it;
+    // VARNEL, queued behind it, comes at full speed and is held by the limit alone.
+    service.injectFault ("/files/installers/", devservice::Fault::slow (48 * 1024), 0);
+    const PagePlaces subtitled{size.getWidth(), PageBase::subtitleRoom};
+    ASSERT_TRUE (openByWord (hub, hub::Nav::manage, "DOWNLOADS")) << log();
+    ASSERT_TRUE (openByChip (hub, subtitled.chip ({"DOWNLOADS"}, "UPDATES"), "UPDATES")) << log();
+    const auto updateAll = subtitled.firstStackButton ("UPDATE ALL", false);
+    waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                    { return countNear (shot, updateAll.reduced (2, 2).withWidth (6), white, 12) >= 150; });
+    ASSERT_TRUE (clickUntil (hub, updateAll.getCentre(),
+                             [&] { return logContains ("[Queue] varnel queued behind drosk (1 waiting)"); }))
+        << log();
+
+    const juce::Colour droskColour{0xffd0574f};
+
+    for (const auto shown : {size.getBottomRight(), juce::Point<int> (820, 620), size.getBottomRight()})
+    {
+        const auto name = juce::String (shown.x) + "x" + juce::String (shown.y);
+        ASSERT_TRUE (driver.resize (windowOf (hub), shown.x, shown.y));
+        ASSERT_TRUE (waitFor ([&] { return sizeOf (hub) == juce::Rectangle<int> (shown.x, shown.y); }));
+        const auto dockTop = shown.y - HubDock::height;
+        const juce::Rectangle<int> stripe (24, dockTop + 26, 2, 32);
+        image = waitUntilDrawn (hub, [&] (const juce::Image& shot)
+                                { return countNear (shot, stripe, droskColour, 30) > 50; });
+        EXPECT_GT (countNear (image, stripe, droskColour, 30), 50) << "no dock for DROSK at " << name;
+        saveScreenshot (image, "dock-speed-limit-" + name);
+    }
+
+    // VARNEL's request comes after the server is fast again: timed from its first bytes on disk to the
+    // finished file.
+    service.clearFaults();
+    const auto downloads = home.path().getChildFile ("user/Downloads");
+    const auto partial = downloads.getChildFile ("varnel-setup.run.part");
+    const auto finished = downloads.getChildFile ("varnel-setup.run");
+    ASSERT_TRUE (waitFor ([&] { return partial.getSize() > 0 || finished.exists(); }, 60000, 5)) << log();
+    const auto startBytes = partial.getSize();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (waitFor ([&] { return finished.existsAsFile(); }, limitMs, 5)) << log();
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    const auto rate = (double) (finished.getSize() - startBytes) / seconds;
+    EXPECT_LT (rate, 256.0 * 1024.0 * 1.5) << "the download ran past its limit: " << seconds << " s";
+    EXPECT_GT (rate, 256.0 * 1024.0 * 0.4) << "the download ran far under its limit: " << seconds << " s";
+
+    EXPECT_EQ (closeAndWaitForExit (hub), 0) << log();
+}
