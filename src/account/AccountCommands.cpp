@@ -108,12 +108,7 @@ bool isAccountCommand (const juce::String& word)
 int runAccountCommand (const juce::StringArray& arguments, const CommandOutput& output,
                        const std::function<bool()>& stopRequested, const juce::File& sessionFile)
 {
-    juce::StringArray rest (arguments);
-    const auto command = rest[0];
-    rest.remove (0);
-    const auto verbose = rest.contains ("--verbose") || rest.contains ("-v");
-    rest.removeString ("--verbose");
-    rest.removeString ("-v");
+    auto [command, rest, verbose] = CommandWords::of (arguments);
     CommandLogger logger (verbose, output.print);
 
     if (command == "login")

@@ -553,12 +553,7 @@ bool isProductCommand (const juce::String& word)
 
 int runProductCommand (const juce::StringArray& arguments, const ProductCommandContext& context)
 {
-    juce::StringArray rest (arguments);
-    const auto command = rest[0];
-    rest.remove (0);
-    const auto verbose = rest.contains ("--verbose") || rest.contains ("-v");
-    rest.removeString ("--verbose");
-    rest.removeString ("-v");
+    auto [command, rest, verbose] = CommandWords::of (arguments);
     CommandLogger logger (verbose, context.output.print);
 
     if (command == "list")

@@ -40,6 +40,17 @@ struct CommandOutput
     std::function<std::optional<juce::String>()> readLine;
 };
 
+/** A command's words split for its handler: the command, the words after it, and whether the log was asked
+    for ("--verbose" or "-v", anywhere after the command, taken out of the rest). */
+struct CommandWords
+{
+    juce::String command;
+    juce::StringArray rest;
+    bool verbose = false;
+
+    static CommandWords of (const juce::StringArray& arguments);
+};
+
 /** Sends the hub's log lines to output.print while it lives when verbose, else nowhere. */
 class CommandLogger final : public juce::Logger
 {

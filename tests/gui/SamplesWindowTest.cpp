@@ -107,6 +107,14 @@ protected:
         return rows;
     }
 
+    /** Clicks SAMPLES in the chrome bar until the page shows and lists the first pack's samples. */
+    bool showSamplesPage (HubProcess& process, int pageW)
+    {
+        const auto word = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
+        return clickUntil (process, word, [&] { return logContains ("[Shell] page -> SAMPLES"); }) &&
+               waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); });
+    }
+
     /** Opens the first pack from PACKS on a page of the wide layout; true once the side rail shows. */
     bool openFirstPack (HubProcess& process, int pageW, int pageH)
     {
@@ -176,10 +184,7 @@ TEST_F (SamplesWindow, APersonBrowsesListensHeartsGetsAndDragsASample)
     ASSERT_GE (pageW, pagerules::wideWidth) << "the test expects the wide layout with the tab menu";
 
     // SAMPLES in the chrome bar: the page opens on BROWSE and the catalogue arrives.
-    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
-    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
-        << log();
-    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+    ASSERT_TRUE (showSamplesPage (hub, pageW)) << log();
 
     // PACKS, then the first pack's card (drum-forge): the side rail appears with the pack open.
     const auto browse = pagerules::pageLayout (pageW, pageH, false, false, false);
@@ -372,10 +377,7 @@ TEST_F (SamplesWindow, TheRowAndSortMenusOpenOnEveryClickUnderAWindowManager)
 
     const auto size = sizeOf (hub);
     const auto pageW = size.getWidth(), pageH = size.getHeight() - chromeHeight;
-    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
-    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
-        << log();
-    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+    ASSERT_TRUE (showSamplesPage (hub, pageW)) << log();
 
     // SOUNDS: every sample of the catalogue in the table, with no row clicked yet.
     const auto browse = pagerules::pageLayout (pageW, pageH, false, false, false);
@@ -440,10 +442,7 @@ TEST_F (SamplesWindow, TheSmallestWindowKeepsTheRowsButtonsWholeAndTheirMenuAtHa
     const auto size = sizeOf (hub);
     ASSERT_EQ (size, juce::Rectangle<int> (1200, 900)) << "the hub opens at its default size";
     const auto pageW = size.getWidth(), pageH = size.getHeight() - chromeHeight;
-    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
-    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
-        << log();
-    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+    ASSERT_TRUE (showSamplesPage (hub, pageW)) << log();
 
     // SOUNDS, then a pack, at the default size.
     const auto sounds = pagerules::pageLayout (pageW, pageH, false, true, false);
@@ -529,10 +528,7 @@ TEST_F (SamplesWindow, WithSyncOnALoopPlaysAndIsDraggedAtTheSongTempo)
 
     const auto size = sizeOf (hub);
     const auto pageW = size.getWidth(), pageH = size.getHeight() - chromeHeight;
-    const auto samplesWord = HubChromeBar::navWordBounds (pageW, hub::Nav::samples).getCentre().withY (26);
-    ASSERT_TRUE (clickUntil (hub, samplesWord, [&] { return logContains ("[Shell] page -> SAMPLES"); }))
-        << log();
-    ASSERT_TRUE (waitFor ([&] { return logContains ("[PackSamples] drum-forge:"); })) << log();
+    ASSERT_TRUE (showSamplesPage (hub, pageW)) << log();
     ASSERT_TRUE (openFirstPack (hub, pageW, pageH)) << log();
     const auto l = pagerules::pageLayout (pageW, pageH, true, true, true);
     ASSERT_TRUE (
