@@ -14,6 +14,7 @@ constexpr const char* estimatingText = "ESTIMATING...";
 constexpr const char* failedLine = "DOWNLOAD FAILED";
 constexpr const char* completeLine = "DOWNLOAD COMPLETE";
 constexpr const char* limitWord = "LIMIT ";
+constexpr const char* waitingText = "WAITING FOR ANOTHER PROGRAM";
 
 struct PhaseWord
 {
@@ -31,6 +32,11 @@ constexpr PhaseWord phaseWords[] = {
 juce::String activityLine (const DownloadBarState& snapshot, bool paused)
 {
     juce::String line;
+
+    // The other program's download of the same file comes first; a bar that only stood at its start would
+    // look stuck.
+    if (! paused && snapshot.waitingForOtherProgram)
+        return waitingText;
 
     // Downloads taken up from the last session say so until the first of them ends: the person did not
     // start them in this one.

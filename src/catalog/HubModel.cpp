@@ -433,6 +433,7 @@ DownloadBarState HubModel::downloadBarState() const
         state.secondsLeft = status.secondsLeft;
         state.filesDone = status.filesDone;
         state.filesTotal = status.filesTotal;
+        state.waitingForOtherProgram = state.busy && status.waitingForOtherProgram;
     }
 
     state.failedMessage = failedText;

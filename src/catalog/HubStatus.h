@@ -60,8 +60,9 @@ struct DownloadBarState
     juce::String failedName; ///< the name of the product whose download failed last; its id when unknown
     juce::String finishedLabel;
     int queueLength = 0;
-    int resumingCount = 0;      ///< downloads of the last session taken up and still on their way
-    juce::int64 speedLimit = 0; ///< bytes per second; 0 when downloads are not limited
+    int resumingCount = 0;               ///< downloads of the last session taken up and still on their way
+    bool waitingForOtherProgram = false; ///< another program (the command line) is writing the same file
+    juce::int64 speedLimit = 0;          ///< bytes per second; 0 when downloads are not limited
 };
 
 /** The kind word of the bar: "CONTENT" for content (kind 1), "PLUGIN INSTALLER" or "PACK" for an installer

@@ -112,6 +112,14 @@ TEST (DockState, EachSnapshotGivesItsPhaseTextsProgressAndControls)
          "LIMIT 1.0 MB/S \xc2\xb7 0.9 MB/S \xc2\xb7 05:09 LEFT \xc2\xb7 5.0 MB OF 20.0 MB", 0.25, true},
         {"the last download taken up", [] (DownloadBarState& s) { s.resumingCount = 1; },
          DockPhase::downloading, "OMBRIX DROSK", "RESUMING 1 DOWNLOAD", nullptr, 0.25, true},
+        {"waiting while another program writes the same file",
+         [] (DownloadBarState& s)
+         {
+             s.waitingForOtherProgram = true;
+             s.resumingCount = 1;
+             s.queueLength = 1;
+         },
+         DockPhase::downloading, "OMBRIX DROSK", "WAITING FOR ANOTHER PROGRAM", nullptr, 0.25, true},
         {"a limited download before anything arrived",
          [] (DownloadBarState& s)
          {
